@@ -1,0 +1,27 @@
+// Splitting text into lines. A line keeps its line feed; the last line of a
+// text may lack one. Lines are views into the text, so nothing is copied.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quillmar {
+
+// Returns the line that starts at `pos` (with its line feed, if any) and
+// moves `pos` past it. At the end of `text` it returns an empty view.
+inline std::string_view next_line(std::string_view text, std::size_t& pos) {
+    if (pos >= text.size()) return {};
+    std::size_t end = text.find('\n', pos);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end;
+    return line;
+}
+
+// The line without its line feed.
+inline std::string_view without_line_feed(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    return line;
+}
+
+}  // namespace quillmar

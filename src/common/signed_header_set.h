@@ -1,0 +1,38 @@
+// The headers covered by the signature, in the order in which they are
+// signed and named in the X-Signed-Headers and X-PGP-Sig lines.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmar {
+
+struct signed_header_set {
+    std::vector<std::string> names;               // in signing order
+    std::vector<std::optional<std::string>> found; // one per name: the line, with its line feed
+    int name_count = 0;
+    int missing = 0;
+};
+
+// The set with the six signed names, nothing found yet.
+inline signed_header_set make_signed_header_set() {
+    signed_header_set set;
+    set.names = {"Subject", "Control", "Message-ID", "Date", "From", "Sender"};
+    set.name_count = static_cast<int>(set.names.size());
+    set.found.assign(set.names.size(), std::nullopt);
+    set.missing = set.name_count;
+    return set;
+}
+
+// The names joined by "," with no spaces, as both signature headers carry them.
+inline std::string joined_names(const signed_header_set& set) {
+    std::string joined;
+    for (const std::string& name : set.names) {
+        if (!joined.empty()) joined += ',';
+        joined += name;
+    }
+    return joined;
+}
+
+}  // namespace quillmar

@@ -1,0 +1,54 @@
+// Whole-file reading and checked writing of text files. Files are opened in
+// the platform's text mode, so on Windows a CR LF pair reads as one line
+// feed, a Ctrl-Z byte ends the file, and every line feed is written as CR LF.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace quillmar {
+
+enum class read_status { ok, cannot_open, read_error };
+
+// Reads the whole file at `path` into `text` in one buffer.
+// cannot_open: the file does not exist, cannot be opened, or is a directory.
+// read_error: reading stopped at an error; `text` holds what was read.
+read_status read_text_file(const std::string& path, std::string& text);
+
+// A text file opened for writing whose every write is checked: after the
+// first failure nothing more is written and `ok()` stays false.
+class text_writer {
+public:
+    text_writer() = default;
+    explicit text_writer(std::FILE* file) : file_(file), ok_(file != nullptr) {}
+    text_writer(const text_writer&) = delete;
+    text_writer& operator=(const text_writer&) = delete;
+    ~text_writer() { close(); }
+
+    bool is_open() const { return file_ != nullptr; }
+    bool ok() const { return ok_; }
+
+    text_writer& write(std::string_view text) {
+        if (ok_ && !text.empty() &&
+            std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+            ok_ = false;
+        return *this;
+    }
+
+    // Flushes and closes the file; true when every write, the flush and the
+    // close succeeded.
+    bool close() {
+        if (file_ == nullptr) return ok_;
+        if (std::fflush(file_) != 0) ok_ = false;
+        if (std::fclose(file_) != 0) ok_ = false;
+        file_ = nullptr;
+        return ok_;
+    }
+
+private:
+    std::FILE* file_ = nullptr;
+    bool ok_ = false;
+};
+
+}  // namespace quillmar

@@ -1,0 +1,70 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace quillmar::platform {
+
+void prepare_process() { signal(SIGXFSZ, SIG_IGN); }
+
+int run_program(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    std::fflush(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool writable_or_absent(const std::string& path) {
+    return access(path.c_str(), W_OK) == 0 || errno == ENOENT;
+}
+
+std::FILE* create_file_beside(const std::string& path, std::string& created_path) {
+    static std::atomic<unsigned> serial{0};
+    std::filesystem::path target(path);
+    struct stat existing;
+    bool copy_mode = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path name = target;
+        name.replace_filename("." + target.filename().string() + ".quillmar-" +
+                              std::to_string(getpid()) + "-" + std::to_string(serial++));
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        created_path = name.string();
+        if (copy_mode) (void)fchmod(fd, existing.st_mode & 07777);
+        std::FILE* file = fdopen(fd, "w");
+        if (file == nullptr) {
+            close(fd);
+            unlink(created_path.c_str());
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace quillmar::platform
