@@ -1,0 +1,100 @@
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace quillmar {
+namespace {
+
+constexpr std::array<settings_key, 2> keys = {{{"pgp_path", 0}, {"sender", 1}}};
+
+std::optional<std::string> value(const settings_store& store, int slot) {
+    const std::string* v = settings_get(&store, slot);
+    return v ? std::optional<std::string>(*v) : std::nullopt;
+}
+
+TEST(SettingsStore, GetAndSetStayInsideTheStore) {
+    settings_store store = settings_create(keys);
+    EXPECT_EQ(store.count, 2);
+    EXPECT_EQ(settings_get(&store, 0), nullptr);
+    std::string_view text = "gpg";
+    EXPECT_TRUE(settings_set(&store, 0, &text));
+    EXPECT_EQ(value(store, 0), "gpg");
+    EXPECT_FALSE(settings_set(&store, 2, &text));
+    EXPECT_FALSE(settings_set(&store, -1, &text));
+    EXPECT_FALSE(settings_set(nullptr, 0, &text));
+    EXPECT_EQ(settings_get(&store, 2), nullptr);
+    EXPECT_EQ(settings_get(&store, -1), nullptr);
+    EXPECT_EQ(settings_get(nullptr, 0), nullptr);
+    EXPECT_TRUE(settings_set(&store, 0, nullptr));
+    EXPECT_EQ(settings_get(&store, 0), nullptr);
+    EXPECT_TRUE(settings_set(&store, 1, &text));
+    EXPECT_TRUE(settings_destroy(&store));
+    EXPECT_EQ(settings_get(&store, 1), nullptr);
+    EXPECT_FALSE(settings_destroy(nullptr));
+}
+
+TEST(SettingsFile, LinesAreAppliedByTheirRules) {
+    using opt = std::optional<std::string>;
+    struct row {
+        const char* what;
+        std::string text;
+        opt pgp_path;
+        opt sender;
+    };
+    const row rows[] = {
+        {"plain", "pgp_path /usr/bin/pgp\nsender news@example.org\n", "/usr/bin/pgp", "news@example.org"},
+        {"key in capitals", "PGP_PATH /usr/bin/pgp\n", "/usr/bin/pgp", std::nullopt},
+        {"two spaces and a further word", "sender  a@b more words\n", std::nullopt, "a@b"},
+        {"tab does not separate", "sender\ta@b\n", std::nullopt, std::nullopt},
+        {"tab belongs to the value", "sender a@b\tc\n", std::nullopt, "a@b\tc"},
+        {"key alone empties the slot", "sender a@b\nsender\n", std::nullopt, std::nullopt},
+        {"key and spaces empty the slot", "sender a@b\nsender   \n", std::nullopt, std::nullopt},
+        {"later line wins", "sender a@b\nsender c@d\n", std::nullopt, "c@d"},
+        {"last line without line feed", "sender a@b", std::nullopt, "a@b"},
+        {"comment", "#sender a@b\n", std::nullopt, std::nullopt},
+        {"leading space", " sender a@b\n", std::nullopt, std::nullopt},
+        {"leading tab", "\tsender a@b\n", std::nullopt, std::nullopt},
+        {"leading control byte", "\x01sender a@b\n", std::nullopt, std::nullopt},
+        {"8-bit first byte is examined", "\xe9sender a@b\nsender x\n", std::nullopt, "x"},
+        {"unknown key", "user a@b\n", std::nullopt, std::nullopt},
+        {"key must match whole", "senders a@b\n", std::nullopt, std::nullopt},
+        {"one character line is skipped", "x\nsender a@b\n", std::nullopt, "a@b"},
+        {"value longer than any buffer", "sender " + std::string(5000, 'u') + "\n", std::nullopt,
+         std::string(5000, 'u')},
+        {"line longer than any buffer is one line",
+         "sender " + std::string(5000, 'u') + " pgp_path x\n", std::nullopt, std::string(5000, 'u')},
+        {"empty file", "", std::nullopt, std::nullopt},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        settings_store store = settings_create(keys);
+        apply_settings_text(store, c.text);
+        EXPECT_EQ(value(store, 0), c.pgp_path);
+        EXPECT_EQ(value(store, 1), c.sender);
+    }
+}
+
+TEST(SettingsFile, TwoCharacterLineIsExamined) {
+    constexpr std::array<settings_key, 1> short_keys = {{{"ab", 0}}};
+    settings_store store = settings_create(short_keys);
+    apply_settings_text(store, "ab\n");
+    EXPECT_EQ(settings_get(&store, 0), nullptr);
+    std::string_view v = "kept";
+    settings_set(&store, 0, &v);
+    apply_settings_text(store, "a\n");  // too short: skipped
+    EXPECT_EQ(value(store, 0), "kept");
+    apply_settings_text(store, "ab\n"); // examined: the key without value empties it
+    EXPECT_EQ(settings_get(&store, 0), nullptr);
+}
+
+TEST(SettingsFile, MissingFileLeavesTheStoreAsItWas) {
+    settings_store store = settings_create(keys);
+    EXPECT_FALSE(load_settings(&store, "no-such-dir/quillmar.ini"));
+    EXPECT_FALSE(load_settings(nullptr, "quillmar.ini"));
+    EXPECT_EQ(settings_get(&store, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace quillmar
