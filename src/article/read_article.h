@@ -1,0 +1,23 @@
+// Splits an article into its header lines and its body.
+#pragma once
+
+#include <string>
+
+#include "common/header_table.h"
+#include "common/text_file.h"
+
+namespace quillmar {
+
+// Splits `a.text` into header lines and body. The header block ends at the
+// first line of at most three bytes counting its line feed (normally the
+// empty line); that line belongs to neither part. An article that ends
+// before such a line is all header lines with an empty body; a last header
+// line without a line feed gets one, so that it stays a line of its own
+// wherever it is written.
+void split_article(article& a);
+
+// Reads the article at `path` and splits it. cannot_open and read_error are
+// for the caller to report; on them `a` is not split.
+read_status read_article(const std::string& path, article& a);
+
+}  // namespace quillmar
