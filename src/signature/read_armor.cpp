@@ -1,0 +1,61 @@
+#include "signature/read_armor.h"
+
+#include "common/lines.h"
+#include "common/text_file.h"
+
+namespace quillmar {
+
+std::optional<std::string_view> version_text(std::string_view line) {
+    line = without_line_feed(line);
+    std::size_t word = line.find_first_not_of(':');
+    if (word == std::string_view::npos) return std::nullopt;
+    std::size_t colon = line.find(':', word);
+    if (colon == std::string_view::npos) return std::nullopt;
+    std::size_t start = line.find_first_not_of(':', colon);
+    if (start == std::string_view::npos) return line.substr(line.size());
+    std::size_t end = line.find(':', start);
+    return line.substr(start, end == std::string_view::npos ? end : end - start);
+}
+
+armor_status parse_armored_signature(std::string_view armor, std::string& signature,
+                                     std::string& version) {
+    static constexpr std::string_view end_marker = "-----END PGP MESSAGE-----";
+    signature.clear();
+    version.clear();
+    std::size_t pos = 0;
+    next_line(armor, pos); // the opening line
+    std::optional<std::string_view> found = version_text(next_line(armor, pos));
+    // A version that is empty or only spaces would let the first signed name
+    // stand where a verifier reads the version.
+    if (!found || found->find_first_not_of(' ') == std::string_view::npos)
+        return armor_status::no_version;
+    version = *found;
+
+    for (;;) { // further armor headers, up to the empty line that ends them
+        std::string_view line = next_line(armor, pos);
+        if (line.empty()) return armor_status::no_header_end;
+        if (line == "\n") break;
+    }
+    for (;;) {
+        std::string_view line = next_line(armor, pos);
+        if (line.empty()) return armor_status::no_end_line;
+        if (line.starts_with(end_marker)) break;
+        if (line.back() != '\n') return armor_status::no_end_line;
+        signature += '\t';
+        signature += line;
+    }
+    return signature.empty() ? armor_status::no_data : armor_status::ok;
+}
+
+armor_status read_armored_signature(const std::string& path, std::string& signature,
+                                    std::string& version) {
+    std::string armor;
+    switch (read_text_file(path, armor)) {
+    case read_status::cannot_open: return armor_status::cannot_open;
+    case read_status::read_error: return armor_status::read_error;
+    case read_status::ok: break;
+    }
+    return parse_armored_signature(armor, signature, version);
+}
+
+}  // namespace quillmar

@@ -1,0 +1,37 @@
+// Reading the signer's ASCII armor: the version text and the armor's data
+// lines, each turned into a header continuation line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmar {
+
+enum class armor_status {
+    ok,
+    cannot_open,
+    read_error,
+    no_version,    // no second line, or one with no version after its first word
+    no_header_end, // no empty line ends the armor headers
+    no_data,       // no data line before the end line
+    no_end_line,   // the file ends before the END PGP MESSAGE line
+};
+
+// The version text of the armor's version line: after the first colon that
+// follows the line's first word (further colons passed over), up to the next
+// colon or the end of the line. Spaces are kept, so "Version: 2.6.3" gives
+// " 2.6.3". Nothing when the line has no such colon.
+std::optional<std::string_view> version_text(std::string_view line);
+
+// Line 1 is ignored; line 2 gives the version text; the armor header lines
+// after it are skipped up to and including the first empty line; the data
+// lines follow, up to the line that begins with "-----END PGP MESSAGE-----".
+// `signature` receives each data line after a tab, with its line feed.
+armor_status parse_armored_signature(std::string_view armor, std::string& signature,
+                                     std::string& version);
+
+armor_status read_armored_signature(const std::string& path, std::string& signature,
+                                    std::string& version);
+
+}  // namespace quillmar

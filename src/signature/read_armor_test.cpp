@@ -1,0 +1,80 @@
+#include "signature/read_armor.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmar {
+namespace {
+
+TEST(ArmorReader, VersionTextFollowsTheFirstWordsColon) {
+    using opt = std::optional<std::string_view>;
+    struct row {
+        std::string_view line;
+        opt version;
+    };
+    const row rows[] = {
+        {"Version: 2.6.3ia\n", " 2.6.3ia"},
+        {"Version: GnuPG-2.2.40\n", " GnuPG-2.2.40"},
+        {"Version:2.6\n", "2.6"},
+        {"::Version:: 2.6: rest\n", " 2.6"},
+        {"Version: a b\n", " a b"},
+        {"Version: 2.6", " 2.6"},
+        {"Version\n", std::nullopt},
+        {":::\n", std::nullopt},
+        {"", std::nullopt},
+        {"Version:\n", ""},
+    };
+    for (const row& c : rows) EXPECT_EQ(version_text(c.line), c.version) << c.line;
+}
+
+TEST(ArmorReader, ReadsDataLinesAfterTheHeadersUpToTheEndLine) {
+    struct row {
+        const char* what;
+        std::string armor;
+        armor_status status;
+        std::string signature;
+        std::string version;
+    };
+    const std::string begin = "-----BEGIN PGP MESSAGE-----\n";
+    const std::string end = "-----END PGP MESSAGE-----\n";
+    const row rows[] = {
+        {"standard", begin + "Version: 2.6.3ia\n\nAAAA\nBBBB\n=CCCC\n" + end, armor_status::ok,
+         "\tAAAA\n\tBBBB\n\t=CCCC\n", " 2.6.3ia"},
+        {"second header line skipped",
+         begin + "Version: 2.6.3ia\nComment: x\n\nAAAA\n=CCCC\n" + end, armor_status::ok,
+         "\tAAAA\n\t=CCCC\n", " 2.6.3ia"},
+        {"end line with more after the marker",
+         begin + "Version: 1\n\nAAAA\n-----END PGP MESSAGE-----xyz\nignored\n", armor_status::ok,
+         "\tAAAA\n", " 1"},
+        {"end line without line feed", begin + "Version: 1\n\nAAAA\n-----END PGP MESSAGE-----",
+         armor_status::ok, "\tAAAA\n", " 1"},
+        {"empty file", "", armor_status::no_version, "", ""},
+        {"only the opening line", begin, armor_status::no_version, "", ""},
+        {"version line without colon", begin + "Version 1\n\nAAAA\n" + end,
+         armor_status::no_version, "", ""},
+        {"blank version", begin + "Version: \n\nAAAA\n" + end, armor_status::no_version, "", ""},
+        {"no empty line after the headers", begin + "Version: 1\nAAAA\n" + end,
+         armor_status::no_header_end, "", " 1"},
+        {"no data lines", begin + "Version: 1\n\n" + end, armor_status::no_data, "", " 1"},
+        {"stopped half-way", begin + "Version: 1\n\nAAAA\nBB", armor_status::no_end_line, "\tAAAA\n",
+         " 1"},
+        {"no end line", begin + "Version: 1\n\nAAAA\n", armor_status::no_end_line, "\tAAAA\n", " 1"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        std::string signature = "stale", version = "stale";
+        EXPECT_EQ(parse_armored_signature(c.armor, signature, version), c.status);
+        if (c.status == armor_status::ok) {
+            EXPECT_EQ(signature, c.signature);
+        }
+        EXPECT_EQ(version, c.version);
+    }
+}
+
+TEST(ArmorReader, MissingFileCannotBeOpened) {
+    std::string signature, version;
+    EXPECT_EQ(read_armored_signature("no-such-dir/pgp.asc", signature, version),
+              armor_status::cannot_open);
+}
+
+}  // namespace
+}  // namespace quillmar

@@ -1,0 +1,42 @@
+#include "signature/write_signed_article.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/text_file.h"
+#include "platform/platform.h"
+
+namespace quillmar {
+
+std::string signature_headers(const signed_header_set& set, std::string_view signature,
+                              std::string_view version) {
+    std::string host(documentation_host);
+    std::string lines = "X-Info:\tftp://" + host + "/pub/tessaridon/README.html\n";
+    lines += "\tftp://" + host + "/pub/tessaridon/README\n";
+    lines += "X-PGP-Sig:";
+    lines += version;
+    lines += ' ';
+    lines += joined_names(set);
+    lines += '\n';
+    lines += signature;
+    lines += '\n';
+    return lines;
+}
+
+output_status write_signed_article(const std::string& path, const article& a,
+                                   const signed_header_set& set, std::string_view signature,
+                                   std::string_view version) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec) || !platform::writable_or_absent(path))
+        return output_status::cannot_open;
+    std::string temp_path;
+    text_writer out(platform::create_file_beside(path, temp_path));
+    if (!out.is_open()) return output_status::cannot_open;
+
+    out.write(a.header_block()).write(signature_headers(set, signature, version)).write(a.body());
+    if (out.close() && platform::replace_file(temp_path, path)) return output_status::written;
+    platform::delete_file(temp_path);
+    return output_status::write_failed;
+}
+
+}  // namespace quillmar

@@ -1,0 +1,30 @@
+// Writing the signed article: the article's header lines, X-Info, X-PGP-Sig
+// with the armor lines as its continuation lines, an empty line, the body.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/header_table.h"
+#include "common/signed_header_set.h"
+
+namespace quillmar {
+
+// The host that publishes the documentation of the signing convention.
+inline constexpr std::string_view documentation_host = "ftp.tessaridon.org";
+
+// The lines added after the article's header lines, and the empty line that
+// separates them from the body.
+std::string signature_headers(const signed_header_set& set, std::string_view signature,
+                              std::string_view version);
+
+enum class output_status { written, cannot_open, write_failed };
+
+// Writes the signed article to a new file beside `path` and renames it over
+// `path` once every byte is written and the file is closed. On any failure
+// the new file is removed and whatever was at `path` is left as it was.
+output_status write_signed_article(const std::string& path, const article& a,
+                                   const signed_header_set& set, std::string_view signature,
+                                   std::string_view version);
+
+}  // namespace quillmar

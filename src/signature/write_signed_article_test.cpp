@@ -1,0 +1,74 @@
+#include "signature/write_signed_article.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "article/read_article.h"
+#include "article/signed_headers.h"
+
+namespace quillmar {
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SignedArticle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("quillmar-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        a_.text = "Path: p\nSubject: s\nControl: c\nMessage-ID: <m@x>\nDate: d\nFrom: f\n"
+                  "Sender: se\n\n\nbody\n";
+        split_article(a_);
+        pick_signed_headers(a_, set_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path dir_;
+    article a_;
+    signed_header_set set_ = make_signed_header_set();
+};
+
+TEST_F(SignedArticle, HeadersSignatureEmptyLineBody) {
+    const std::string expected =
+        "Path: p\nSubject: s\nControl: c\nMessage-ID: <m@x>\nDate: d\nFrom: f\nSender: se\n"
+        "X-Info:\tftp://ftp.tessaridon.org/pub/tessaridon/README.html\n"
+        "\tftp://ftp.tessaridon.org/pub/tessaridon/README\n"
+        "X-PGP-Sig: 2.6.3ia Subject,Control,Message-ID,Date,From,Sender\n"
+        "\tAAAA\n\t=BBBB\n"
+        "\n"
+        "\nbody\n";
+    const std::string path = (dir_ / "signed").string();
+    ASSERT_EQ(write_signed_article(path, a_, set_, "\tAAAA\n\t=BBBB\n", " 2.6.3ia"),
+              output_status::written);
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
+        << "no temporary file is left";
+}
+
+TEST_F(SignedArticle, ReplacesAnExistingFile) {
+    const std::string path = (dir_ / "signed").string();
+    std::ofstream(path) << "old content that is longer than the new one would be if truncated badly\n";
+    ASSERT_EQ(write_signed_article(path, a_, set_, "\tA\n", " 1"), output_status::written);
+    EXPECT_EQ(read_file(path).substr(0, 8), "Path: p\n");
+}
+
+TEST_F(SignedArticle, PathsThatCannotBeOpenedLeaveNothingBehind) {
+    for (const std::filesystem::path& path : {dir_ / "missing" / "signed", dir_}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(write_signed_article(path.string(), a_, set_, "\tA\n", " 1"),
+                  output_status::cannot_open);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+}  // namespace
+}  // namespace quillmar
