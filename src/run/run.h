@@ -1,0 +1,22 @@
+// One signing run: the stages in their fixed order, the messages and the
+// exit status.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace quillmar {
+
+// The working files, in the working directory.
+inline constexpr const char* settings_file = "quillmar.ini";
+inline constexpr const char* signing_input_file = "pgp.tmp";
+inline constexpr const char* armor_file = "pgp.asc";
+
+// Signs the article named by args[0] into args[1] (further arguments are
+// ignored). Messages go to `out`, one line each, flushed at once. Returns the
+// exit status: 1 after a reported failure; after signing, 0 when pgp.tmp was
+// deleted and -1 when it was not.
+int run(const std::vector<std::string>& args, std::FILE* out);
+
+}  // namespace quillmar
