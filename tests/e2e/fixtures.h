@@ -1,0 +1,56 @@
+// A control message and what signing it must produce, byte for byte.
+#pragma once
+
+#include <string>
+
+#include "stand_in_armor.h"
+
+namespace e2e {
+
+inline const std::string headers =
+    "Path: news.example.org!not-for-mail\n"
+    "From: Hierarchy Admin <admin@example.org>\n"
+    "Newsgroups: example.admin.announce\n"
+    "Subject: cmsg newgroup example.test\n"
+    "Control: newgroup example.test\n"
+    "Approved: admin@example.org\n"
+    "Message-ID: <newgroup-example.test-20261216@example.org>\n"
+    "Date: Wed, 16 Dec 2026 14:00:00 +0000\n"
+    "Sender: admin@example.org\n";
+
+inline const std::string body =
+    "example.test is a new unmoderated newsgroup.\n"
+    "\n"
+    "For your newsgroups file:\n"
+    "example.test\tTesting of the example hierarchy.\n";
+
+inline const std::string article = headers + "\n" + body;
+
+inline const std::string signing_input =
+    "X-Signed-Headers: Subject,Control,Message-ID,Date,From,Sender\n"
+    "Subject: cmsg newgroup example.test\n"
+    "Control: newgroup example.test\n"
+    "Message-ID: <newgroup-example.test-20261216@example.org>\n"
+    "Date: Wed, 16 Dec 2026 14:00:00 +0000\n"
+    "From: Hierarchy Admin <admin@example.org>\n"
+    "Sender: admin@example.org\n"
+    "\n" +
+    body;
+
+inline const std::string signature_head =
+    "X-Info:\tftp://ftp.tessaridon.org/pub/tessaridon/README.html\n"
+    "\tftp://ftp.tessaridon.org/pub/tessaridon/README\n"
+    "X-PGP-Sig: 2.6.3ia Subject,Control,Message-ID,Date,From,Sender\n";
+
+// The article signed by the stand-in's fixed armor.
+inline const std::string signed_by_fixed =
+    headers + signature_head + std::string(stand_in::fixed_signature_lines) + "\n" + body;
+
+// `article_headers` + `article_body` signed by the stand-in's PGP 2 armor
+// over `input`.
+inline std::string signed_by_pgp2(const std::string& article_headers, const std::string& input,
+                                  const std::string& article_body) {
+    return article_headers + signature_head + stand_in::data_lines(input, "\t") + "\n" + article_body;
+}
+
+}  // namespace e2e

@@ -1,0 +1,113 @@
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+std::string from_env(const char* name, const char* fallback) {
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
+}  // namespace
+
+std::string quillmar_binary() { return from_env("QUILLMAR_E2E_BIN", QUILLMAR_BIN); }
+std::string stand_in_signer() { return from_env("QUILLMAR_E2E_SIGNER", STAND_IN_SIGNER); }
+
+sandbox::sandbox() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillmar-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+}
+
+sandbox::~sandbox() {
+    std::error_code ec;
+    // Make everything removable again after tests that took permissions away.
+    for (auto it = std::filesystem::recursive_directory_iterator(dir_, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ec);
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void sandbox::write(const std::string& name, const std::string& content) const {
+    std::ofstream out(path(name), std::ios::binary);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+std::string sandbox::read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool sandbox::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+void sandbox::write_settings(const std::string& user_id) const {
+    write("quillmar.ini", "# signer and key\npgp_path " + stand_in_signer() + "\nsender " + user_id + "\n");
+}
+
+std::map<std::string, std::string> sandbox::files() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
+        if (entry.is_regular_file()) {
+            std::string name = std::filesystem::relative(entry.path(), dir_).generic_string();
+            found[name] = read(name);
+        }
+    return found;
+}
+
+run_result sandbox::run(const std::vector<std::string>& args, const run_options& options) const {
+    std::vector<std::string> command;
+    if (const char* runner = std::getenv("QUILLMAR_E2E_RUNNER"); runner && *runner)
+        command.push_back(runner);
+    command.push_back(quillmar_binary());
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    std::string out_path = (std::filesystem::temp_directory_path() /
+                            ("quillmar-e2e-out-" + std::to_string(getpid()))).string();
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || in < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+        dup2(out, 1);
+        dup2(in, 0);
+        for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+        if (options.file_size_limit) {
+            rlimit limit{*options.file_size_limit, *options.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    run_result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::ifstream in(out_path, std::ios::binary);
+    result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::filesystem::remove(out_path);
+    return result;
+}
+
+}  // namespace e2e

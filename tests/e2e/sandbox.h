@@ -1,0 +1,69 @@
+// A fresh temporary working directory for one run of the real binary, with
+// what the run sees there (settings, article, signer) and everything it
+// leaves behind.
+#pragma once
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct run_result {
+    int status = -1; // the exit status as a POSIX shell sees it
+    std::string out; // everything written to standard output
+};
+
+struct run_options {
+    std::vector<std::pair<std::string, std::string>> env; // added to the environment
+    std::optional<rlim_t> file_size_limit;                // RLIMIT_FSIZE in bytes
+};
+
+// Options for a run with the stand-in signer in `mode`, and perhaps a limit
+// on the size of every file the run writes.
+inline run_options signer_mode(const std::string& mode,
+                               std::optional<rlim_t> file_size_limit = std::nullopt) {
+    run_options options;
+    options.env = {{"STANDIN_MODE", mode}};
+    options.file_size_limit = file_size_limit;
+    return options;
+}
+
+// The program under test and the stand-in signer. QUILLMAR_E2E_BIN,
+// QUILLMAR_E2E_SIGNER and QUILLMAR_E2E_RUNNER (a program that runs the
+// binary, such as an emulator) override the paths the build compiled in.
+std::string quillmar_binary();
+std::string stand_in_signer();
+
+class sandbox {
+public:
+    sandbox();
+    ~sandbox();
+    sandbox(const sandbox&) = delete;
+    sandbox& operator=(const sandbox&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_; }
+    std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+
+    void write(const std::string& name, const std::string& content) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+
+    // quillmar.ini naming the stand-in signer and `user_id`.
+    void write_settings(const std::string& user_id = "news@example.org") const;
+
+    // Every regular file under the directory, by relative path, with its bytes.
+    std::map<std::string, std::string> files() const;
+
+    // Runs quillmar with `args` in this directory.
+    run_result run(const std::vector<std::string>& args, const run_options& options = {}) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+}  // namespace e2e

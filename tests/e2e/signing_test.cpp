@@ -1,0 +1,246 @@
+// Complete runs with the stand-in signer: the signed article, the signing
+// input as the signer saw it, the working files, and every way the signer
+// or the output can fail.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "sandbox.h"
+
+namespace e2e {
+namespace {
+
+using files = std::map<std::string, std::string>;
+using namespace std::string_literals;
+
+TEST(Signing, SignsTheArticleAndRemovesTheWorkingFiles) {
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    run_result r = box.run({"article", "signed"}, signer_mode("fixed"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
+                                  {"article", article},
+                                  {"signed", signed_by_fixed}}));
+}
+
+TEST(Signing, SignerGetsItsArgumentsAndTheSigningInputInTheWorkingDirectory) {
+    sandbox box;
+    box.write_settings("0x1234ABCD");
+    box.write("article", article);
+    run_result r = box.run({"article", "signed", "a third argument"}, signer_mode("record"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read("signer-args.txt"),
+              "-u\n0x1234ABCD\n+verbose=0\n-sa\npgp.tmp\n" + box.dir().string() + "\n");
+    EXPECT_EQ(box.read("signer-saw.tmp"), signing_input);
+    EXPECT_EQ(box.read("signed"), signed_by_pgp2(headers, signing_input, body));
+}
+
+TEST(Signing, UserIdWithShellCharactersReachesTheSignerUnchangedAndRunsNothing) {
+    const std::string user_id = "a@b;touch${IFS}pwned;`touch${IFS}pwned2`|$(touch${IFS}pwned3)&";
+    sandbox box;
+    box.write_settings(user_id);
+    box.write("article", article);
+    run_result r = box.run({"article", "signed"}, signer_mode("record"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read("signer-args.txt"),
+              "-u\n" + user_id + "\n+verbose=0\n-sa\npgp.tmp\n" + box.dir().string() + "\n");
+    for (const char* name : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(box.exists(name)) << name;
+}
+
+TEST(Signing, ArticleShapesAreSignedExactly) {
+    struct row {
+        const char* what;
+        std::string article;
+        std::string headers; // as they stand in the signed article
+        std::string input;   // the signing input
+        std::string body;
+    };
+    const std::string signed_lines = signing_input.substr(0, signing_input.find("\n\n") + 1);
+    const std::string long_subject = "Subject: " + std::string(5000, 's') + "\n";
+    std::string long_headers = headers;
+    long_headers.replace(long_headers.find("Subject:"),
+                         std::string("Subject: cmsg newgroup example.test\n").size(), long_subject);
+    std::string long_input = signed_lines;
+    long_input.replace(long_input.find("Subject:"),
+                       std::string("Subject: cmsg newgroup example.test\n").size(), long_subject);
+    std::string many_headers = headers;
+    for (int i = 0; i < 40; ++i) many_headers += "X-Extra-" + std::to_string(i) + ": value\n";
+    const std::string binary_body = "nul\0byte and \xff\xfe 8-bit\n"s + "no final line feed";
+    const std::string twice_dated = headers + "Date: Thu, 17 Dec 2026 09:00:00 +0000\n";
+    std::string twice_input = signed_lines;
+    twice_input.replace(twice_input.find("Date:"),
+                        std::string("Date: Wed, 16 Dec 2026 14:00:00 +0000\n").size(),
+                        "Date: Thu, 17 Dec 2026 09:00:00 +0000\n");
+    const std::string big_body = [] {
+        std::string text;
+        for (int i = 0; text.size() < 5 * 1024 * 1024; ++i)
+            text += "example.big." + std::to_string(i) + "\tA group of a large checkgroups.\n";
+        return text;
+    }();
+
+    const row rows[] = {
+        {"plain", article, headers, signing_input, body},
+        {"body starts with an empty line", headers + "\n\n" + body, headers,
+         signed_lines + "\n\n" + body, "\n" + body},
+        {"empty body", headers + "\n", headers, signed_lines + "\n", ""},
+        {"no line ends the headers", headers, headers, signed_lines + "\n", ""},
+        {"last header without line feed", headers.substr(0, headers.size() - 1), headers,
+         signed_lines + "\n", ""},
+        {"a line of two characters ends the headers", headers + "--\n" + body, headers,
+         signed_lines + "\n" + body, body},
+        {"a header longer than any buffer", long_headers + "\n" + body, long_headers,
+         long_input + "\n" + body, body},
+        {"more header lines than a table of twenty", many_headers + "\n" + body, many_headers,
+         signed_lines + "\n" + body, body},
+        {"NUL and 8-bit bytes", headers + "\n" + binary_body, headers,
+         signed_lines + "\n" + binary_body, binary_body},
+        {"the later of two Date lines is signed", twice_dated + "\n" + body, twice_dated,
+         twice_input + "\n" + body, body},
+        {"a body of several megabytes", headers + "\n" + big_body, headers,
+         signed_lines + "\n" + big_body, big_body},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sandbox box;
+        box.write_settings();
+        box.write("article", c.article);
+        run_result r = box.run({"article", "signed"}, signer_mode("record"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(box.read("signer-saw.tmp") == c.input) << "signing input differs";
+        EXPECT_TRUE(box.read("signed") == signed_by_pgp2(c.headers, c.input, c.body))
+            << "signed article differs";
+    }
+}
+
+TEST(Signing, OutputMayBeTheArticleItself) {
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    run_result r = box.run({"article", "article"}, signer_mode("fixed"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
+                                  {"article", signed_by_fixed}}));
+}
+
+TEST(Signing, ArmorWithASecondHeaderLeavesNoEmptyContinuationLine) {
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    run_result r = box.run({"article", "signed"}, signer_mode("two-headers"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(box.read("signed"), signed_by_pgp2(headers, signing_input, body));
+}
+
+TEST(Signing, SignerFailuresKeepTheWorkingFilesAndWriteNoArticle) {
+    struct row {
+        const char* mode;
+        const char* out;
+        bool asc_remains;
+    };
+    const row rows[] = {
+        {"none", "quillmar.exe: could not open pgp.asc for input.\n", false},
+        {"half", "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", true},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.mode);
+        sandbox box;
+        box.write_settings();
+        box.write("article", article);
+        box.write("signed", "an older signed article\n");
+        run_result r = box.run({"article", "signed"}, signer_mode(c.mode));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(box.read("pgp.tmp"), signing_input);
+        EXPECT_EQ(box.exists("pgp.asc"), c.asc_remains);
+        EXPECT_EQ(box.read("signed"), "an older signed article\n");
+    }
+}
+
+TEST(Signing, SignerThatCannotBeStartedShowsAsMissingArmor) {
+    sandbox box;
+    box.write("quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n");
+    box.write("article", article);
+    run_result r = box.run({"article", "signed"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "quillmar.exe: could not open pgp.asc for input.\n");
+    EXPECT_EQ(box.read("pgp.tmp"), signing_input);
+}
+
+TEST(Signing, StaleArmorFromAnEarlierRunIsNeverUsed) {
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    box.write("pgp.asc", std::string(stand_in::fixed_armor));
+    run_result r = box.run({"article", "signed"}, signer_mode("none"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "quillmar.exe: could not open pgp.asc for input.\n");
+    EXPECT_FALSE(box.exists("signed"));
+}
+
+TEST(Signing, StaleArmorThatCannotBeDeletedStopsBeforeTheSigner) {
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    std::filesystem::create_directories(box.path("pgp.asc/inside"));
+    run_result r = box.run({"article", "signed"}, signer_mode("record"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "quillmar.exe: could not delete pgp.asc left from an earlier run.\n");
+    EXPECT_FALSE(box.exists("signer-args.txt"));
+    EXPECT_FALSE(box.exists("signed"));
+}
+
+TEST(Signing, OutputThatCannotBeOpenedKeepsBothWorkingFiles) {
+    for (const char* output : {"missing-dir/signed", "a-directory"}) {
+        SCOPED_TRACE(output);
+        sandbox box;
+        box.write_settings();
+        box.write("article", article);
+        std::filesystem::create_directory(box.path("a-directory"));
+        run_result r = box.run({"article", output}, signer_mode("fixed"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "quillmar.exe: cannot open file " + std::string(output) + " for output.\n");
+        EXPECT_EQ(box.read("pgp.tmp"), signing_input);
+        EXPECT_EQ(box.read("pgp.asc"), stand_in::fixed_armor);
+        EXPECT_FALSE(box.exists("missing-dir"));
+    }
+}
+
+TEST(Signing, WriteFailureOnTheOutputLeavesTheExistingFileUntouched) {
+    // An unsigned header makes the output larger than the signing input, so
+    // a file size limit between the two lets pgp.tmp through and stops the
+    // signed article half-way.
+    const std::string big_headers = headers + "Comment: " + std::string(20000, 'c') + "\n";
+    const std::string big_article = big_headers + "\n" + body;
+    for (const char* output : {"signed", "article"}) {
+        SCOPED_TRACE(output);
+        sandbox box;
+        box.write_settings();
+        box.write("article", big_article);
+        if (std::string(output) == "signed") box.write("signed", "the only copy\n");
+        const files before = box.files();
+        run_result r = box.run({"article", output}, signer_mode("fixed", 10000));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "quillmar.exe: cannot write file " + std::string(output) +
+                             "; it is left as it was.\n");
+        files after = box.files();
+        after.erase("pgp.tmp");
+        after.erase("pgp.asc");
+        EXPECT_EQ(after, before) << "no temporary file left, nothing changed";
+    }
+}
+
+TEST(Signing, FailureToDeletePgpTmpIsExitStatusMinusOne) {
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    run_result r = box.run({"article", "signed"}, signer_mode("remove-input"));
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(box.read("signed"), signed_by_pgp2(headers, signing_input, body));
+    EXPECT_FALSE(box.exists("pgp.asc"));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,66 @@
+// A stand-in for the signer, taking the signer's arguments
+// (-u USERID +verbose=0 -sa FILE) and writing pgp.asc the way the variant
+// named by STANDIN_MODE does:
+//   pgp2         an armor as PGP 2 writes it, over FILE (the default)
+//   fixed        a fixed small armor, whatever FILE holds
+//   none         nothing at all (a signer that fails)
+//   two-headers  an armor with a second header line after the version
+//   half         an armor that stops half-way, with no end line
+//   record       as pgp2, and records its arguments and working directory in
+//                signer-args.txt and the text it was given in signer-saw.tmp
+//   remove-input as pgp2, then deletes FILE
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "stand_in_armor.h"
+
+namespace {
+
+std::string read_all(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_all(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6 || std::string(argv[1]) != "-u" || std::string(argv[4]) != "-sa") {
+        std::fprintf(stderr, "stand-in signer: unexpected arguments\n");
+        return 2;
+    }
+    const char* mode_env = std::getenv("STANDIN_MODE");
+    const std::string mode = mode_env ? mode_env : "pgp2";
+    const std::string input_path = argv[5];
+    const std::string input = read_all(input_path);
+
+    if (mode == "none") return 1;
+    if (mode == "fixed") {
+        write_all("pgp.asc", std::string(stand_in::fixed_armor));
+    } else if (mode == "two-headers") {
+        write_all("pgp.asc", "-----BEGIN PGP MESSAGE-----\nVersion: 2.6.3ia\nComment: made by the stand-in\n\n" +
+                                 stand_in::data_lines(input, "") + "-----END PGP MESSAGE-----\n");
+    } else if (mode == "half") {
+        std::string armor = stand_in::pgp2_armor(input);
+        write_all("pgp.asc", armor.substr(0, armor.find('\n', 60) + 1));
+    } else {
+        write_all("pgp.asc", stand_in::pgp2_armor(input));
+    }
+    if (mode == "record") {
+        std::string args;
+        for (int i = 1; i < argc; ++i) args += std::string(argv[i]) + "\n";
+        args += std::filesystem::current_path().string() + "\n";
+        write_all("signer-args.txt", args);
+        write_all("signer-saw.tmp", input);
+    }
+    if (mode == "remove-input") std::remove(input_path.c_str());
+    return 0;
+}
