@@ -9,7 +9,7 @@ here=$(pwd)
 
 for tool in cmake c++ make gpg gpgconf; do
     if ! command -v "$tool" >/dev/null; then
-        echo "demo.sh: $tool is missing; on Debian: sudo apt-get install -y cmake g++ make gnupg" >&2
+        echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make gnupg" >&2
         exit 1
     fi
 done

@@ -112,10 +112,12 @@ TEST_F(GnuPG, SignedArticleHasGnuPGsArmorAndPassesTheVerifier) {
     EXPECT_EQ(lines_end + 1 + body.size(), signed_article.size());
     std::string lines = signed_article.substr(lines_start, lines_end - lines_start);
     EXPECT_TRUE(lines.starts_with("\t")) << lines;
-    EXPECT_EQ(lines.find("\n\t=", lines.size() - 8) != std::string::npos, true) << "checksum line last";
+    EXPECT_TRUE(lines.substr(lines.rfind('\n', lines.size() - 2) + 1).starts_with("\t="))
+        << "the checksum line comes last: " << lines;
 
-    EXPECT_EQ(verify_with_keyring(box, "signed").out, good_from_admin());
-    EXPECT_EQ(verify_with_keyring(box, "signed").status, 0);
+    run_result with_keyring = verify_with_keyring(box, "signed");
+    EXPECT_EQ(with_keyring.out, good_from_admin());
+    EXPECT_EQ(with_keyring.status, 0);
     run_result in_home = verify(box, {"--homedir", (top_ / "home").string(), "signed"});
     EXPECT_EQ(in_home.out, good_from_admin());
     EXPECT_EQ(in_home.status, 0);
