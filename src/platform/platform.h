@@ -30,6 +30,14 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
 // Renames `from` to `to`, replacing the file at `to`.
 bool replace_file(const std::string& from, const std::string& to);
 
+// The name of the terminal on standard input, or "" when standard input is
+// not a terminal (or the platform has no names for terminals).
+std::string input_terminal_name();
+
+// Sets an environment variable of this process, which the programs it starts
+// inherit. False when it cannot be set.
+bool set_environment(const std::string& name, const std::string& value);
+
 // One argument quoted for a Windows command line, so that the program's
 // start-up code splits it back into exactly `arg`.
 std::string quote_windows_argument(std::string_view arg);

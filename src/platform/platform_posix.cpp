@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -31,6 +32,16 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string input_terminal_name() {
+    if (!isatty(STDIN_FILENO)) return {};
+    const char* name = ttyname(STDIN_FILENO);
+    return name ? name : "";
+}
+
+bool set_environment(const std::string& name, const std::string& value) {
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
 bool writable_or_absent(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -26,6 +27,13 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     std::fflush(nullptr);
     intptr_t status = _spawnvp(_P_WAIT, program.c_str(), argv.data());
     return status == -1 ? -1 : static_cast<int>(status);
+}
+
+// Console programs on Windows find their console without being told its name.
+std::string input_terminal_name() { return {}; }
+
+bool set_environment(const std::string& name, const std::string& value) {
+    return _putenv_s(name.c_str(), value.c_str()) == 0;
 }
 
 bool writable_or_absent(const std::string& path) {

@@ -75,7 +75,7 @@ run_result sandbox::run(const std::vector<std::string>& args, const run_options&
     std::vector<std::string> command;
     if (const char* runner = std::getenv("QUILLMAR_E2E_RUNNER"); runner && *runner)
         command.push_back(runner);
-    command.push_back(quillmar_binary());
+    command.push_back(options.program.empty() ? quillmar_binary() : options.program);
     command.insert(command.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());

@@ -21,6 +21,7 @@ struct run_result {
 struct run_options {
     std::vector<std::pair<std::string, std::string>> env; // added to the environment
     std::optional<rlim_t> file_size_limit;                // RLIMIT_FSIZE in bytes
+    std::string program;                                   // run this instead of quillmar
 };
 
 // Options for a run with the stand-in signer in `mode`, and perhaps a limit
@@ -59,7 +60,7 @@ public:
     // Every regular file under the directory, by relative path, with its bytes.
     std::map<std::string, std::string> files() const;
 
-    // Runs quillmar with `args` in this directory.
+    // Runs quillmar (or options.program) with `args` in this directory.
     run_result run(const std::vector<std::string>& args, const run_options& options = {}) const;
 
 private:

@@ -1,0 +1,70 @@
+// quillmar-gpg: takes the signer command line that quillmar passes
+// ("-u USERID +verbose=0 -sa pgp.tmp") and has GnuPG make the armored
+// signature, written to pgp.asc only when gpg succeeded.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/text_file.h"
+#include "gpg_adapter/sign_command.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace quillmar;
+
+int fail(const std::string& text, int status = 2) {
+    std::fprintf(stderr, "quillmar-gpg: %s\n", text.c_str());
+    return status;
+}
+
+// gpg asks for a pass phrase through pinentry, which must be told the
+// terminal when it is to ask there.
+void tell_gpg_the_terminal() {
+    const char* set = std::getenv("GPG_TTY");
+    if (set && *set) return;
+    std::string terminal = platform::input_terminal_name();
+    if (!terminal.empty()) platform::set_environment("GPG_TTY", terminal);
+}
+
+int sign(const gpg_adapter::sign_request& request) {
+    const std::string target = gpg_adapter::armor_path_for(request.file);
+    std::string temp;
+    std::FILE* reserved = platform::create_file_beside(target, temp);
+    if (reserved == nullptr) return fail("cannot create a file beside " + target + ".");
+    std::fclose(reserved);
+
+    tell_gpg_the_terminal();
+    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp));
+    if (status != 0) {
+        platform::delete_file(temp);
+        return status == -1 ? fail("cannot run gpg.") : status;
+    }
+
+    std::string armor;
+    if (read_text_file(temp, armor) != read_status::ok) {
+        platform::delete_file(temp);
+        return fail("cannot read the armor gpg wrote.");
+    }
+    if (!gpg_adapter::make_version_one_word(armor)) {
+        platform::delete_file(temp);
+        return fail("gpg wrote no Version header on the armor's second line.");
+    }
+    text_writer out(std::fopen(temp.c_str(), "w"));
+    out.write(armor);
+    if (!out.close() || !platform::replace_file(temp, target)) {
+        platform::delete_file(temp);
+        return fail("cannot write " + target + ".");
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
+    if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");
+    return sign(*request);
+}

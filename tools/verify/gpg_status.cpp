@@ -1,0 +1,110 @@
+#include "verify/gpg_status.h"
+
+#include <vector>
+
+#include "common/lines.h"
+
+namespace quillmar::verify {
+
+namespace {
+
+// Status arguments are separated by single spaces; a user id runs to the end
+// of the line and has its special bytes written as %XX.
+std::string unescaped(std::string_view text) {
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> split(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        std::size_t space = text.find(' ', pos);
+        if (space == std::string_view::npos) space = text.size();
+        parts.push_back(text.substr(pos, space - pos));
+        pos = space + 1;
+    }
+    return parts;
+}
+
+// The rest of the line after the first `skip` arguments.
+std::string_view after(std::string_view args, int skip) {
+    std::size_t pos = 0;
+    for (int i = 0; i < skip && pos != std::string_view::npos; ++i) {
+        pos = args.find(' ', pos);
+        if (pos != std::string_view::npos) ++pos;
+    }
+    return pos == std::string_view::npos ? std::string_view() : args.substr(pos);
+}
+
+// How bad each outcome is: the worst signature decides.
+int weight(gpg_verdict::kind k) {
+    switch (k) {
+    case gpg_verdict::no_signature: return 0;
+    case gpg_verdict::good: return 1;
+    case gpg_verdict::expired_sig: return 2;
+    case gpg_verdict::expired_key: return 3;
+    case gpg_verdict::unusable: return 4;
+    case gpg_verdict::unknown_key: return 5;
+    case gpg_verdict::revoked_key: return 6;
+    case gpg_verdict::bad: return 7;
+    }
+    return 0;
+}
+
+}  // namespace
+
+gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
+    static constexpr std::string_view prefix = "[GNUPG:] ";
+    gpg_verdict verdict;
+    bool valid = false;
+    auto note = [&](gpg_verdict::kind k, std::string_view args, bool with_user_id) {
+        if (weight(k) <= weight(verdict.result)) return;
+        verdict.result = k;
+        verdict.key_id = split(args)[0];
+        verdict.user_id = with_user_id ? unescaped(after(args, 1)) : "";
+    };
+    std::size_t pos = 0;
+    for (std::string_view line; !(line = next_line(status_lines, pos)).empty();) {
+        line = without_line_feed(line);
+        if (!line.starts_with(prefix)) continue;
+        line.remove_prefix(prefix.size());
+        std::string_view keyword = line.substr(0, line.find(' '));
+        std::string_view args = after(line, 1);
+        if (keyword == "GOODSIG") note(gpg_verdict::good, args, true);
+        else if (keyword == "BADSIG") note(gpg_verdict::bad, args, true);
+        else if (keyword == "EXPSIG") note(gpg_verdict::expired_sig, args, true);
+        else if (keyword == "EXPKEYSIG") note(gpg_verdict::expired_key, args, true);
+        else if (keyword == "REVKEYSIG") note(gpg_verdict::revoked_key, args, true);
+        else if (keyword == "ERRSIG") {
+            // The sixth argument is the reason: 9 for a missing public key.
+            std::vector<std::string_view> parts = split(args);
+            bool no_key = parts.size() > 5 && parts[5] == "9";
+            note(no_key ? gpg_verdict::unknown_key : gpg_verdict::unusable, args, false);
+        } else if (keyword == "VALIDSIG") {
+            // The tenth argument, when present, is the primary key's fingerprint.
+            std::vector<std::string_view> parts = split(args);
+            if (verdict.fingerprint.empty())
+                verdict.fingerprint = parts.size() > 9 && !parts[9].empty() ? parts[9] : parts[0];
+            valid = true;
+        }
+    }
+    if (verdict.result == gpg_verdict::good && (!valid || exit_status != 0))
+        verdict.result = gpg_verdict::unusable;
+    return verdict;
+}
+
+}  // namespace quillmar::verify

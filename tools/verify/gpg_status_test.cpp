@@ -1,0 +1,81 @@
+#include "verify/gpg_status.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmar::verify {
+namespace {
+
+const std::string fpr = "F414AC5379A2FDE9AEBA89D62AFC8326CCFC9A48";
+const std::string sub = "0123456789ABCDEF0123456789ABCDEF01234567";
+const std::string good_lines =
+    "[GNUPG:] NEWSIG demo@example.org\n"
+    "[GNUPG:] KEY_CONSIDERED " + fpr + " 0\n"
+    "[GNUPG:] GOODSIG 2AFC8326CCFC9A48 Demo Admin <demo@example.org>\n"
+    "[GNUPG:] VALIDSIG " + sub + " 2026-12-16 1797430843 0 4 0 22 8 01 " + fpr + "\n";
+
+TEST(GpgStatus, GoodSignatureGivesUserIdAndPrimaryFingerprint) {
+    gpg_verdict v = read_gpg_status("[GNUPG:] PLAINTEXT 74 1797430843 pgp.tmp\n" + good_lines, 0);
+    EXPECT_EQ(v.result, gpg_verdict::good);
+    EXPECT_EQ(v.user_id, "Demo Admin <demo@example.org>");
+    EXPECT_EQ(v.fingerprint, fpr);
+    EXPECT_EQ(v.key_id, "2AFC8326CCFC9A48");
+
+    // Without the primary key's fingerprint, the signing key's.
+    v = read_gpg_status("[GNUPG:] GOODSIG 2AFC8326CCFC9A48 A\n[GNUPG:] VALIDSIG " + fpr +
+                            " 2026-12-16 1797430843 0 4 0 22 8 01\n",
+                        0);
+    EXPECT_EQ(v.result, gpg_verdict::good);
+    EXPECT_EQ(v.fingerprint, fpr);
+
+    // Escaped bytes in the user id are restored; a lone '%' stays.
+    v = read_gpg_status("[GNUPG:] GOODSIG 1 Ren%C3%A9 100%25 <r@x>%\n[GNUPG:] VALIDSIG " + fpr + "\n", 0);
+    EXPECT_EQ(v.user_id, "Ren\xC3\xA9 100% <r@x>%");
+}
+
+TEST(GpgStatus, EverythingElseIsNotGood) {
+    struct row {
+        const char* what;
+        std::string lines;
+        int exit_status;
+        gpg_verdict::kind result;
+        std::string key_id;
+    };
+    const row rows[] = {
+        {"no status at all", "", 2, gpg_verdict::no_signature, ""},
+        {"no signed data", "[GNUPG:] NODATA 1\n[GNUPG:] FAILURE verify 1\n", 2,
+         gpg_verdict::no_signature, ""},
+        {"bad signature", "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 2AFC8326CCFC9A48 Demo <d@x>\n", 1,
+         gpg_verdict::bad, "2AFC8326CCFC9A48"},
+        {"public key missing",
+         "[GNUPG:] ERRSIG 2AFC8326CCFC9A48 22 8 01 1797430843 9 " + fpr + "\n[GNUPG:] NO_PUBKEY 2AFC8326CCFC9A48\n",
+         2, gpg_verdict::unknown_key, "2AFC8326CCFC9A48"},
+        {"unknown algorithm", "[GNUPG:] ERRSIG 2AFC8326CCFC9A48 99 8 01 1797430843 4\n", 2,
+         gpg_verdict::unusable, "2AFC8326CCFC9A48"},
+        {"expired key", "[GNUPG:] EXPKEYSIG 2AFC8326CCFC9A48 Demo\n[GNUPG:] VALIDSIG " + fpr + "\n", 0,
+         gpg_verdict::expired_key, "2AFC8326CCFC9A48"},
+        {"revoked key", "[GNUPG:] REVKEYSIG 2AFC8326CCFC9A48 Demo\n[GNUPG:] VALIDSIG " + fpr + "\n", 0,
+         gpg_verdict::revoked_key, "2AFC8326CCFC9A48"},
+        {"expired signature", "[GNUPG:] EXPSIG 2AFC8326CCFC9A48 Demo\n", 0, gpg_verdict::expired_sig,
+         "2AFC8326CCFC9A48"},
+        {"good without VALIDSIG", "[GNUPG:] GOODSIG 2AFC8326CCFC9A48 Demo\n", 0,
+         gpg_verdict::unusable, "2AFC8326CCFC9A48"},
+        {"good but gpg failed", good_lines, 2, gpg_verdict::unusable, "2AFC8326CCFC9A48"},
+        {"one good, one bad: the bad one counts",
+         good_lines + "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 1111111111111111 Other\n", 1, gpg_verdict::bad,
+         "1111111111111111"},
+        {"one good, one by a missing key",
+         good_lines + "[GNUPG:] ERRSIG 1111111111111111 22 8 01 1797430843 9\n", 2,
+         gpg_verdict::unknown_key, "1111111111111111"},
+        {"human text is not status",
+         "gpg: Good signature from \"Demo\"\nGOODSIG 1 Demo\n[GNUPG:]GOODSIG 1 Demo\n", 0,
+         gpg_verdict::no_signature, ""},
+    };
+    for (const row& r : rows) {
+        gpg_verdict v = read_gpg_status(r.lines, r.exit_status);
+        EXPECT_EQ(v.result, r.result) << r.what;
+        EXPECT_EQ(v.key_id, r.key_id) << r.what;
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::verify
