@@ -1,0 +1,41 @@
+// The example articles that ship with quillmar sign as they stand.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "fixtures.h"
+#include "sandbox.h"
+
+namespace e2e {
+namespace {
+
+std::string read_example(const std::string& name) {
+    std::ifstream in(std::string(EXAMPLES_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Examples, EachControlMessageSigns) {
+    for (const char* name : {"newgroup.article", "rmgroup.article", "checkgroups.article"}) {
+        SCOPED_TRACE(name);
+        const std::string text = read_example(name);
+        ASSERT_NE(text.find("\nControl: "), std::string::npos);
+        const std::size_t split = text.find("\n\n");
+        ASSERT_NE(split, std::string::npos);
+        const std::string article_headers = text.substr(0, split + 1);
+        const std::string article_body = text.substr(split + 2);
+
+        sandbox box;
+        box.write_settings();
+        box.write("article", text);
+        run_result r = box.run({"article", "signed"}, signer_mode("record"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        const std::string input = box.read("signer-saw.tmp");
+        EXPECT_TRUE(input.ends_with("\n\n" + article_body));
+        EXPECT_TRUE(box.read("signed") == signed_by_pgp2(article_headers, input, article_body));
+    }
+}
+
+}  // namespace
+}  // namespace e2e
