@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -102,6 +103,10 @@ run_result sandbox::run(const std::vector<std::string>& args, const run_options&
         command.push_back(runner);
     command.push_back(quillmar_binary());
     command.insert(command.end(), args.begin(), args.end());
+    return run_command(std::move(command), options);
+}
+
+run_result sandbox::run_command(std::vector<std::string> command, const run_options& options) const {
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);

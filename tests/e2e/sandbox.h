@@ -78,6 +78,9 @@ public:
     // Runs quillmar with `args` in this directory.
     run_result run(const std::vector<std::string>& args, const run_options& options = {}) const;
 
+    // Runs `command` (a program and its arguments) in this directory.
+    run_result run_command(std::vector<std::string> command, const run_options& options = {}) const;
+
 private:
     std::filesystem::path dir_;
 };

@@ -37,15 +37,21 @@ TEST(Signing, SignerGetsItsArgumentsAndTheSigningInputInTheWorkingDirectory) {
 }
 
 TEST(Signing, UserIdWithShellCharactersReachesTheSignerUnchangedAndRunsNothing) {
-    const std::string user_id = "a@b;touch${IFS}pwned;`touch${IFS}pwned2`|$(touch${IFS}pwned3)&";
-    sandbox box;
-    box.write_settings(user_id);
-    box.write("article", article);
-    run_result r = box.run({"article", "signed"}, signer_mode("record"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(box.read("signer-args.txt"),
-              "-u\n" + user_id + "\n+verbose=0\n-sa\npgp.tmp\n" + program_path(box.dir()) + "\n");
-    for (const char* name : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(box.exists(name)) << name;
+    for (const std::string user_id :
+         {"a@b;touch${IFS}pwned;`touch${IFS}pwned2`|$(touch${IFS}pwned3)&",
+          // for cmd.exe, and for the quoting of a Windows command line
+          R"(a"b\"c\\"&echo>pwned4&"%COMSPEC%^|echo>pwned5\)"}) {
+        SCOPED_TRACE(user_id);
+        sandbox box;
+        box.write_settings(user_id);
+        box.write("article", article);
+        run_result r = box.run({"article", "signed"}, signer_mode("record"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(box.read("signer-args.txt"),
+                  "-u\n" + user_id + "\n+verbose=0\n-sa\npgp.tmp\n" + program_path(box.dir()) + "\n");
+        for (const char* name : {"pwned", "pwned2", "pwned3", "pwned4", "pwned5"})
+            EXPECT_FALSE(box.exists(name)) << name;
+    }
 }
 
 TEST(Signing, ArticleShapesAreSignedExactly) {
