@@ -130,6 +130,22 @@ TEST(Signing, OutputMayBeTheArticleItself) {
                                   {"article", written(signed_by_fixed)}}));
 }
 
+TEST(Signing, PathsWithLettersBeyondAsciiNameTheFilesGiven) {
+    // Windows hands such paths to the program in its ANSI code page; every
+    // file the run opens, the temporary output file included, must use them
+    // in that form.
+    sandbox box;
+    box.write_settings();
+    box.write("\u00e1rt\u00edcle", article);
+    std::filesystem::create_directory(box.path("\u00e9"));
+    run_result r = box.run({"\u00e1rt\u00edcle", "\u00e9/s\u00edgned"}, signer_mode("fixed"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
+                                  {"\u00e1rt\u00edcle", article},
+                                  {"\u00e9/s\u00edgned", written(signed_by_fixed)}}));
+}
+
 TEST(Signing, ArmorWithASecondHeaderLeavesNoEmptyContinuationLine) {
     sandbox box;
     box.write_settings();
