@@ -13,7 +13,8 @@ namespace quillmar::platform {
 // Starts `program` with `args` directly, never through a shell, sharing the
 // console, environment and working directory, and waits for it to end. A
 // program named without a directory is looked for as the platform looks for
-// programs. Returns its exit status, or -1 when it could not be started.
+// programs. On Windows only an .exe is started: a batch file would run through
+// cmd.exe. Returns its exit status, or -1 when it could not be started.
 int run_program(const std::string& program, const std::vector<std::string>& args);
 
 enum class delete_result { deleted, absent, failed };
@@ -46,8 +47,9 @@ std::string quote_windows_argument(std::string_view arg);
 
 namespace quillmar::platform {
 
-// Process set-up before the run: a write past a file size limit fails with an
-// error the run reports, instead of ending the process half-way.
+// Process set-up before the run. POSIX: a write past a file size limit fails
+// with an error the run reports, instead of ending the process half-way.
+// Windows: files and standard output are in text mode.
 void prepare_process();
 
 }  // namespace quillmar::platform

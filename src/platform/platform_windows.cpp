@@ -1,32 +1,116 @@
+// The Windows side: files and standard output in the C runtime's text mode,
+// the signer started with CreateProcess (never through cmd.exe), files
+// replaced with MoveFileEx. Paths stay in the narrow (ANSI) form in which
+// they arrive, so they name the same files that fopen opens.
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <optional>
+#include <string_view>
 
 #include "platform/platform.h"
 
 namespace quillmar::platform {
 
-void prepare_process() {}
+namespace {
+
+bool is_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
+
+// The position after the last separator: where the file name begins.
+std::size_t file_name_start(const std::string& path) {
+    std::size_t i = path.size();
+    while (i > 0 && !is_separator(path[i - 1])) --i;
+    return i;
+}
+
+bool is_file(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// A program name without an extension means the .exe file of that name.
+std::string with_implied_extension(const std::string& program) {
+    return program.find('.', file_name_start(program)) == std::string::npos ? program + ".exe"
+                                                                            : program;
+}
+
+// Only .exe files are started. Windows would run a .bat or .cmd file through
+// cmd.exe, which interprets the command line (& | < > ^ % ...), so that a
+// user id could run commands; and it ignores dots and spaces at the end of a
+// name, so "signer.bat." is a batch file too. Everything that is not plainly
+// an .exe is refused.
+bool is_exe(const std::string& path) {
+    constexpr std::string_view ext = ".exe";
+    if (path.size() < ext.size()) return false;
+    for (std::size_t i = 0; i < ext.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - ext.size() + i])) != ext[i])
+            return false;
+    return true;
+}
+
+// Finds the program as Windows finds one named on a command line: a name
+// with a directory part as it stands, a bare name in the working directory
+// and then in each directory of PATH.
+std::optional<std::string> find_program(const std::string& program) {
+    const std::string name = with_implied_extension(program);
+    if (is_file(name)) return name;
+    if (file_name_start(program) != 0) return std::nullopt;
+    const char* search = std::getenv("PATH");
+    std::string_view dirs = search ? search : "";
+    while (!dirs.empty()) {
+        std::size_t end = dirs.find(';');
+        std::string dir(dirs.substr(0, end));
+        dirs.remove_prefix(end == std::string_view::npos ? dirs.size() : end + 1);
+        if (dir.size() >= 2 && dir.front() == '"' && dir.back() == '"')
+            dir = dir.substr(1, dir.size() - 2);
+        if (dir.empty()) continue;
+        std::string candidate = dir + (is_separator(dir.back()) ? "" : "\\") + name;
+        if (is_file(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void prepare_process() {
+    // Files the run opens, and standard output, are text: CR LF is read as a
+    // line feed, Ctrl-Z ends a file, a line feed is written as CR LF. That is
+    // the C runtime's default; it is set here so that no link option (such
+    // as binary mode for all files) can change it.
+    _fmode = _O_TEXT;
+    _setmode(_fileno(stdout), _O_TEXT);
+}
 
 int run_program(const std::string& program, const std::vector<std::string>& args) {
-    // The C runtime joins the arguments with spaces as they are, so each one
-    // is quoted here to arrive whole.
-    std::vector<std::string> quoted;
-    quoted.push_back(quote_windows_argument(program));
-    for (const std::string& arg : args) quoted.push_back(quote_windows_argument(arg));
-    std::vector<const char*> argv;
-    for (const std::string& arg : quoted) argv.push_back(arg.c_str());
-    argv.push_back(nullptr);
+    std::optional<std::string> found = find_program(program);
+    if (!found || !is_exe(*found)) return -1;
 
+    // The program splits its command line back into arguments by the C
+    // runtime's rules, so each argument is quoted to arrive whole.
+    std::string command_line = quote_windows_argument(program);
+    for (const std::string& arg : args) command_line += ' ' + quote_windows_argument(arg);
+
+    // No new console and the handles inherited: the signer shares the
+    // console and the standard handles, the environment and the directory.
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
     std::fflush(nullptr);
-    intptr_t status = _spawnvp(_P_WAIT, program.c_str(), argv.data());
-    return status == -1 ? -1 : static_cast<int>(status);
+    if (!CreateProcessA(found->c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &startup, &process))
+        return -1;
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    bool known = GetExitCodeProcess(process.hProcess, &status) != 0;
+    CloseHandle(process.hProcess);
+    return known ? static_cast<int>(status) : -1;
 }
 
 // Console programs on Windows find their console without being told its name.
@@ -42,19 +126,19 @@ bool writable_or_absent(const std::string& path) {
 
 std::FILE* create_file_beside(const std::string& path, std::string& created_path) {
     static unsigned serial = 0;
-    std::filesystem::path target(path);
+    const std::size_t name_start = file_name_start(path);
+    const std::string dir = path.substr(0, name_start);
+    const std::string name = path.substr(name_start);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path name = target;
-        name.replace_filename("~" + target.filename().string() + ".quillmar-" +
-                              std::to_string(_getpid()) + "-" + std::to_string(serial++));
-        std::string name_text = name.string();
-        int fd = _open(name_text.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT,
+        std::string candidate = dir + "~" + name + ".quillmar-" + std::to_string(_getpid()) + "-" +
+                                std::to_string(serial++);
+        int fd = _open(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                        _S_IREAD | _S_IWRITE);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return nullptr;
         }
-        created_path = name_text;
+        created_path = candidate;
         std::FILE* file = _fdopen(fd, "w");
         if (file == nullptr) {
             _close(fd);

@@ -31,9 +31,16 @@ TEST(Examples, EachControlMessageSigns) {
         run_result r = box.run({"article", "signed"}, signer_mode("record"));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        const std::string input = box.read("signer-saw.tmp");
-        EXPECT_TRUE(input.ends_with("\n\n" + article_body));
-        EXPECT_TRUE(box.read("signed") == signed_by_pgp2(article_headers, input, article_body));
+        std::string input = "X-Signed-Headers: Subject,Control,Message-ID,Date,From,Sender\n";
+        for (const char* header : {"Subject", "Control", "Message-ID", "Date", "From", "Sender"}) {
+            const std::size_t at = ("\n" + article_headers).find("\n" + std::string(header) + ": ");
+            ASSERT_NE(at, std::string::npos) << header;
+            input += article_headers.substr(at, article_headers.find('\n', at) + 1 - at);
+        }
+        input += "\n" + article_body;
+        EXPECT_TRUE(box.read("signer-saw.tmp") == written(input)) << "signing input differs";
+        EXPECT_TRUE(box.read("signed") == signed_by_pgp2(article_headers, input, article_body))
+            << "signed article differs";
     }
 }
 

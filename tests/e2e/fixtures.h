@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sandbox.h"
 #include "stand_in_armor.h"
 
 namespace e2e {
@@ -47,10 +48,12 @@ inline const std::string signed_by_fixed =
     headers + signature_head + std::string(stand_in::fixed_signature_lines) + "\n" + body;
 
 // `article_headers` + `article_body` signed by the stand-in's PGP 2 armor
-// over `input`.
+// over the signing input `input`, as the program writes it. The stand-in
+// encodes pgp.tmp as stored, so on Windows its armor covers CR LF lines.
 inline std::string signed_by_pgp2(const std::string& article_headers, const std::string& input,
                                   const std::string& article_body) {
-    return article_headers + signature_head + stand_in::data_lines(input, "\t") + "\n" + article_body;
+    return written(article_headers + signature_head + stand_in::data_lines(written(input), "\t") +
+                   "\n" + article_body);
 }
 
 }  // namespace e2e

@@ -18,7 +18,7 @@ TEST(Run, FewerThanTwoArgumentsPrintsUsageAndTouchesNothing) {
         box.write("article", article);
         run_result r = box.run(args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "quillmar.exe: usage: quillmar article output\n");
+        EXPECT_EQ(r.out, written("quillmar.exe: usage: quillmar article output\n"));
         EXPECT_EQ(box.files(), (files{{"article", article}}));
     }
 }
@@ -27,7 +27,7 @@ TEST(Run, MissingArticleIsReportedEvenWithoutSettings) {
     sandbox box;
     run_result r = box.run({"no-such-article", "out"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: cannot open file no-such-article for input.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: cannot open file no-such-article for input.\n"));
     EXPECT_EQ(box.files(), files{});
 }
 
@@ -37,7 +37,7 @@ TEST(Run, ArticleThatIsADirectoryCannotBeOpened) {
     std::filesystem::create_directory(box.path("dir"));
     run_result r = box.run({"dir", "out"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: cannot open file dir for input.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: cannot open file dir for input.\n"));
     EXPECT_FALSE(box.exists("out"));
 }
 
@@ -72,7 +72,7 @@ TEST(Run, MissingSignedHeadersAreCountedAndStopTheRun) {
         box.write("article", c.article);
         run_result r = box.run({"article", "out"}, signer_mode("record"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.out, written(c.out));
         EXPECT_EQ(box.files().size(), 2u) << "no pgp.tmp, no signer, no output";
     }
 }
@@ -105,7 +105,7 @@ TEST(Run, SettingWithoutValueIsReportedAfterTheHeadersBeforePgpTmp) {
         box.write("article", article);
         run_result r = box.run({"article", "out"}, signer_mode("record"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.out, written(c.out));
         EXPECT_FALSE(box.exists("pgp.tmp"));
         EXPECT_FALSE(box.exists("signer-args.txt")) << "the signer must not run";
         EXPECT_FALSE(box.exists("out"));
@@ -117,7 +117,7 @@ TEST(Run, MissingHeadersAreReportedBeforeMissingSettings) {
     box.write("article", "Subject: x\n\nbody\n");
     run_result r = box.run({"article", "out"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: 5 header(s) not found.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: 5 header(s) not found.\n"));
 }
 
 TEST(Run, SettingsKeysIgnoreLetterCaseAndTakeTheFirstWord) {
@@ -129,7 +129,7 @@ TEST(Run, SettingsKeysIgnoreLetterCaseAndTakeTheFirstWord) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(box.read("signer-args.txt"),
-              "-u\nnews@example.org\n+verbose=0\n-sa\npgp.tmp\n" + box.dir().string() + "\n");
+              "-u\nnews@example.org\n+verbose=0\n-sa\npgp.tmp\n" + program_path(box.dir()) + "\n");
 }
 
 TEST(Run, WorkingDirectoryThatCannotTakePgpTmpIsReported) {
@@ -141,7 +141,7 @@ TEST(Run, WorkingDirectoryThatCannotTakePgpTmpIsReported) {
                                  std::filesystem::perm_options::remove);
     run_result r = box.run({"article", "out"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: could not open pgp.tmp for output.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.tmp for output.\n"));
 }
 
 TEST(Run, PgpTmpThatIsADirectoryCannotBeCreated) {
@@ -151,7 +151,7 @@ TEST(Run, PgpTmpThatIsADirectoryCannotBeCreated) {
     std::filesystem::create_directory(box.path("pgp.tmp"));
     run_result r = box.run({"article", "out"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: could not open pgp.tmp for output.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.tmp for output.\n"));
     EXPECT_FALSE(box.exists("out"));
 }
 
@@ -161,7 +161,7 @@ TEST(Run, WriteFailureOnPgpTmpIsReported) {
     box.write("article", headers + "\n" + std::string(100000, 'x') + "\n");
     run_result r = box.run({"article", "out"}, signer_mode("pgp2", 50000));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: could not write pgp.tmp.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: could not write pgp.tmp.\n"));
     EXPECT_FALSE(box.exists("pgp.asc"));
     EXPECT_FALSE(box.exists("out"));
 }
@@ -174,9 +174,9 @@ TEST(Run, OutputThatIsAWorkingFileIsRefusedBeforeSigning) {
         box.write("article", article);
         run_result r = box.run({"article", output}, signer_mode("record"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "quillmar.exe: cannot write output file " + std::string(output) +
+        EXPECT_EQ(r.out, written("quillmar.exe: cannot write output file " + std::string(output) +
                              ": it is the working file " +
-                             std::filesystem::path(output).filename().string() + ".\n");
+                             std::filesystem::path(output).filename().string() + ".\n"));
         EXPECT_EQ(box.files().size(), 2u);
     }
 }

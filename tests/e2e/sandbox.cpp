@@ -1,6 +1,7 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -23,7 +25,31 @@ std::string from_env(const char* name, const char* fallback) {
 }  // namespace
 
 std::string quillmar_binary() { return from_env("QUILLMAR_E2E_BIN", QUILLMAR_BIN); }
-std::string stand_in_signer() { return from_env("QUILLMAR_E2E_SIGNER", STAND_IN_SIGNER); }
+std::string stand_in_signer_file() { return from_env("QUILLMAR_E2E_SIGNER", STAND_IN_SIGNER); }
+std::string stand_in_signer() {
+    return program_path(std::filesystem::absolute(stand_in_signer_file()));
+}
+
+bool windows() { return from_env("QUILLMAR_E2E_PLATFORM", "") == "windows"; }
+
+std::string written(std::string_view text) {
+    if (!windows()) return std::string(text);
+    std::string crlf;
+    crlf.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    return crlf;
+}
+
+std::string program_path(const std::filesystem::path& path) {
+    if (!windows()) return path.string();
+    std::string seen = "Z:" + path.string();
+    for (char& c : seen)
+        if (c == '/') c = '\\';
+    return seen;
+}
 
 sandbox::sandbox() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quillmar-e2e-XXXXXX").string();
@@ -77,6 +103,10 @@ run_result sandbox::run(const std::vector<std::string>& args, const run_options&
         command.push_back(runner);
     command.push_back(options.program.empty() ? quillmar_binary() : options.program);
     command.insert(command.end(), args.begin(), args.end());
+    return run_command(std::move(command), options);
+}
+
+run_result sandbox::run_command(std::vector<std::string> command, const run_options& options) const {
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -93,6 +123,10 @@ run_result sandbox::run(const std::vector<std::string>& args, const run_options&
         dup2(in, 0);
         for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
         if (options.file_size_limit) {
+            // A Windows program has no SIGXFSZ to ignore, so for quillmar.exe
+            // under Wine it is ignored here: a write past the limit then fails
+            // as on a full disk. The POSIX build must ignore it itself.
+            if (windows()) signal(SIGXFSZ, SIG_IGN);
             rlimit limit{*options.file_size_limit, *options.file_size_limit};
             setrlimit(RLIMIT_FSIZE, &limit);
         }

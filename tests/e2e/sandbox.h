@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace e2e {
@@ -38,7 +39,22 @@ inline run_options signer_mode(const std::string& mode,
 // QUILLMAR_E2E_SIGNER and QUILLMAR_E2E_RUNNER (a program that runs the
 // binary, such as an emulator) override the paths the build compiled in.
 std::string quillmar_binary();
-std::string stand_in_signer();
+std::string stand_in_signer_file(); // where the stand-in is, for this process
+std::string stand_in_signer();      // as quillmar.ini names it
+
+// True when the program under test is quillmar.exe run under Wine
+// (QUILLMAR_E2E_PLATFORM=windows): its files and standard output are text
+// with CR LF line ends, and it sees paths as Windows paths.
+bool windows();
+
+// `text` as the program writes it to a file or to standard output: on
+// Windows each line feed is stored as a carriage return and line feed.
+std::string written(std::string_view text);
+
+// An absolute path of this machine as the program under test sees it: under
+// Wine the root directory is drive Z: and directories are separated by
+// backslashes.
+std::string program_path(const std::filesystem::path& path);
 
 class sandbox {
 public:
@@ -62,6 +78,9 @@ public:
 
     // Runs quillmar (or options.program) with `args` in this directory.
     run_result run(const std::vector<std::string>& args, const run_options& options = {}) const;
+
+    // Runs `command` (a program and its arguments) in this directory.
+    run_result run_command(std::vector<std::string> command, const run_options& options = {}) const;
 
 private:
     std::filesystem::path dir_;

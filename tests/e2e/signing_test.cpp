@@ -21,7 +21,7 @@ TEST(Signing, SignsTheArticleAndRemovesTheWorkingFiles) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
                                   {"article", article},
-                                  {"signed", signed_by_fixed}}));
+                                  {"signed", written(signed_by_fixed)}}));
 }
 
 TEST(Signing, SignerGetsItsArgumentsAndTheSigningInputInTheWorkingDirectory) {
@@ -31,21 +31,27 @@ TEST(Signing, SignerGetsItsArgumentsAndTheSigningInputInTheWorkingDirectory) {
     run_result r = box.run({"article", "signed", "a third argument"}, signer_mode("record"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(box.read("signer-args.txt"),
-              "-u\n0x1234ABCD\n+verbose=0\n-sa\npgp.tmp\n" + box.dir().string() + "\n");
-    EXPECT_EQ(box.read("signer-saw.tmp"), signing_input);
+              "-u\n0x1234ABCD\n+verbose=0\n-sa\npgp.tmp\n" + program_path(box.dir()) + "\n");
+    EXPECT_EQ(box.read("signer-saw.tmp"), written(signing_input));
     EXPECT_EQ(box.read("signed"), signed_by_pgp2(headers, signing_input, body));
 }
 
 TEST(Signing, UserIdWithShellCharactersReachesTheSignerUnchangedAndRunsNothing) {
-    const std::string user_id = "a@b;touch${IFS}pwned;`touch${IFS}pwned2`|$(touch${IFS}pwned3)&";
-    sandbox box;
-    box.write_settings(user_id);
-    box.write("article", article);
-    run_result r = box.run({"article", "signed"}, signer_mode("record"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(box.read("signer-args.txt"),
-              "-u\n" + user_id + "\n+verbose=0\n-sa\npgp.tmp\n" + box.dir().string() + "\n");
-    for (const char* name : {"pwned", "pwned2", "pwned3"}) EXPECT_FALSE(box.exists(name)) << name;
+    for (const std::string user_id :
+         {"a@b;touch${IFS}pwned;`touch${IFS}pwned2`|$(touch${IFS}pwned3)&",
+          // for cmd.exe, and for the quoting of a Windows command line
+          R"(a"b\"c\\"&echo>pwned4&"%COMSPEC%^|echo>pwned5\)"}) {
+        SCOPED_TRACE(user_id);
+        sandbox box;
+        box.write_settings(user_id);
+        box.write("article", article);
+        run_result r = box.run({"article", "signed"}, signer_mode("record"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(box.read("signer-args.txt"),
+                  "-u\n" + user_id + "\n+verbose=0\n-sa\npgp.tmp\n" + program_path(box.dir()) + "\n");
+        for (const char* name : {"pwned", "pwned2", "pwned3", "pwned4", "pwned5"})
+            EXPECT_FALSE(box.exists(name)) << name;
+    }
 }
 
 TEST(Signing, ArticleShapesAreSignedExactly) {
@@ -108,7 +114,7 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
         run_result r = box.run({"article", "signed"}, signer_mode("record"));
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(box.read("signer-saw.tmp") == c.input) << "signing input differs";
+        EXPECT_TRUE(box.read("signer-saw.tmp") == written(c.input)) << "signing input differs";
         EXPECT_TRUE(box.read("signed") == signed_by_pgp2(c.headers, c.input, c.body))
             << "signed article differs";
     }
@@ -121,7 +127,23 @@ TEST(Signing, OutputMayBeTheArticleItself) {
     run_result r = box.run({"article", "article"}, signer_mode("fixed"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
-                                  {"article", signed_by_fixed}}));
+                                  {"article", written(signed_by_fixed)}}));
+}
+
+TEST(Signing, PathsWithLettersBeyondAsciiNameTheFilesGiven) {
+    // Windows hands such paths to the program in its ANSI code page; every
+    // file the run opens, the temporary output file included, must use them
+    // in that form.
+    sandbox box;
+    box.write_settings();
+    box.write("\u00e1rt\u00edcle", article);
+    std::filesystem::create_directory(box.path("\u00e9"));
+    run_result r = box.run({"\u00e1rt\u00edcle", "\u00e9/s\u00edgned"}, signer_mode("fixed"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
+                                  {"\u00e1rt\u00edcle", article},
+                                  {"\u00e9/s\u00edgned", written(signed_by_fixed)}}));
 }
 
 TEST(Signing, ArmorWithASecondHeaderLeavesNoEmptyContinuationLine) {
@@ -151,8 +173,8 @@ TEST(Signing, SignerFailuresKeepTheWorkingFilesAndWriteNoArticle) {
         box.write("signed", "an older signed article\n");
         run_result r = box.run({"article", "signed"}, signer_mode(c.mode));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(box.read("pgp.tmp"), signing_input);
+        EXPECT_EQ(r.out, written(c.out));
+        EXPECT_EQ(box.read("pgp.tmp"), written(signing_input));
         EXPECT_EQ(box.exists("pgp.asc"), c.asc_remains);
         EXPECT_EQ(box.read("signed"), "an older signed article\n");
     }
@@ -164,8 +186,8 @@ TEST(Signing, SignerThatCannotBeStartedShowsAsMissingArmor) {
     box.write("article", article);
     run_result r = box.run({"article", "signed"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: could not open pgp.asc for input.\n");
-    EXPECT_EQ(box.read("pgp.tmp"), signing_input);
+    EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.asc for input.\n"));
+    EXPECT_EQ(box.read("pgp.tmp"), written(signing_input));
 }
 
 TEST(Signing, StaleArmorFromAnEarlierRunIsNeverUsed) {
@@ -175,7 +197,7 @@ TEST(Signing, StaleArmorFromAnEarlierRunIsNeverUsed) {
     box.write("pgp.asc", std::string(stand_in::fixed_armor));
     run_result r = box.run({"article", "signed"}, signer_mode("none"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: could not open pgp.asc for input.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.asc for input.\n"));
     EXPECT_FALSE(box.exists("signed"));
 }
 
@@ -186,7 +208,7 @@ TEST(Signing, StaleArmorThatCannotBeDeletedStopsBeforeTheSigner) {
     std::filesystem::create_directories(box.path("pgp.asc/inside"));
     run_result r = box.run({"article", "signed"}, signer_mode("record"));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "quillmar.exe: could not delete pgp.asc left from an earlier run.\n");
+    EXPECT_EQ(r.out, written("quillmar.exe: could not delete pgp.asc left from an earlier run.\n"));
     EXPECT_FALSE(box.exists("signer-args.txt"));
     EXPECT_FALSE(box.exists("signed"));
 }
@@ -200,8 +222,8 @@ TEST(Signing, OutputThatCannotBeOpenedKeepsBothWorkingFiles) {
         std::filesystem::create_directory(box.path("a-directory"));
         run_result r = box.run({"article", output}, signer_mode("fixed"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "quillmar.exe: cannot open file " + std::string(output) + " for output.\n");
-        EXPECT_EQ(box.read("pgp.tmp"), signing_input);
+        EXPECT_EQ(r.out, written("quillmar.exe: cannot open file " + std::string(output) + " for output.\n"));
+        EXPECT_EQ(box.read("pgp.tmp"), written(signing_input));
         EXPECT_EQ(box.read("pgp.asc"), stand_in::fixed_armor);
         EXPECT_FALSE(box.exists("missing-dir"));
     }
@@ -222,8 +244,8 @@ TEST(Signing, WriteFailureOnTheOutputLeavesTheExistingFileUntouched) {
         const files before = box.files();
         run_result r = box.run({"article", output}, signer_mode("fixed", 10000));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, "quillmar.exe: cannot write file " + std::string(output) +
-                             "; it is left as it was.\n");
+        EXPECT_EQ(r.out, written("quillmar.exe: cannot write file " + std::string(output) +
+                             "; it is left as it was.\n"));
         files after = box.files();
         after.erase("pgp.tmp");
         after.erase("pgp.asc");

@@ -9,6 +9,7 @@
 //   record       as pgp2, and records its arguments and working directory in
 //                signer-args.txt and the text it was given in signer-saw.tmp
 //   remove-input as pgp2, then deletes FILE
+//   crlf         as pgp2, with CR LF line ends as a Windows signer writes them
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
     } else if (mode == "half") {
         std::string armor = stand_in::pgp2_armor(input);
         write_all("pgp.asc", armor.substr(0, armor.find('\n', 60) + 1));
+    } else if (mode == "crlf") {
+        std::string armor;
+        for (char c : stand_in::pgp2_armor(input)) armor += c == '\n' ? "\r\n" : std::string(1, c);
+        write_all("pgp.asc", armor);
     } else {
         write_all("pgp.asc", stand_in::pgp2_armor(input));
     }

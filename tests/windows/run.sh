@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds quillmar.exe and the stand-in signer with MinGW-w64 and runs the
+# end-to-end suite against them under Wine. The test binary itself is the
+# one built for this machine; the environment tells it what to run.
+# Needs x86_64-w64-mingw32-g++ and wine, besides what ./test.sh needs.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake -S . -B build -DQUILLMAR_WERROR=ON
+cmake --build build -j"$jobs" --target quillmar_e2e_tests
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DQUILLMAR_TESTS=OFF -DQUILLMAR_STAND_IN_SIGNER=ON -DQUILLMAR_WERROR=ON
+cmake --build build-windows -j"$jobs"
+
+# quillmar.exe runs on its own: it may import Windows' DLLs, none of the
+# MinGW runtime's (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
+for exe in build-windows/quillmar.exe build-windows/stand_in_signer.exe; do
+  if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name: lib'; then
+    echo "run.sh: $exe needs a MinGW runtime DLL" >&2
+    exit 1
+  fi
+done
+
+# A Wine prefix of its own, made once; no Mono or Gecko installer, no
+# debugging output mixed into what the program writes.
+export WINEPREFIX="$root/build-windows/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "run.sh: creating the Wine prefix $WINEPREFIX"
+  wineboot --init
+  wineserver --wait
+fi
+
+status=0
+QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
+  QUILLMAR_E2E_BIN="$root/build-windows/quillmar.exe" \
+  QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
+  build/tests/quillmar_e2e_tests || status=$?
+wineserver --wait
+exit "$status"
