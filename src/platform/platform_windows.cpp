@@ -13,6 +13,9 @@ namespace quillmar::platform {
 
 void prepare_process() {}
 
+void remove_if_interrupted(const std::string&) {}
+void keep_if_interrupted() {}
+
 int run_program(const std::string& program, const std::vector<std::string>& args) {
     // The C runtime joins the arguments with spaces as they are, so each one
     // is quoted here to arrive whole.
