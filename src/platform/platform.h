@@ -48,8 +48,17 @@ std::string quote_windows_argument(std::string_view arg);
 namespace quillmar::platform {
 
 // Process set-up before the run. POSIX: a write past a file size limit fails
-// with an error the run reports, instead of ending the process half-way.
+// with an error the run reports, instead of ending the process half-way; and
+// an interrupt (SIGINT, SIGTERM, SIGHUP, unless ignored from the start)
+// removes the file named by remove_if_interrupted before it ends the process.
 // Windows: files and standard output are in text mode.
 void prepare_process();
+
+// Names the temporary file being written, to be removed if the process is
+// interrupted before it is renamed or deleted; keep_if_interrupted forgets
+// it. A path too long to keep is not removed. On Windows the file is open
+// without delete sharing while it is written, so nothing is removed there.
+void remove_if_interrupted(const std::string& path);
+void keep_if_interrupted();
 
 }  // namespace quillmar::platform

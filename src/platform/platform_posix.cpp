@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -16,7 +18,46 @@ extern char** environ;
 
 namespace quillmar::platform {
 
-void prepare_process() { signal(SIGXFSZ, SIG_IGN); }
+namespace {
+
+// What the interrupt handler removes. The handler may only read these and
+// call async-signal-safe functions.
+char interrupted_path[4096];
+volatile std::sig_atomic_t remove_on_interrupt = 0;
+
+void on_interrupt(int sig) {
+    if (remove_on_interrupt) unlink(interrupted_path);
+    // End the process as the signal would have: it is delivered again, with
+    // its default action, when the handler returns.
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+void prepare_process() {
+    signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+            sigaction(sig, &action, nullptr);
+    }
+}
+
+void remove_if_interrupted(const std::string& path) {
+    remove_on_interrupt = 0;
+    if (path.size() >= sizeof interrupted_path) return;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    remove_on_interrupt = 1;
+}
+
+void keep_if_interrupted() { remove_on_interrupt = 0; }
 
 int run_program(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;

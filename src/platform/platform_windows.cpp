@@ -87,6 +87,9 @@ void prepare_process() {
     _setmode(_fileno(stdout), _O_TEXT);
 }
 
+void remove_if_interrupted(const std::string&) {}
+void keep_if_interrupted() {}
+
 int run_program(const std::string& program, const std::vector<std::string>& args) {
     std::optional<std::string> found = find_program(program);
     if (!found || !is_exe(*found)) return -1;

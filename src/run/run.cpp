@@ -50,6 +50,7 @@ std::string armor_problem(armor_status status) {
     case armor_status::no_header_end: return "pgp.asc has no empty line after its armor headers.";
     case armor_status::no_data: return "pgp.asc holds no signature lines.";
     case armor_status::no_end_line: return "pgp.asc ends before its END PGP MESSAGE line.";
+    case armor_status::blank_line: return "pgp.asc has an empty line among its signature lines.";
     case armor_status::ok: break;
     }
     return {};

@@ -41,6 +41,8 @@ armor_status parse_armored_signature(std::string_view armor, std::string& signat
         if (line.empty()) return armor_status::no_end_line;
         if (line.starts_with(end_marker)) break;
         if (line.back() != '\n') return armor_status::no_end_line;
+        if (line.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            return armor_status::blank_line;
         signature += '\t';
         signature += line;
     }

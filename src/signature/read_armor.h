@@ -16,6 +16,7 @@ enum class armor_status {
     no_header_end, // no empty line ends the armor headers
     no_data,       // no data line before the end line
     no_end_line,   // the file ends before the END PGP MESSAGE line
+    blank_line,    // a data line is empty or only white space
 };
 
 // The version text of the armor's version line: after the first colon that
@@ -27,7 +28,10 @@ std::optional<std::string_view> version_text(std::string_view line);
 // Line 1 is ignored; line 2 gives the version text; the armor header lines
 // after it are skipped up to and including the first empty line; the data
 // lines follow, up to the line that begins with "-----END PGP MESSAGE-----".
-// `signature` receives each data line after a tab, with its line feed.
+// `signature` receives each data line after a tab, with its line feed. A
+// blank data line is refused: after its tab it would be a header line of
+// only white space, which news software takes for the end of the headers or
+// rejects.
 armor_status parse_armored_signature(std::string_view armor, std::string& signature,
                                      std::string& version);
 

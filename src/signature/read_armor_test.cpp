@@ -58,6 +58,12 @@ TEST(ArmorReader, ReadsDataLinesAfterTheHeadersUpToTheEndLine) {
         {"stopped half-way", begin + "Version: 1\n\nAAAA\nBB", armor_status::no_end_line, "\tAAAA\n",
          " 1"},
         {"no end line", begin + "Version: 1\n\nAAAA\n", armor_status::no_end_line, "\tAAAA\n", " 1"},
+        {"empty data line", begin + "Version: 1\n\nAAAA\n\nBBBB\n" + end, armor_status::blank_line,
+         "", " 1"},
+        {"second empty line after the headers", begin + "Version: 1\n\n\nAAAA\n" + end,
+         armor_status::blank_line, "", " 1"},
+        {"data line of white space", begin + "Version: 1\n\nAAAA\n \t\r\n" + end,
+         armor_status::blank_line, "", " 1"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);

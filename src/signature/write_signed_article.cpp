@@ -23,6 +23,11 @@ std::string signature_headers(const signed_header_set& set, std::string_view sig
     return lines;
 }
 
+signed_article_pieces compose_signed_article(const article& a, const signed_header_set& set,
+                                             std::string_view signature, std::string_view version) {
+    return {a.header_block(), signature_headers(set, signature, version), a.body()};
+}
+
 output_status write_signed_article(const std::string& path, const article& a,
                                    const signed_header_set& set, std::string_view signature,
                                    std::string_view version) {
@@ -33,10 +38,15 @@ output_status write_signed_article(const std::string& path, const article& a,
     text_writer out(platform::create_file_beside(path, temp_path));
     if (!out.is_open()) return output_status::cannot_open;
 
-    out.write(a.header_block()).write(signature_headers(set, signature, version)).write(a.body());
-    if (out.close() && platform::replace_file(temp_path, path)) return output_status::written;
-    platform::delete_file(temp_path);
-    return output_status::write_failed;
+    // An interrupt before the rename leaves no half-written file beside OUTPUT.
+    platform::remove_if_interrupted(temp_path);
+
+    const signed_article_pieces pieces = compose_signed_article(a, set, signature, version);
+    out.write(pieces.header_lines).write(pieces.added).write(pieces.body);
+    const bool written = out.close() && platform::replace_file(temp_path, path);
+    if (!written) platform::delete_file(temp_path);
+    platform::keep_if_interrupted();
+    return written ? output_status::written : output_status::write_failed;
 }
 
 }  // namespace quillmar

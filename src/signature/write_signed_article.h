@@ -18,6 +18,17 @@ inline constexpr std::string_view documentation_host = "ftp.tessaridon.org";
 std::string signature_headers(const signed_header_set& set, std::string_view signature,
                               std::string_view version);
 
+// The signed article as the pieces that are written one after the other:
+// the article's header lines, the added lines with the empty line, the body.
+struct signed_article_pieces {
+    std::string_view header_lines;
+    std::string added;
+    std::string_view body;
+};
+
+signed_article_pieces compose_signed_article(const article& a, const signed_header_set& set,
+                                             std::string_view signature, std::string_view version);
+
 enum class output_status { written, cannot_open, write_failed };
 
 // Writes the signed article to a new file beside `path` and renames it over

@@ -1,7 +1,6 @@
 // The run up to the signer: arguments, the article, the signed headers, the
 // settings and the signing input.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "fixtures.h"
 #include "sandbox.h"
@@ -133,13 +132,14 @@ TEST(Run, SettingsKeysIgnoreLetterCaseAndTakeTheFirstWord) {
 }
 
 TEST(Run, WorkingDirectoryThatCannotTakePgpTmpIsReported) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     sandbox box;
     box.write_settings();
     box.write("article", article);
     std::filesystem::permissions(box.dir(), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
-    run_result r = box.run({"article", "out"});
+    run_options unprivileged;
+    unprivileged.unprivileged = true; // root writes into read-only directories
+    run_result r = box.run({"article", "out"}, unprivileged);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.tmp for output.\n"));
 }

@@ -1,10 +1,15 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -59,14 +64,28 @@ sandbox::sandbox() {
 
 sandbox::~sandbox() {
     std::error_code ec;
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
     // Make everything removable again after tests that took permissions away.
+    restore_permissions();
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void sandbox::restore_permissions() const {
+    std::error_code ec;
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
     for (auto it = std::filesystem::recursive_directory_iterator(dir_, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(dir_, ec);
+}
+
+bool sandbox::mount_small_file_system(const std::string& name, std::size_t bytes) {
+    std::filesystem::create_directory(path(name));
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    if (mount("quillmar-e2e", path(name).c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+    mounts_.push_back(path(name));
+    return true;
 }
 
 void sandbox::write(const std::string& name, const std::string& content) const {
@@ -83,8 +102,12 @@ std::string sandbox::read(const std::string& name) const {
 
 bool sandbox::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
+std::string settings_text(const std::string& user_id) {
+    return "# signer and key\npgp_path " + stand_in_signer() + "\nsender " + user_id + "\n";
+}
+
 void sandbox::write_settings(const std::string& user_id) const {
-    write("quillmar.ini", "# signer and key\npgp_path " + stand_in_signer() + "\nsender " + user_id + "\n");
+    write("quillmar.ini", settings_text(user_id));
 }
 
 std::map<std::string, std::string> sandbox::files() const {
@@ -113,12 +136,29 @@ run_result sandbox::run_command(std::vector<std::string> command, const run_opti
 
     std::string out_path = (std::filesystem::temp_directory_path() /
                             ("quillmar-e2e-out-" + std::to_string(getpid()))).string();
+    const bool drop_root = options.unprivileged && geteuid() == 0;
+    if (drop_root) {
+        // Hand the sandbox to the unprivileged user; the permissions tests
+        // set stay as they are.
+        auto hand_over = [](const std::filesystem::path& p) {
+            if (lchown(p.c_str(), unprivileged_id, unprivileged_id) != 0)
+                throw std::runtime_error("cannot hand " + p.string() + " to the unprivileged user");
+        };
+        hand_over(dir_);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
+            hand_over(entry.path());
+    }
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0 || chdir(dir_.c_str()) != 0) _exit(126);
+        if (out < 0 || in < 0) _exit(126);
+        if (options.interrupt) setpgid(0, 0);
+        if (drop_root && (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
+                          setuid(unprivileged_id) != 0))
+            _exit(126);
+        if (chdir(dir_.c_str()) != 0) _exit(126);
         dup2(out, 1);
         dup2(in, 0);
         for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
@@ -134,7 +174,29 @@ run_result sandbox::run_command(std::vector<std::string> command, const run_opti
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    if (options.interrupt) {
+        // Both sides set the group, so that it exists before any signal is sent.
+        setpgid(pid, pid);
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool sent = false;
+        for (;;) {
+            pid_t done = waitpid(pid, &status, WNOHANG);
+            if (done == pid) break;
+            if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+            if (!sent && exists(options.interrupt->when_exists)) {
+                kill(options.interrupt->whole_group ? -pid : pid, options.interrupt->signal);
+                sent = true;
+            } else if (std::chrono::steady_clock::now() > give_up) {
+                kill(-pid, SIGKILL);
+            }
+            usleep(2000);
+        }
+        // Whatever of the run is left, such as a signer whose caller was
+        // stopped, ends here.
+        kill(-pid, SIGKILL);
+    } else {
+        while (waitpid(pid, &status, 0) < 0) {
+        }
     }
     run_result result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <filesystem>
 #include <map>
@@ -19,10 +20,23 @@ struct run_result {
     std::string out; // everything written to standard output
 };
 
+// A signal sent to the run once a file appears in the sandbox, such as a
+// marker that the stand-in signer writes while it waits.
+struct interruption {
+    std::string when_exists; // a name in the sandbox
+    int signal = 0;
+    bool whole_group = false; // the run and the signer, as a terminal's Ctrl-C does
+};
+
 struct run_options {
     std::vector<std::pair<std::string, std::string>> env; // added to the environment
     std::optional<rlim_t> file_size_limit;                // RLIMIT_FSIZE in bytes
     std::string program;                                   // run this instead of quillmar
+    // Runs without the powers of root, so that file permissions hold: as
+    // root, the sandbox is handed to the user nobody and the run is made as
+    // that user; otherwise the run is made as the current user.
+    bool unprivileged = false;
+    std::optional<interruption> interrupt;
 };
 
 // Options for a run with the stand-in signer in `mode`, and perhaps a limit
@@ -34,6 +48,9 @@ inline run_options signer_mode(const std::string& mode,
     options.file_size_limit = file_size_limit;
     return options;
 }
+
+// The user nobody, as whom unprivileged runs are made when the tests run as root.
+inline constexpr uid_t unprivileged_id = 65534;
 
 // The program under test and the stand-in signer. QUILLMAR_E2E_BIN,
 // QUILLMAR_E2E_SIGNER and QUILLMAR_E2E_RUNNER (a program that runs the
@@ -73,6 +90,14 @@ public:
     // quillmar.ini naming the stand-in signer and `user_id`.
     void write_settings(const std::string& user_id = "news@example.org") const;
 
+    // Gives the owner every permission on everything in the sandbox again.
+    void restore_permissions() const;
+
+    // Mounts a new file system of `bytes` bytes on the directory `name`,
+    // which it creates; it is unmounted with the sandbox. False when this
+    // process may not mount.
+    bool mount_small_file_system(const std::string& name, std::size_t bytes);
+
     // Every regular file under the directory, by relative path, with its bytes.
     std::map<std::string, std::string> files() const;
 
@@ -84,6 +109,10 @@ public:
 
 private:
     std::filesystem::path dir_;
+    std::vector<std::filesystem::path> mounts_;
 };
+
+// The text of the quillmar.ini that write_settings writes.
+std::string settings_text(const std::string& user_id = "news@example.org");
 
 }  // namespace e2e

@@ -78,4 +78,18 @@ inline std::string pgp2_armor(std::string_view input) {
            "-----END PGP MESSAGE-----\n";
 }
 
+// The start of pgp2_armor, as a signer leaves it when it stops half-way: up
+// to the end of the first line that ends after byte 60.
+inline std::string half_armor(std::string_view input) {
+    std::string armor = pgp2_armor(input);
+    return armor.substr(0, armor.find('\n', 60) + 1);
+}
+
+// pgp2_armor with an empty line after its first data line.
+inline std::string armor_with_blank_line(std::string_view input) {
+    std::string armor = pgp2_armor(input);
+    std::size_t first_data = armor.find("\n\n") + 2;
+    return armor.insert(armor.find('\n', first_data) + 1, "\n");
+}
+
 }  // namespace stand_in

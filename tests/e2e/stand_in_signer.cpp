@@ -10,12 +10,22 @@
 //                signer-args.txt and the text it was given in signer-saw.tmp
 //   remove-input as pgp2, then deletes FILE
 //   crlf         as pgp2, with CR LF line ends as a Windows signer writes them
+//   killed       as half, then is killed (SIGKILL) before it writes more
+//   blank-line   as pgp2 with an empty line among the data lines
+//   wait         writes signer-started and nothing else, then waits until it
+//                is stopped, its caller has ended, or 30 seconds have passed
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include "stand_in_armor.h"
 
@@ -44,14 +54,31 @@ int main(int argc, char** argv) {
     const std::string input = read_all(input_path);
 
     if (mode == "none") return 1;
+    if (mode == "wait") {
+        write_all("signer-started", "");
+#ifndef _WIN32
+        const pid_t caller = getppid();
+#endif
+        for (int i = 0; i < 3000; ++i) {
+#ifndef _WIN32
+            if (getppid() != caller) break;
+#endif
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 1;
+    }
     if (mode == "fixed") {
         write_all("pgp.asc", std::string(stand_in::fixed_armor));
     } else if (mode == "two-headers") {
         write_all("pgp.asc", "-----BEGIN PGP MESSAGE-----\nVersion: 2.6.3ia\nComment: made by the stand-in\n\n" +
                                  stand_in::data_lines(input, "") + "-----END PGP MESSAGE-----\n");
-    } else if (mode == "half") {
-        std::string armor = stand_in::pgp2_armor(input);
-        write_all("pgp.asc", armor.substr(0, armor.find('\n', 60) + 1));
+    } else if (mode == "half" || mode == "killed") {
+        write_all("pgp.asc", stand_in::half_armor(input));
+#ifdef SIGKILL
+        if (mode == "killed") std::raise(SIGKILL);
+#endif
+    } else if (mode == "blank-line") {
+        write_all("pgp.asc", stand_in::armor_with_blank_line(input));
     } else if (mode == "crlf") {
         std::string armor;
         for (char c : stand_in::pgp2_armor(input)) armor += c == '\n' ? "\r\n" : std::string(1, c);

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/platform.h"
+
+namespace quillmar::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_directory(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("quillmar-interrupt-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+// Writes half a file beside `output`, as the writer does, and is interrupted.
+// `renamed`: the file was already renamed to `output` and forgotten.
+[[noreturn]] void interrupted_while_writing(const fs::path& output, int sig, bool renamed) {
+    prepare_process();
+    std::string temp;
+    std::FILE* file = create_file_beside(output.string(), temp);
+    if (file == nullptr) std::_Exit(2);
+    remove_if_interrupted(temp);
+    std::fputs("half of a signed artic", file);
+    std::fflush(file);
+    if (renamed) {
+        std::fclose(file);
+        if (!replace_file(temp, output.string())) std::_Exit(3);
+        keep_if_interrupted();
+    }
+    std::raise(sig);
+    std::_Exit(4);
+}
+
+TEST(Interrupt, RemovesTheFileBeingWrittenAndEndsTheProcessBySignal) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(sig);
+        const fs::path dir = fresh_directory("half-" + std::to_string(sig));
+        EXPECT_EXIT(interrupted_while_writing(dir / "signed", sig, false), ::testing::KilledBySignal(sig), "");
+        EXPECT_TRUE(fs::is_empty(dir)) << "the temporary file is left";
+        fs::remove_all(dir);
+    }
+}
+
+TEST(Interrupt, KeepsTheFileOnceItIsRenamed) {
+    const fs::path dir = fresh_directory("renamed");
+    EXPECT_EXIT(interrupted_while_writing(dir / "signed", SIGTERM, true),
+                ::testing::KilledBySignal(SIGTERM), "");
+    EXPECT_TRUE(fs::exists(dir / "signed"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+    fs::remove_all(dir);
+}
+
+TEST(Interrupt, ASignalIgnoredFromTheStartStaysIgnored) {
+    EXPECT_EXIT(
+        {
+            std::signal(SIGHUP, SIG_IGN);
+            prepare_process();
+            std::raise(SIGHUP);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quillmar::platform

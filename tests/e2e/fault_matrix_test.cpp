@@ -1,0 +1,237 @@
+// The fault matrix: every fault a run can meet, one row each, with what the
+// user sees, the exit status and every file left in the working directory,
+// byte for byte. Each run starts with quillmar.ini, the article and an
+// earlier signed article at the output path, which no fault may touch.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <functional>
+
+#include "fixtures.h"
+#include "sandbox.h"
+
+namespace e2e {
+namespace {
+
+using files = std::map<std::string, std::string>;
+
+const std::string earlier_signed = "an earlier signed article, the only copy\n";
+
+// The files every run starts with, then `changes`: a name with content is
+// added or replaced, a name with nullopt is removed.
+files start_with(const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+    files result = {{"quillmar.ini", settings_text()}, {"article", article}, {"signed", earlier_signed}};
+    for (const auto& [name, content] : changes) {
+        if (content)
+            result[name] = *content;
+        else
+            result.erase(name);
+    }
+    return result;
+}
+
+void remove_mode(const sandbox& box, const std::string& name, std::filesystem::perms perms) {
+    std::filesystem::permissions(box.path(name), perms, std::filesystem::perm_options::remove);
+}
+
+constexpr auto all_write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                           std::filesystem::perms::others_write;
+
+// An article whose signing input is large: a size limit between the two
+// stops pgp.tmp half-way.
+const std::string big_body = std::string(100000, 'b') + "\n";
+const std::string big_body_article = headers + "\n" + big_body;
+const std::string big_body_input = signing_input.substr(0, signing_input.size() - body.size()) + big_body;
+
+// An article with a large unsigned header: its signing input is small and
+// its signed article large, so a size limit between the two lets pgp.tmp
+// through and stops the signed article.
+const std::string big_header_article = headers + "Comment: " + std::string(20000, 'c') + "\n\n" + body;
+
+struct fault {
+    const char* name;
+    std::function<void(sandbox&)> inject; // after the starting files are written
+    std::vector<std::string> args;
+    run_options options;
+    std::string out;
+    int status;
+    files after;
+};
+
+run_options as_unprivileged(run_options options) {
+    options.unprivileged = true;
+    return options;
+}
+
+run_options interrupted(int signal, bool whole_group) {
+    run_options options = signer_mode("wait");
+    options.interrupt = interruption{"signer-started", signal, whole_group};
+    return options;
+}
+
+const std::vector<std::string> sign = {"article", "signed"};
+
+std::vector<fault> faults() {
+    namespace fs = std::filesystem;
+    const auto input_kept = std::pair{"pgp.tmp", std::optional(signing_input)};
+    const auto fixed_kept = std::pair{"pgp.asc", std::optional(std::string(stand_in::fixed_armor))};
+    return {
+        // The article.
+        {"ArticleMissing", [](sandbox& box) { fs::remove(box.path("article")); }, sign, {},
+         "quillmar.exe: cannot open file article for input.\n", 1,
+         start_with({{"article", std::nullopt}})},
+        {"ArticleUnreadable", [](sandbox& box) { remove_mode(box, "article", fs::perms::all); }, sign,
+         as_unprivileged({}), "quillmar.exe: cannot open file article for input.\n", 1, start_with({})},
+        {"ArticleIsADirectory",
+         [](sandbox& box) {
+             fs::remove(box.path("article"));
+             fs::create_directory(box.path("article"));
+         },
+         sign, {}, "quillmar.exe: cannot open file article for input.\n", 1,
+         start_with({{"article", std::nullopt}})},
+
+        // The settings: the signer is never run without both values.
+        {"SettingsMissing", [](sandbox& box) { fs::remove(box.path("quillmar.ini")); }, sign,
+         signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
+         start_with({{"quillmar.ini", std::nullopt}})},
+        {"SettingsUnreadable", [](sandbox& box) { remove_mode(box, "quillmar.ini", fs::perms::all); },
+         sign, as_unprivileged(signer_mode("record")),
+         "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1, start_with({})},
+        {"SettingsEmpty", [](sandbox& box) { box.write("quillmar.ini", ""); }, sign,
+         signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
+         start_with({{"quillmar.ini", ""}})},
+        {"SenderWithoutValue",
+         [](sandbox& box) { box.write("quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"); },
+         sign, signer_mode("record"), "quillmar.exe: no value for sender in quillmar.ini.\n", 1,
+         start_with({{"quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"}})},
+
+        // The signing input.
+        {"WorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
+         as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
+        {"PgpTmpReadOnly",
+         [](sandbox& box) {
+             box.write("pgp.tmp", "an earlier signing input\n");
+             remove_mode(box, "pgp.tmp", all_write);
+         },
+         sign, as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1,
+         start_with({{"pgp.tmp", "an earlier signing input\n"}})},
+        {"PgpTmpIsADirectory", [](sandbox& box) { fs::create_directory(box.path("pgp.tmp")); }, sign,
+         {}, "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
+        {"PgpTmpOverSizeLimit", [](sandbox& box) { box.write("article", big_body_article); }, sign,
+         signer_mode("record", 50000), "quillmar.exe: could not write pgp.tmp.\n", 1,
+         start_with({{"article", big_body_article}, {"pgp.tmp", big_body_input.substr(0, 50000)}})},
+
+        // A stale pgp.asc that must not pass for this run's signature.
+        {"StalePgpAscIsADirectory",
+         [](sandbox& box) { fs::create_directories(box.path("pgp.asc/inside")); }, sign,
+         signer_mode("record"), "quillmar.exe: could not delete pgp.asc left from an earlier run.\n", 1,
+         start_with({input_kept})},
+        {"StalePgpAscInReadOnlyDirectory",
+         [](sandbox& box) {
+             box.write("pgp.tmp", "an earlier signing input\n");
+             box.write("pgp.asc", std::string(stand_in::fixed_armor));
+             remove_mode(box, ".", all_write);
+         },
+         sign, as_unprivileged(signer_mode("record")),
+         "quillmar.exe: could not delete pgp.asc left from an earlier run.\n", 1,
+         start_with({input_kept, fixed_kept})},
+
+        // The signer.
+        {"SignerMissing",
+         [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"); }, sign,
+         {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({{"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept})},
+        {"SignerNotExecutable",
+         [](sandbox& box) {
+             box.write("quillmar.ini", "pgp_path ./not-executable\nsender a@b\n");
+             box.write("not-executable", "#!/bin/sh\ntouch pgp.asc\n");
+             fs::permissions(box.path("not-executable"), fs::perms(0644));
+         },
+         sign, {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({{"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
+                     {"not-executable", "#!/bin/sh\ntouch pgp.asc\n"},
+                     input_kept})},
+        {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
+         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({input_kept})},
+        {"SignerKilledWhileWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("killed"),
+         "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", 1,
+         start_with({input_kept, {"pgp.asc", stand_in::half_armor(signing_input)}})},
+        {"SignerWritesABlankDataLine", [](sandbox&) {}, sign, signer_mode("blank-line"),
+         "quillmar.exe: pgp.asc has an empty line among its signature lines.\n", 1,
+         start_with({input_kept, {"pgp.asc", stand_in::armor_with_blank_line(signing_input)}})},
+
+        // The output.
+        {"OutputDirectoryMissing", [](sandbox&) {}, {"article", "missing-dir/signed"},
+         signer_mode("fixed"), "quillmar.exe: cannot open file missing-dir/signed for output.\n", 1,
+         start_with({input_kept, fixed_kept})},
+        {"OutputIsADirectory", [](sandbox& box) { fs::create_directory(box.path("a-directory")); },
+         {"article", "a-directory"}, signer_mode("fixed"),
+         "quillmar.exe: cannot open file a-directory for output.\n", 1,
+         start_with({input_kept, fixed_kept})},
+        {"OutputReadOnly", [](sandbox& box) { remove_mode(box, "signed", all_write); }, sign,
+         as_unprivileged(signer_mode("fixed")), "quillmar.exe: cannot open file signed for output.\n", 1,
+         start_with({input_kept, fixed_kept})},
+        {"OutputDirectoryNotWritable",
+         [](sandbox& box) {
+             fs::create_directory(box.path("out"));
+             box.write("out/signed", earlier_signed);
+             remove_mode(box, "out", all_write);
+         },
+         {"article", "out/signed"}, as_unprivileged(signer_mode("fixed")),
+         "quillmar.exe: cannot open file out/signed for output.\n", 1,
+         start_with({{"out/signed", earlier_signed}, input_kept, fixed_kept})},
+        {"OutputOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); }, sign,
+         signer_mode("fixed", 10000), "quillmar.exe: cannot write file signed; it is left as it was.\n", 1,
+         start_with({{"article", big_header_article},
+                     {"pgp.tmp", signing_input},
+                     fixed_kept})},
+        {"OutputOnFullFileSystem",
+         [](sandbox& box) {
+             if (!box.mount_small_file_system("small", 64 * 1024)) GTEST_SKIP() << "cannot mount here";
+             box.write("small/signed", earlier_signed);
+             box.write("article", big_header_article + std::string(100000, 'b') + "\n");
+         },
+         {"article", "small/signed"}, signer_mode("fixed"),
+         "quillmar.exe: cannot write file small/signed; it is left as it was.\n", 1,
+         start_with({{"article", big_header_article + std::string(100000, 'b') + "\n"},
+                     {"small/signed", earlier_signed},
+                     {"pgp.tmp", signing_input + std::string(100000, 'b') + "\n"},
+                     fixed_kept})},
+        {"OutputIsTheArticleOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); },
+         {"article", "article"}, signer_mode("fixed", 10000),
+         "quillmar.exe: cannot write file article; it is left as it was.\n", 1,
+         start_with({{"article", big_header_article}, {"pgp.tmp", signing_input}, fixed_kept})},
+
+        // Interrupted while the signer runs: no signed article is written,
+        // the working files stay as they are for inspection.
+        {"InterruptedWhileSigning", [](sandbox&) {}, sign, interrupted(SIGINT, true), "", 128 + SIGINT,
+         start_with({input_kept, {"signer-started", ""}})},
+        {"TerminatedWhileSigning", [](sandbox&) {}, sign, interrupted(SIGTERM, false), "",
+         128 + SIGTERM, start_with({input_kept, {"signer-started", ""}})},
+    };
+}
+
+class FaultMatrix : public ::testing::TestWithParam<fault> {};
+
+TEST_P(FaultMatrix, NothingIsLost) {
+    const fault& f = GetParam();
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    box.write("signed", earlier_signed);
+    f.inject(box);
+    if (IsSkipped()) return;
+
+    run_result r = box.run(f.args, f.options);
+    EXPECT_EQ(r.out, f.out);
+    EXPECT_EQ(r.status, f.status);
+    box.restore_permissions();
+    EXPECT_EQ(box.files(), f.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultMatrix, ::testing::ValuesIn(faults()),
+                         [](const ::testing::TestParamInfo<fault>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each one for FUZZ_SECONDS
+# (default 60) on a copy of its seed corpus. New inputs that reach new code
+# stay in build-fuzz/corpus/<target>/, so a later run goes on from there.
+# A crash or a broken property stops with the input saved beside it as
+# build-fuzz/findings/<target>/crash-*; make it a case of the unit tests.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${FUZZ_SECONDS:-60}
+jobs=$(nproc 2>/dev/null || echo 2)
+build=build-fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DQUILLMAR_FUZZ=ON -DQUILLMAR_TESTS=OFF \
+  -DQUILLMAR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j"$jobs" --target settings_fuzz article_fuzz armor_fuzz
+
+for target in settings_fuzz article_fuzz armor_fuzz; do
+  corpus=$build/corpus/$target
+  findings=$build/findings/$target
+  mkdir -p "$corpus" "$findings"
+  cp tests/fuzz/corpus/"$target"/* "$corpus"/
+  echo "== $target: ${seconds}s"
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"
+done
