@@ -3,7 +3,10 @@
 // the standard library, whose text mode already follows each platform.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +32,21 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
 
 // Renames `from` to `to`, replacing the file at `to`.
 bool replace_file(const std::string& from, const std::string& to);
+
+// What an open file is, from its handle, without looking its name up again:
+// a directory, or a file whose length in bytes is known when it is a regular
+// file.
+struct open_file_info {
+    bool is_directory = false;
+    std::optional<std::uintmax_t> size;
+};
+open_file_info describe_open_file(std::FILE* file);
+
+// Asks that the memory of a large buffer about to be filled be backed by
+// large pages where the system offers them, so that filling it costs a few
+// page faults instead of one for every small page. Only a hint: the buffer
+// is used the same way whether the system follows it or not.
+void prefer_large_pages(void* data, std::size_t size);
 
 // One argument quoted for a Windows command line, so that the program's
 // start-up code splits it back into exactly `arg`.

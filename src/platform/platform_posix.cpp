@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +62,26 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
         return file;
     }
     return nullptr;
+}
+
+open_file_info describe_open_file(std::FILE* file) {
+    open_file_info info;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0) return info;
+    info.is_directory = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode)) info.size = static_cast<std::uintmax_t>(st.st_size);
+    return info;
+}
+
+void prefer_large_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    // Only whole large pages inside the buffer can be backed by one.
+    constexpr std::uintptr_t large_page = 2 * 1024 * 1024;
+    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+    std::uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
+    std::uintptr_t last = (start + size) & ~(large_page - 1);
+    if (first < last) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
 }
 
 bool replace_file(const std::string& from, const std::string& to) {
