@@ -17,15 +17,14 @@ read_status read_text_file(const std::string& path, std::string& text) {
     // One buffer sized from the file's length: one allocation and one read
     // call for a regular file. In text mode fewer bytes may arrive than the
     // file holds, and a file that grows is read to its new end. The buffer is
-    // reserved before it is first written so that a large one can be given
-    // large pages: one page fault per small page is most of the cost of
-    // reading a large article.
+    // reserved and readied before it is first written: one page fault per
+    // small page is most of the cost of reading a large article.
     std::size_t chunk = info.size ? static_cast<std::size_t>(*info.size) + 1 : 64 * 1024;
     for (;;) {
         std::size_t old = text.size();
         if (text.capacity() < old + chunk) {
             text.reserve(old + chunk);
-            platform::prefer_large_pages(text.data(), text.capacity());
+            platform::prepare_buffer(text.data(), text.capacity());
         }
         text.resize(old + chunk);
         std::size_t got = std::fread(text.data() + old, 1, chunk, file);

@@ -42,11 +42,12 @@ struct open_file_info {
 };
 open_file_info describe_open_file(std::FILE* file);
 
-// Asks that the memory of a large buffer about to be filled be backed by
-// large pages where the system offers them, so that filling it costs a few
-// page faults instead of one for every small page. Only a hint: the buffer
-// is used the same way whether the system follows it or not.
-void prefer_large_pages(void* data, std::size_t size);
+// Readies the memory of a buffer that is about to be filled at once: where
+// the system offers it, the memory is backed by large pages and its pages are
+// set up in one call, instead of one page fault for every small page the
+// first write touches. Only a hint: the buffer is used the same way whether
+// the system follows it or not.
+void prepare_buffer(void* data, std::size_t size);
 
 // One argument quoted for a Windows command line, so that the program's
 // start-up code splits it back into exactly `arg`.

@@ -73,14 +73,20 @@ open_file_info describe_open_file(std::FILE* file) {
     return info;
 }
 
-void prefer_large_pages([[maybe_unused]] void* data, [[maybe_unused]] std::size_t size) {
+void prepare_buffer(void* data, std::size_t size) {
+    // A small buffer takes a few page faults, fewer than a system call costs.
+    if (size < 64 * 1024) return;
+    auto whole_pages = [&](std::uintptr_t page, int advice) {
+        std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+        std::uintptr_t first = (start + page - 1) & ~(page - 1);
+        std::uintptr_t last = (start + size) & ~(page - 1);
+        if (first < last) (void)madvise(reinterpret_cast<void*>(first), last - first, advice);
+    };
 #ifdef MADV_HUGEPAGE
-    // Only whole large pages inside the buffer can be backed by one.
-    constexpr std::uintptr_t large_page = 2 * 1024 * 1024;
-    std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
-    std::uintptr_t first = (start + large_page - 1) & ~(large_page - 1);
-    std::uintptr_t last = (start + size) & ~(large_page - 1);
-    if (first < last) (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    whole_pages(2 * 1024 * 1024, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    whole_pages(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
 #endif
 }
 

@@ -66,8 +66,9 @@ open_file_info describe_open_file(std::FILE* file) {
     return info;
 }
 
-// Large pages on Windows need a privilege a user does not normally hold.
-void prefer_large_pages(void*, std::size_t) {}
+// Large pages on Windows need a privilege a user does not normally hold, and
+// its page faults are cheap enough.
+void prepare_buffer(void*, std::size_t) {}
 
 bool replace_file(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(),
