@@ -1,24 +1,31 @@
 #include "common/text_file.h"
 
-#include <filesystem>
-#include <system_error>
+#include "platform/platform.h"
 
 namespace quillmar {
 
 read_status read_text_file(const std::string& path, std::string& text) {
     text.clear();
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return read_status::cannot_open;
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr) return read_status::cannot_open;
+    platform::open_file_info info = platform::describe_open_file(file);
+    if (info.is_directory) {
+        std::fclose(file);
+        return read_status::cannot_open;
+    }
 
     // One buffer sized from the file's length: one allocation and one read
     // call for a regular file. In text mode fewer bytes may arrive than the
-    // file holds, and a file that grows is read to its new end.
-    std::uintmax_t size = std::filesystem::file_size(path, ec);
-    std::size_t chunk = ec ? 64 * 1024 : static_cast<std::size_t>(size) + 1;
+    // file holds, and a file that grows is read to its new end. The buffer is
+    // reserved and readied before it is first written: one page fault per
+    // small page is most of the cost of reading a large article.
+    std::size_t chunk = info.size ? static_cast<std::size_t>(*info.size) + 1 : 64 * 1024;
     for (;;) {
         std::size_t old = text.size();
+        if (text.capacity() < old + chunk) {
+            text.reserve(old + chunk);
+            platform::prepare_buffer(text.data(), text.capacity());
+        }
         text.resize(old + chunk);
         std::size_t got = std::fread(text.data() + old, 1, chunk, file);
         text.resize(old + got);

@@ -3,7 +3,10 @@
 // the standard library, whose text mode already follows each platform.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +41,22 @@ std::string input_terminal_name();
 // Sets an environment variable of this process, which the programs it starts
 // inherit. False when it cannot be set.
 bool set_environment(const std::string& name, const std::string& value);
+
+// What an open file is, from its handle, without looking its name up again:
+// a directory, or a file whose length in bytes is known when it is a regular
+// file.
+struct open_file_info {
+    bool is_directory = false;
+    std::optional<std::uintmax_t> size;
+};
+open_file_info describe_open_file(std::FILE* file);
+
+// Readies the memory of a buffer that is about to be filled at once: where
+// the system offers it, the memory is backed by large pages and its pages are
+// set up in one call, instead of one page fault for every small page the
+// first write touches. Only a hint: the buffer is used the same way whether
+// the system follows it or not.
+void prepare_buffer(void* data, std::size_t size);
 
 // One argument quoted for a Windows command line, so that the program's
 // start-up code splits it back into exactly `arg`.

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,32 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
         return file;
     }
     return nullptr;
+}
+
+open_file_info describe_open_file(std::FILE* file) {
+    open_file_info info;
+    struct stat st;
+    if (fstat(fileno(file), &st) != 0) return info;
+    info.is_directory = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode)) info.size = static_cast<std::uintmax_t>(st.st_size);
+    return info;
+}
+
+void prepare_buffer(void* data, std::size_t size) {
+    // A small buffer takes a few page faults, fewer than a system call costs.
+    if (size < 64 * 1024) return;
+    auto whole_pages = [&](std::uintptr_t page, int advice) {
+        std::uintptr_t start = reinterpret_cast<std::uintptr_t>(data);
+        std::uintptr_t first = (start + page - 1) & ~(page - 1);
+        std::uintptr_t last = (start + size) & ~(page - 1);
+        if (first < last) (void)madvise(reinterpret_cast<void*>(first), last - first, advice);
+    };
+#ifdef MADV_HUGEPAGE
+    whole_pages(2 * 1024 * 1024, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+    whole_pages(static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE)), MADV_POPULATE_WRITE);
+#endif
 }
 
 bool replace_file(const std::string& from, const std::string& to) {

@@ -152,6 +152,19 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
     return nullptr;
 }
 
+open_file_info describe_open_file(std::FILE* file) {
+    open_file_info info;
+    struct _stat64 st;
+    if (_fstat64(_fileno(file), &st) != 0) return info;
+    info.is_directory = (st.st_mode & _S_IFMT) == _S_IFDIR;
+    if ((st.st_mode & _S_IFMT) == _S_IFREG) info.size = static_cast<std::uintmax_t>(st.st_size);
+    return info;
+}
+
+// Large pages on Windows need a privilege a user does not normally hold, and
+// its page faults are cheap enough.
+void prepare_buffer(void*, std::size_t) {}
+
 bool replace_file(const std::string& from, const std::string& to) {
     return MoveFileExA(from.c_str(), to.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;

@@ -32,14 +32,20 @@ std::optional<std::string> copy_of(const settings_store& store, int slot) {
     return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
-// True when `path` names the same file as the working file `name`: the run
-// deletes its working files after writing the output.
-bool is_working_file(const std::string& path, const char* name) {
+// Where `path` leads from the working directory, links resolved as far as
+// they exist; `ec` tells when that could not be worked out.
+std::filesystem::path resolved(const std::string& path, std::error_code& ec) {
     namespace fs = std::filesystem;
-    std::error_code ec1, ec2;
-    fs::path a = fs::weakly_canonical(fs::absolute(path, ec1), ec1);
-    fs::path b = fs::weakly_canonical(fs::absolute(name, ec2), ec2);
-    return !ec1 && !ec2 && a == b;
+    return fs::weakly_canonical(fs::absolute(path, ec), ec);
+}
+
+// True when the output, resolved to `output`, is the working file `name`:
+// the run deletes its working files after writing the output.
+bool is_working_file(const std::filesystem::path& output, const std::error_code& output_ec,
+                     const char* name) {
+    std::error_code ec;
+    std::filesystem::path working = resolved(name, ec);
+    return !output_ec && !ec && output == working;
 }
 
 std::string armor_problem(armor_status status) {
@@ -83,8 +89,10 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
     for (const settings_key& key : key_table)
         if (settings_get(&store, key.slot) == nullptr)
             return report(out, "no value for " + std::string(key.name) + " in " + settings_file + ".");
+    std::error_code output_ec;
+    const std::filesystem::path output = resolved(output_path, output_ec);
     for (const char* name : {signing_input_file, armor_file})
-        if (is_working_file(output_path, name))
+        if (is_working_file(output, output_ec, name))
             return report(out, "cannot write output file " + output_path +
                                    ": it is the working file " + name + ".");
 

@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     const char* mode_env = std::getenv("STANDIN_MODE");
     const std::string mode = mode_env ? mode_env : "pgp2";
     const std::string input_path = argv[5];
-    const std::string input = read_all(input_path);
 
+    // These two never look at FILE, so that their cost does not grow with it.
     if (mode == "none") return 1;
     if (mode == "wait") {
         write_all("signer-started", "");
@@ -69,7 +69,10 @@ int main(int argc, char** argv) {
     }
     if (mode == "fixed") {
         write_all("pgp.asc", std::string(stand_in::fixed_armor));
-    } else if (mode == "two-headers") {
+        return 0;
+    }
+    const std::string input = read_all(input_path);
+    if (mode == "two-headers") {
         write_all("pgp.asc", "-----BEGIN PGP MESSAGE-----\nVersion: 2.6.3ia\nComment: made by the stand-in\n\n" +
                                  stand_in::data_lines(input, "") + "-----END PGP MESSAGE-----\n");
     } else if (mode == "half" || mode == "killed") {

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The benchmark: what a run of quillmar costs against what no run can avoid.
+# Builds in Release in build-bench/, makes its inputs in a temporary
+# directory, runs the commands it compares in turns and prints one table of
+# medians, peak memory and targets. See bench/README.md.
+#
+# Needs cmake, g++, make and libgtest-dev (as ./test.sh does); the GnuPG rows
+# need gnupg and a build that has the quillmar-gpg adapter.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-bench
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# --- build -----------------------------------------------------------------
+mkdir -p "$build"
+log=$build/bench-build.log
+targets=(quillmar stand_in_signer spawn_only compare_runs)
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "bench: the build failed" >&2
+    exit 1
+fi
+if cmake --build "$build" --target help 2>/dev/null | grep -q '\bquillmar-gpg\b'; then
+    cmake --build "$build" -j"$jobs" --target quillmar-gpg >>"$log" 2>&1 || {
+        cat "$log" >&2
+        echo "bench: building quillmar-gpg failed" >&2
+        exit 1
+    }
+fi
+quillmar=$build/quillmar
+signer=$build/tests/stand_in_signer
+spawn_only=$build/bench/spawn_only
+compare=$build/bench/compare_runs
+adapter=$(find "$build" -type f -name quillmar-gpg -perm -u+x 2>/dev/null | head -n 1)
+
+# --- inputs ----------------------------------------------------------------
+work=$(mktemp -d "${TMPDIR:-/tmp}/quillmar-bench.XXXXXX")
+gpg_home=
+cleanup() {
+    if [[ -n $gpg_home ]]; then
+        GNUPGHOME=$gpg_home gpgconf --kill all >/dev/null 2>&1 || true
+        rm -rf "$gpg_home"
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+sender=bench@example.org
+
+# make_article PATH BODY_BYTES: the headers of a checkgroups message and a
+# body of group lines, cut to exactly BODY_BYTES.
+make_article() {
+    {
+        printf '%s\n' "Path: news.example.org!not-for-mail" \
+            "From: News Administrator <$sender>" \
+            "Sender: News Administrator <$sender>" \
+            "Newsgroups: example.admin.announce" \
+            "Subject: cmsg checkgroups example" \
+            "Control: checkgroups example #1" \
+            "Message-ID: <checkgroups-1@example.org>" \
+            "Date: Wed, 16 Dec 2026 12:00:00 GMT" \
+            "Approved: $sender" \
+            ""
+        head -c "$2" < <(yes $'example.group.name\tA group of the example hierarchy, described in one line.')
+    } >"$1"
+}
+
+cd "$work"
+mkdir stand-in
+cd stand-in
+printf 'pgp_path %s\nsender %s\n' "$signer" "$sender" >quillmar.ini
+declare -A body_bytes=([1k]=1024 [4k]=4096 [1m]=1048576 [16m]=16777216 [64m]=67108864)
+for size in "${!body_bytes[@]}"; do make_article "article-$size" "${body_bytes[$size]}"; done
+export STANDIN_MODE=fixed
+
+# --- measurements ----------------------------------------------------------
+# Each compare_runs line: LABEL MEDIAN_MS MIN_MS PEAK_RSS_KB CPU_MS.
+results=$work/results
+: >"$results"
+measure() { "$compare" "$@" >>"$results"; }
+
+# Every run writes new files, as a run that signs a new article into a new
+# OUTPUT does: the files of the last run are deleted before each run, outside
+# the timing (pgp.asc too, so that the stand-in creates it on both sides).
+# One row shows the cost of replacing an existing OUTPUT instead.
+measure 400 --fresh signed --fresh pgp.asc \
+    small "$quillmar article-1k signed" spawn "$spawn_only $signer $sender"
+measure 300 --fresh pgp.asc \
+    small-replace "$quillmar article-1k signed" spawn-replace "$spawn_only $signer $sender"
+for size in 4k 1m 16m 64m; do
+    case $size in 4k) rounds=200 ;; 1m) rounds=100 ;; 16m) rounds=30 ;; 64m) rounds=15 ;; esac
+    measure "$rounds" --fresh signed --fresh copy-1 --fresh copy-2 \
+        "q-$size" "$quillmar article-$size signed" \
+        "cat-$size" "cat article-$size > copy-1 ; cat article-$size > copy-2"
+done
+
+gpg_note=
+if [[ -z $adapter ]]; then
+    gpg_note="skipped: quillmar-gpg not built"
+elif ! command -v gpg >/dev/null; then
+    gpg_note="skipped: gpg not installed"
+else
+    # A short path: the agent's socket lives in the home directory.
+    gpg_home=$(mktemp -d /tmp/qbg.XXXXXX)
+    chmod 700 "$gpg_home"
+    export GNUPGHOME=$gpg_home
+    gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
+        --quick-generate-key "quillmar bench <$sender>" ed25519 sign never >/dev/null 2>&1
+    mkdir "$work/gnupg"
+    cd "$work/gnupg"
+    printf 'pgp_path %s\nsender %s\n' "$adapter" "$sender" >quillmar.ini
+    for size in 1k 16m; do
+        cp "../stand-in/article-$size" .
+        # The signing input a run gives the signer, as the recording stand-in saw it.
+        mkdir record && cd record
+        printf 'pgp_path %s\nsender %s\n' "$signer" "$sender" >quillmar.ini
+        STANDIN_MODE=record "$quillmar" "../article-$size" signed
+        mv signer-saw.tmp "../input-$size"
+        cd .. && rm -rf record
+        case $size in 1k) rounds=50 ;; 16m) rounds=10 ;; esac
+        measure "$rounds" --fresh signed --fresh alone.asc \
+            "g-$size" "$quillmar article-$size signed" \
+            "gpg-$size" "gpg --batch --yes -u $sender --armor --sign --output alone.asc input-$size"
+    done
+fi
+
+# --- the table -------------------------------------------------------------
+cpu=$(awk -F': *' '/^model name/ {print $2; exit}' /proc/cpuinfo 2>/dev/null || true)
+fs=$(df -T "$work" | awk 'NR == 2 {print $2}')
+echo "quillmar benchmark: $(nproc) CPUs, ${cpu:-unknown CPU}, $(uname -sr), temp dir on $fs"
+echo "medians of interleaved runs, each writing new files; ratio = wall time, cpu = processor"
+echo "time (user + system, the signer included). Floors: spawn = start the stand-in signer"
+echo "and wait; cat = copy the article twice with cat; gpg = gpg signing the same input alone"
+echo
+awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
+    -v bytes="4096 1048576 16777216 67108864" -v names="4 KB,1 MB,16 MB,64 MB" '
+    { median[$1] = $2; rss[$1] = $4; cpu[$1] = $5 }
+    function verdict(ok) { return ok ? "ok" : "MISSED" }
+    function row(name, q, floor, ratio, cr, target, mem) {
+        printf "%-24s %10s %10s %7s %7s  %-14s %s\n", name, q, floor, ratio, cr, target, mem
+    }
+    function cpu_ratio(a, b) { return sprintf("%.3f", cpu[a] / cpu[b]) }
+    function ms(v) { return sprintf("%.1f ms", v) }
+    END {
+        row("row", "quillmar", "floor", "ratio", "cpu", "target", "peak RSS (target <= 1.25 x body + 8 MB)")
+        r = median["small"] / median["spawn"]
+        row("1 KB body vs spawn", ms(median["small"]), ms(median["spawn"]), sprintf("%.3f", r),
+            cpu_ratio("small", "spawn"), "<= 1.10 " verdict(r <= 1.10), "")
+        row("  same, OUTPUT replaced", ms(median["small-replace"]), ms(median["spawn-replace"]),
+            sprintf("%.3f", median["small-replace"] / median["spawn-replace"]),
+            cpu_ratio("small-replace", "spawn-replace"), "(no target)", "")
+        n = split(sizes, s, " "); split(bytes, b, " "); split(names, label, ",")
+        for (i = 1; i <= n; ++i) {
+            q = "q-" s[i]; c = "cat-" s[i]
+            r = median[q] / median[c]
+            target = s[i] == "64m" ? "<= 3.00 " verdict(r <= 3.0) : ""
+            mb = rss[q] / 1024; limit = 1.25 * b[i] / 1048576 + 8
+            multiple = b[i] >= 1048576 ? sprintf(" = %.2f x body", mb * 1048576 / b[i]) : ""
+            mem = sprintf("%.1f MB%s, limit %.1f MB %s", mb, multiple, limit, verdict(mb <= limit))
+            row(label[i] " body vs cat", ms(median[q]), ms(median[c]), sprintf("%.3f", r),
+                cpu_ratio(q, c), target, mem)
+        }
+        g = median["q-64m"] / median["q-16m"]
+        row("growth 16 MB -> 64 MB", sprintf("x %.2f", g),
+            sprintf("x %.2f", median["cat-64m"] / median["cat-16m"]), "", "",
+            "<= 4.40 " verdict(g <= 4.4), "")
+        if (gpg_note != "") {
+            row("GnuPG rows", gpg_note, "", "", "", "", "")
+        } else {
+            split("1k 16m", gs, " "); split("1 KB,16 MB", gl, ",")
+            for (i = 1; i <= 2; ++i) {
+                r = median["g-" gs[i]] / median["gpg-" gs[i]]
+                row(gl[i] " body, GnuPG vs gpg", ms(median["g-" gs[i]]), ms(median["gpg-" gs[i]]),
+                    sprintf("%.3f", r), cpu_ratio("g-" gs[i], "gpg-" gs[i]),
+                    "<= 1.10 " verdict(r <= 1.10), "")
+            }
+        }
+    }' "$results"
