@@ -95,10 +95,16 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
     std::filesystem::path target(path);
     struct stat existing;
     bool copy_mode = stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += ".quillmar-";
+    prefix += std::to_string(getpid());
+    prefix += '-';
     for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string leaf = prefix;
+        leaf += std::to_string(serial++);
         std::filesystem::path name = target;
-        name.replace_filename("." + target.filename().string() + ".quillmar-" +
-                              std::to_string(getpid()) + "-" + std::to_string(serial++));
+        name.replace_filename(leaf);
         int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST) continue;
