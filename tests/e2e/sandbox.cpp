@@ -56,6 +56,18 @@ std::string program_path(const std::filesystem::path& path) {
     return seen;
 }
 
+const char* not_under_wine(const run_options& options) {
+    if (!windows()) return nullptr;
+    if (options.unprivileged)
+        return "needs POSIX file permissions to hold for the run: Windows controls access with "
+               "ACLs, which Wine does not give the program, and as root the run would be made as "
+               "nobody, for whom Wine refuses a prefix owned by root";
+    if (options.interrupt)
+        return "sends a POSIX signal to the run: a Windows program is not ended by SIGINT or "
+               "SIGTERM, and has no exit status of 128 plus a signal number";
+    return nullptr;
+}
+
 sandbox::sandbox() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quillmar-e2e-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");

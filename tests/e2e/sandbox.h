@@ -68,6 +68,10 @@ bool windows();
 // Windows each line feed is stored as a carriage return and line feed.
 std::string written(std::string_view text);
 
+// Why a run with `options` cannot be made against quillmar.exe under Wine,
+// or nullptr when it can (always on this machine's own build).
+const char* not_under_wine(const run_options& options);
+
 // An absolute path of this machine as the program under test sees it: under
 // Wine the root directory is drive Z: and directories are separated by
 // backslashes.
