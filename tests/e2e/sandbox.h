@@ -34,7 +34,8 @@ struct run_options {
     std::string program;                                   // run this instead of quillmar
     // Runs without the powers of root, so that file permissions hold: as
     // root, the sandbox is handed to the user nobody and the run is made as
-    // that user; otherwise the run is made as the current user.
+    // that user, of a copy of the program where nobody cannot reach it (see
+    // runnable_unprivileged); otherwise the run is made as the current user.
     bool unprivileged = false;
     std::optional<interruption> interrupt;
 };
@@ -58,6 +59,13 @@ inline constexpr uid_t unprivileged_id = 65534;
 std::string quillmar_binary();
 std::string stand_in_signer_file(); // where the stand-in is, for this process
 std::string stand_in_signer();      // as quillmar.ini names it
+
+// `program` as the user nobody can start it: the path itself when others can
+// reach and execute the file there, otherwise a copy in a temporary
+// directory they can reach (made once per test process, removed at exit).
+// Runs as nobody use it for the program run; as root, stand_in_signer()
+// names the stand-in by it.
+std::string runnable_unprivileged(const std::string& program);
 
 // True when the program under test is quillmar.exe run under Wine
 // (QUILLMAR_E2E_PLATFORM=windows): its files and standard output are text
