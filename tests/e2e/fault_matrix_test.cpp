@@ -62,6 +62,9 @@ struct fault {
     files after;
 };
 
+// How a failing row is named in the report, instead of its bytes.
+void PrintTo(const fault& f, std::ostream* os) { *os << f.name; }
+
 run_options as_unprivileged(run_options options) {
     options.unprivileged = true;
     return options;
