@@ -2,6 +2,9 @@
 // user sees, the exit status and every file left in the working directory,
 // byte for byte. Each run starts with quillmar.ini, the article and an
 // earlier signed article at the output path, which no fault may touch.
+// Against quillmar.exe under Wine the same rows run with what that program
+// writes (CR LF line ends); the rows that need POSIX permissions or signals
+// are skipped there.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -59,6 +62,9 @@ struct fault {
     files after;
 };
 
+// How a failing row is named in the report, instead of its bytes.
+void PrintTo(const fault& f, std::ostream* os) { *os << f.name; }
+
 run_options as_unprivileged(run_options options) {
     options.unprivileged = true;
     return options;
@@ -72,9 +78,16 @@ run_options interrupted(int signal, bool whole_group) {
 
 const std::vector<std::string> sign = {"article", "signed"};
 
+// The file that `pgp_path ./not-executable` names.
+std::string not_executable() { return windows() ? "not-executable.exe" : "not-executable"; }
+
 std::vector<fault> faults() {
     namespace fs = std::filesystem;
-    const auto input_kept = std::pair{"pgp.tmp", std::optional(signing_input)};
+    // pgp.tmp as the program writes it; the stand-in reads and writes its
+    // files in binary mode, so its armor covers those bytes and stays as it
+    // writes it.
+    const std::string input = written(signing_input);
+    const auto input_kept = std::pair{"pgp.tmp", std::optional(input)};
     const auto fixed_kept = std::pair{"pgp.asc", std::optional(std::string(stand_in::fixed_armor))};
     return {
         // The article.
@@ -120,7 +133,7 @@ std::vector<fault> faults() {
          {}, "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
         {"PgpTmpOverSizeLimit", [](sandbox& box) { box.write("article", big_body_article); }, sign,
          signer_mode("record", 50000), "quillmar.exe: could not write pgp.tmp.\n", 1,
-         start_with({{"article", big_body_article}, {"pgp.tmp", big_body_input.substr(0, 50000)}})},
+         start_with({{"article", big_body_article}, {"pgp.tmp", written(big_body_input).substr(0, 50000)}})},
 
         // A stale pgp.asc that must not pass for this run's signature.
         {"StalePgpAscIsADirectory",
@@ -142,24 +155,27 @@ std::vector<fault> faults() {
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"); }, sign,
          {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
          start_with({{"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept})},
+        // On Windows no permission makes a file a program: there the file
+        // quillmar.exe finds for the name (.exe implied) is one that is not
+        // a program.
         {"SignerNotExecutable",
          [](sandbox& box) {
              box.write("quillmar.ini", "pgp_path ./not-executable\nsender a@b\n");
-             box.write("not-executable", "#!/bin/sh\ntouch pgp.asc\n");
-             fs::permissions(box.path("not-executable"), fs::perms(0644));
+             box.write(not_executable(), "#!/bin/sh\ntouch pgp.asc\n");
+             fs::permissions(box.path(not_executable()), fs::perms(0644));
          },
          sign, {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
          start_with({{"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
-                     {"not-executable", "#!/bin/sh\ntouch pgp.asc\n"},
+                     {not_executable(), "#!/bin/sh\ntouch pgp.asc\n"},
                      input_kept})},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
          "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({input_kept})},
         {"SignerKilledWhileWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("killed"),
          "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", 1,
-         start_with({input_kept, {"pgp.asc", stand_in::half_armor(signing_input)}})},
+         start_with({input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
         {"SignerWritesABlankDataLine", [](sandbox&) {}, sign, signer_mode("blank-line"),
          "quillmar.exe: pgp.asc has an empty line among its signature lines.\n", 1,
-         start_with({input_kept, {"pgp.asc", stand_in::armor_with_blank_line(signing_input)}})},
+         start_with({input_kept, {"pgp.asc", stand_in::armor_with_blank_line(input)}})},
 
         // The output.
         {"OutputDirectoryMissing", [](sandbox&) {}, {"article", "missing-dir/signed"},
@@ -184,7 +200,7 @@ std::vector<fault> faults() {
         {"OutputOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); }, sign,
          signer_mode("fixed", 10000), "quillmar.exe: cannot write file signed; it is left as it was.\n", 1,
          start_with({{"article", big_header_article},
-                     {"pgp.tmp", signing_input},
+                     {"pgp.tmp", input},
                      fixed_kept})},
         {"OutputOnFullFileSystem",
          [](sandbox& box) {
@@ -196,12 +212,12 @@ std::vector<fault> faults() {
          "quillmar.exe: cannot write file small/signed; it is left as it was.\n", 1,
          start_with({{"article", big_header_article + std::string(100000, 'b') + "\n"},
                      {"small/signed", earlier_signed},
-                     {"pgp.tmp", signing_input + std::string(100000, 'b') + "\n"},
+                     {"pgp.tmp", written(signing_input + std::string(100000, 'b') + "\n")},
                      fixed_kept})},
         {"OutputIsTheArticleOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); },
          {"article", "article"}, signer_mode("fixed", 10000),
          "quillmar.exe: cannot write file article; it is left as it was.\n", 1,
-         start_with({{"article", big_header_article}, {"pgp.tmp", signing_input}, fixed_kept})},
+         start_with({{"article", big_header_article}, {"pgp.tmp", input}, fixed_kept})},
 
         // Interrupted while the signer runs: no signed article is written,
         // the working files stay as they are for inspection.
@@ -216,6 +232,7 @@ class FaultMatrix : public ::testing::TestWithParam<fault> {};
 
 TEST_P(FaultMatrix, NothingIsLost) {
     const fault& f = GetParam();
+    if (const char* why = not_under_wine(f.options)) GTEST_SKIP() << why;
     sandbox box;
     box.write_settings();
     box.write("article", article);
@@ -224,7 +241,7 @@ TEST_P(FaultMatrix, NothingIsLost) {
     if (IsSkipped()) return;
 
     run_result r = box.run(f.args, f.options);
-    EXPECT_EQ(r.out, f.out);
+    EXPECT_EQ(r.out, written(f.out));
     EXPECT_EQ(r.status, f.status);
     box.restore_permissions();
     EXPECT_EQ(box.files(), f.after);

@@ -139,6 +139,7 @@ TEST(Run, WorkingDirectoryThatCannotTakePgpTmpIsReported) {
                                  std::filesystem::perm_options::remove);
     run_options unprivileged;
     unprivileged.unprivileged = true; // root writes into read-only directories
+    if (const char* why = not_under_wine(unprivileged)) GTEST_SKIP() << why;
     run_result r = box.run({"article", "out"}, unprivileged);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.tmp for output.\n"));

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -27,12 +29,83 @@ std::string from_env(const char* name, const char* fallback) {
     return value && *value ? value : fallback;
 }
 
+// True when other users, such as nobody, can run `program` where it is:
+// every directory above it (by its path as given and by its real path) and
+// the file itself let others search or execute it.
+bool others_can_run(const std::filesystem::path& program) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::canonical(program, ec);
+    if (ec) return false;
+    for (const std::filesystem::path& path : {std::filesystem::absolute(program), real}) {
+        for (std::filesystem::path at = path;; at = at.parent_path()) {
+            struct stat st {};
+            if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+            if (at == at.parent_path()) break;
+        }
+    }
+    return true;
+}
+
+// Copies of programs that nobody cannot reach where they are built (a clone
+// under a directory of mode 700, such as /root), in a temporary directory
+// of mode 755 that it can reach. Made when first needed, once per test
+// process, and removed when the process exits.
+class reachable_copies {
+public:
+    reachable_copies() = default;
+    reachable_copies(const reachable_copies&) = delete;
+    reachable_copies& operator=(const reachable_copies&) = delete;
+    ~reachable_copies() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+
+    std::filesystem::path of(const std::filesystem::path& program) {
+        namespace fs = std::filesystem;
+        const fs::path original = fs::absolute(program);
+        if (auto known = copies_.find(original); known != copies_.end()) return known->second;
+        constexpr auto everyone_runs = fs::perms(0755);
+        if (dir_.empty()) {
+            std::string pattern = (fs::temp_directory_path() / "quillmar-e2e-programs-XXXXXX").string();
+            if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+            dir_ = pattern;
+            fs::permissions(dir_, everyone_runs);
+        }
+        // A directory each, so that the copy keeps the program's file name.
+        const fs::path place = dir_ / std::to_string(copies_.size());
+        fs::create_directory(place);
+        fs::permissions(place, everyone_runs);
+        const fs::path copy = place / original.filename();
+        fs::copy_file(original, copy);
+        fs::permissions(copy, everyone_runs);
+        if (!others_can_run(copy))
+            throw std::runtime_error("the user nobody cannot reach " + copy.string() + " either");
+        return copies_[original] = copy;
+    }
+
+private:
+    std::filesystem::path dir_;
+    std::map<std::filesystem::path, std::filesystem::path> copies_;
+};
+
 }  // namespace
+
+std::string runnable_unprivileged(const std::string& program) {
+    // A bare name is looked up on PATH, as the run itself would.
+    if (program.find('/') == std::string::npos || others_can_run(program)) return program;
+    static reachable_copies copies;
+    return copies.of(program).string();
+}
 
 std::string quillmar_binary() { return from_env("QUILLMAR_E2E_BIN", QUILLMAR_BIN); }
 std::string stand_in_signer_file() { return from_env("QUILLMAR_E2E_SIGNER", STAND_IN_SIGNER); }
 std::string stand_in_signer() {
-    return program_path(std::filesystem::absolute(stand_in_signer_file()));
+    std::string signer = std::filesystem::absolute(stand_in_signer_file()).string();
+    // As root, unprivileged runs are made as nobody, which must be able to
+    // start the signer that quillmar.ini names; the settings are written
+    // before the run, so for every run.
+    if (geteuid() == 0) signer = runnable_unprivileged(signer);
+    return program_path(signer);
 }
 
 bool windows() { return from_env("QUILLMAR_E2E_PLATFORM", "") == "windows"; }
@@ -54,6 +127,18 @@ std::string program_path(const std::filesystem::path& path) {
     for (char& c : seen)
         if (c == '/') c = '\\';
     return seen;
+}
+
+const char* not_under_wine(const run_options& options) {
+    if (!windows()) return nullptr;
+    if (options.unprivileged)
+        return "needs POSIX file permissions to hold for the run: Windows controls access with "
+               "ACLs, which Wine does not give the program, and as root the run would be made as "
+               "nobody, for whom Wine refuses a prefix owned by root";
+    if (options.interrupt)
+        return "sends a POSIX signal to the run: a Windows program is not ended by SIGINT or "
+               "SIGTERM, and has no exit status of 128 plus a signal number";
+    return nullptr;
 }
 
 sandbox::sandbox() {
@@ -124,7 +209,9 @@ run_result sandbox::run(const std::vector<std::string>& args, const run_options&
     std::vector<std::string> command;
     if (const char* runner = std::getenv("QUILLMAR_E2E_RUNNER"); runner && *runner)
         command.push_back(runner);
-    command.push_back(options.program.empty() ? quillmar_binary() : options.program);
+    std::string program = options.program.empty() ? quillmar_binary() : options.program;
+    if (options.unprivileged && geteuid() == 0) program = runnable_unprivileged(program);
+    command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());
     return run_command(std::move(command), options);
 }

@@ -34,7 +34,8 @@ struct run_options {
     std::string program;                                   // run this instead of quillmar
     // Runs without the powers of root, so that file permissions hold: as
     // root, the sandbox is handed to the user nobody and the run is made as
-    // that user; otherwise the run is made as the current user.
+    // that user, of a copy of the program where nobody cannot reach it (see
+    // runnable_unprivileged); otherwise the run is made as the current user.
     bool unprivileged = false;
     std::optional<interruption> interrupt;
 };
@@ -59,6 +60,13 @@ std::string quillmar_binary();
 std::string stand_in_signer_file(); // where the stand-in is, for this process
 std::string stand_in_signer();      // as quillmar.ini names it
 
+// `program` as the user nobody can start it: the path itself when others can
+// reach and execute the file there, otherwise a copy in a temporary
+// directory they can reach (made once per test process, removed at exit).
+// Runs as nobody use it for the program run; as root, stand_in_signer()
+// names the stand-in by it.
+std::string runnable_unprivileged(const std::string& program);
+
 // True when the program under test is quillmar.exe run under Wine
 // (QUILLMAR_E2E_PLATFORM=windows): its files and standard output are text
 // with CR LF line ends, and it sees paths as Windows paths.
@@ -67,6 +75,10 @@ bool windows();
 // `text` as the program writes it to a file or to standard output: on
 // Windows each line feed is stored as a carriage return and line feed.
 std::string written(std::string_view text);
+
+// Why a run with `options` cannot be made against quillmar.exe under Wine,
+// or nullptr when it can (always on this machine's own build).
+const char* not_under_wine(const run_options& options);
 
 // An absolute path of this machine as the program under test sees it: under
 // Wine the root directory is drive Z: and directories are separated by

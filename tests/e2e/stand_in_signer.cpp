@@ -10,7 +10,8 @@
 //                signer-args.txt and the text it was given in signer-saw.tmp
 //   remove-input as pgp2, then deletes FILE
 //   crlf         as pgp2, with CR LF line ends as a Windows signer writes them
-//   killed       as half, then is killed (SIGKILL) before it writes more
+//   killed       as half, then is killed before it writes more (SIGKILL; on
+//                Windows TerminateProcess)
 //   blank-line   as pgp2 with an empty line among the data lines
 //   wait         writes signer-started and nothing else, then waits until it
 //                is stopped, its caller has ended, or 30 seconds have passed
@@ -23,7 +24,9 @@
 #include <iterator>
 #include <string>
 #include <thread>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -77,7 +80,9 @@ int main(int argc, char** argv) {
                                  stand_in::data_lines(input, "") + "-----END PGP MESSAGE-----\n");
     } else if (mode == "half" || mode == "killed") {
         write_all("pgp.asc", stand_in::half_armor(input));
-#ifdef SIGKILL
+#ifdef _WIN32
+        if (mode == "killed") TerminateProcess(GetCurrentProcess(), 1);
+#else
         if (mode == "killed") std::raise(SIGKILL);
 #endif
     } else if (mode == "blank-line") {
