@@ -4,6 +4,8 @@
 # stay in build-fuzz/corpus/<target>/, so a later run goes on from there.
 # A crash or a broken property stops with the input saved beside it as
 # build-fuzz/findings/<target>/crash-*; make it a case of the unit tests.
+# libFuzzer's progress goes to build-fuzz/<target>.log; its tail is shown
+# when a target fails.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 seconds=${FUZZ_SECONDS:-60}
@@ -19,8 +21,16 @@ for target in settings_fuzz article_fuzz armor_fuzz; do
   findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
   cp tests/fuzz/corpus/"$target"/* "$corpus"/
+  log=$build/$target.log
   echo "== $target: ${seconds}s"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
-    -artifact_prefix="$findings/" -print_final_stats=1 "$corpus"
+    -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "$target: FAILED; the input is in $findings/"
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" | tr '\n' ' '
+  echo
 done
+echo "fuzz: 3 passed, 0 failed"
