@@ -15,25 +15,18 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # --- build -----------------------------------------------------------------
 mkdir -p "$build"
 log=$build/bench-build.log
-targets=(quillmar stand_in_signer spawn_only compare_runs)
+targets=(quillmar stand_in_signer spawn_only compare_runs quillmar-gpg)
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
     echo "bench: the build failed" >&2
     exit 1
 fi
-if cmake --build "$build" --target help 2>/dev/null | grep -q '\bquillmar-gpg\b'; then
-    cmake --build "$build" -j"$jobs" --target quillmar-gpg >>"$log" 2>&1 || {
-        cat "$log" >&2
-        echo "bench: building quillmar-gpg failed" >&2
-        exit 1
-    }
-fi
 quillmar=$build/quillmar
-signer=$build/tests/stand_in_signer
+signer=$build/stand_in_signer
 spawn_only=$build/bench/spawn_only
 compare=$build/bench/compare_runs
-adapter=$(find "$build" -type f -name quillmar-gpg -perm -u+x 2>/dev/null | head -n 1)
+adapter=$build/tools/quillmar-gpg
 
 # --- inputs ----------------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmar-bench.XXXXXX")
@@ -97,9 +90,7 @@ for size in 4k 1m 16m 64m; do
 done
 
 gpg_note=
-if [[ -z $adapter ]]; then
-    gpg_note="skipped: quillmar-gpg not built"
-elif ! command -v gpg >/dev/null; then
+if ! command -v gpg >/dev/null; then
     gpg_note="skipped: gpg not installed"
 else
     # A short path: the agent's socket lives in the home directory.
