@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmar {
@@ -15,14 +16,19 @@ struct signed_header_set {
     int missing = 0;
 };
 
-// The set with the six signed names, nothing found yet.
-inline signed_header_set make_signed_header_set() {
+// The set with `names`, in their order, nothing found yet.
+inline signed_header_set make_signed_header_set(std::vector<std::string> names) {
     signed_header_set set;
-    set.names = {"Subject", "Control", "Message-ID", "Date", "From", "Sender"};
+    set.names = std::move(names);
     set.name_count = static_cast<int>(set.names.size());
     set.found.assign(set.names.size(), std::nullopt);
     set.missing = set.name_count;
     return set;
+}
+
+// The set with the six names quillmar signs, nothing found yet.
+inline signed_header_set make_signed_header_set() {
+    return make_signed_header_set({"Subject", "Control", "Message-ID", "Date", "From", "Sender"});
 }
 
 // The names joined by "," with no spaces, as both signature headers carry them.

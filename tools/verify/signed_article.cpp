@@ -75,11 +75,7 @@ std::string armored_message(const pgp_sig& sig) {
 }
 
 signed_header_set signed_headers_of(const article& a, const pgp_sig& sig) {
-    signed_header_set set;
-    set.names = sig.names;
-    set.name_count = static_cast<int>(set.names.size());
-    set.found.assign(set.names.size(), std::nullopt);
-    set.missing = set.name_count;
+    signed_header_set set = make_signed_header_set(sig.names);
     pick_signed_headers(a, set);
     return set;
 }
