@@ -37,4 +37,10 @@ read_status read_text_file(const std::string& path, std::string& text) {
     return failed ? read_status::read_error : read_status::ok;
 }
 
+bool write_text_file(const std::string& path, std::string_view text) {
+    text_writer out(std::fopen(path.c_str(), "w"));
+    out.write(text);
+    return out.close();
+}
+
 }  // namespace quillmar

@@ -16,6 +16,10 @@ enum class read_status { ok, cannot_open, read_error };
 // read_error: reading stopped at an error; `text` holds what was read.
 read_status read_text_file(const std::string& path, std::string& text);
 
+// Writes `text` to the file at `path` (created, or emptied when it exists).
+// True when every byte was written and the file closed.
+bool write_text_file(const std::string& path, std::string_view text);
+
 // A text file opened for writing whose every write is checked: after the
 // first failure nothing more is written and `ok()` stays false.
 class text_writer {

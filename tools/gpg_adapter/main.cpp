@@ -51,9 +51,7 @@ int sign(const gpg_adapter::sign_request& request) {
         platform::delete_file(temp);
         return fail("gpg wrote no Version header on the armor's second line.");
     }
-    text_writer out(std::fopen(temp.c_str(), "w"));
-    out.write(armor);
-    if (!out.close() || !platform::replace_file(temp, target)) {
+    if (!write_text_file(temp, armor) || !platform::replace_file(temp, target)) {
         platform::delete_file(temp);
         return fail("cannot write " + target + ".");
     }

@@ -55,12 +55,6 @@ private:
     fs::path path_;
 };
 
-bool write_file(const std::string& path, const std::string& text) {
-    text_writer out(std::fopen(path.c_str(), "w"));
-    out.write(text);
-    return out.close();
-}
-
 std::string verdict_line(const verify::gpg_verdict& v) {
     using verify::gpg_verdict;
     switch (v.result) {
@@ -110,7 +104,7 @@ int verify_article(const options& opt) {
 
     const std::string message = scratch / "message.asc", data = scratch / "data",
                       status = scratch / "status";
-    if (!write_file(message, verify::armored_message(sig)))
+    if (!write_text_file(message, verify::armored_message(sig)))
         return say("cannot write a temporary file.", 1);
     std::vector<std::string> args = {"--batch", "--no-tty", "--status-file", status,
                                      "--log-file", scratch / "log", "--trust-model", "always",
