@@ -35,10 +35,16 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver --wait
 fi
 
+# One wineserver for the whole suite. Left to itself, the server exits a
+# few seconds after its last client, and a run that starts just as it
+# exits loses its connection ("wine client error ... Connection reset by
+# peer") and prints nothing.
+wineserver --persistent
+trap 'wineserver --kill 2>/dev/null || true' EXIT
+
 status=0
 QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
   QUILLMAR_E2E_BIN="$root/build-windows/quillmar.exe" \
   QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
   build/tests/quillmar_e2e_tests || status=$?
-wineserver --wait
 exit "$status"
