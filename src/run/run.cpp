@@ -7,6 +7,7 @@
 
 #include "article/read_article.h"
 #include "article/signed_headers.h"
+#include "common/armor.h"
 #include "platform/platform.h"
 #include "settings/settings_store.h"
 #include "signature/invoke_signer.h"
@@ -55,7 +56,9 @@ std::string armor_problem(armor_status status) {
     case armor_status::no_version: return "pgp.asc has no version header on its second line.";
     case armor_status::no_header_end: return "pgp.asc has no empty line after its armor headers.";
     case armor_status::no_data: return "pgp.asc holds no signature lines.";
-    case armor_status::no_end_line: return "pgp.asc ends before its END PGP MESSAGE line.";
+    case armor_status::no_end_line:
+        return "pgp.asc ends before its " +
+               pgp_armor::marker(pgp_armor::edge::end, pgp_armor::kind::message) + " line.";
     case armor_status::blank_line: return "pgp.asc has an empty line among its signature lines.";
     case armor_status::ok: break;
     }

@@ -1,25 +1,15 @@
 #include "signature/read_armor.h"
 
+#include "common/armor.h"
 #include "common/lines.h"
 #include "common/text_file.h"
 
 namespace quillmar {
 
-std::optional<std::string_view> version_text(std::string_view line) {
-    line = without_line_feed(line);
-    std::size_t word = line.find_first_not_of(':');
-    if (word == std::string_view::npos) return std::nullopt;
-    std::size_t colon = line.find(':', word);
-    if (colon == std::string_view::npos) return std::nullopt;
-    std::size_t start = line.find_first_not_of(':', colon);
-    if (start == std::string_view::npos) return line.substr(line.size());
-    std::size_t end = line.find(':', start);
-    return line.substr(start, end == std::string_view::npos ? end : end - start);
-}
-
 armor_status parse_armored_signature(std::string_view armor, std::string& signature,
                                      std::string& version) {
-    static constexpr std::string_view end_marker = "-----END PGP MESSAGE-----";
+    using namespace pgp_armor;
+    const std::string end_marker = marker_line(edge::end, kind::message);
     signature.clear();
     version.clear();
     std::size_t pos = 0;

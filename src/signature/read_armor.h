@@ -2,7 +2,6 @@
 // lines, each turned into a header continuation line.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,15 +18,9 @@ enum class armor_status {
     blank_line,    // a data line is empty or only white space
 };
 
-// The version text of the armor's version line: after the first colon that
-// follows the line's first word (further colons passed over), up to the next
-// colon or the end of the line. Spaces are kept, so "Version: 2.6.3" gives
-// " 2.6.3". Nothing when the line has no such colon.
-std::optional<std::string_view> version_text(std::string_view line);
-
-// Line 1 is ignored; line 2 gives the version text; the armor header lines
-// after it are skipped up to and including the first empty line; the data
-// lines follow, up to the line that begins with "-----END PGP MESSAGE-----".
+// Line 1 is ignored; line 2 gives the version text (pgp_armor::version_text);
+// the armor header lines after it are skipped up to and including the first
+// empty line; the data lines follow, up to the line that begins with "-----END PGP MESSAGE-----".
 // `signature` receives each data line after a tab, with its line feed. A
 // blank data line is refused: after its tab it would be a header line of
 // only white space, which news software takes for the end of the headers or

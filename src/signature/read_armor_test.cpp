@@ -5,27 +5,6 @@
 namespace quillmar {
 namespace {
 
-TEST(ArmorReader, VersionTextFollowsTheFirstWordsColon) {
-    using opt = std::optional<std::string_view>;
-    struct row {
-        std::string_view line;
-        opt version;
-    };
-    const row rows[] = {
-        {"Version: 2.6.3ia\n", " 2.6.3ia"},
-        {"Version: GnuPG-2.2.40\n", " GnuPG-2.2.40"},
-        {"Version:2.6\n", "2.6"},
-        {"::Version:: 2.6: rest\n", " 2.6"},
-        {"Version: a b\n", " a b"},
-        {"Version: 2.6", " 2.6"},
-        {"Version\n", std::nullopt},
-        {":::\n", std::nullopt},
-        {"", std::nullopt},
-        {"Version:\n", ""},
-    };
-    for (const row& c : rows) EXPECT_EQ(version_text(c.line), c.version) << c.line;
-}
-
 TEST(ArmorReader, ReadsDataLinesAfterTheHeadersUpToTheEndLine) {
     struct row {
         const char* what;
