@@ -1,6 +1,7 @@
 // quillmar-gpg: takes the signer command line that quillmar passes
-// ("-u USERID +verbose=0 -sa pgp.tmp") and has GnuPG make the armored
-// signature, written to pgp.asc only when gpg succeeded.
+// ("-u USERID +verbose=0 -sa pgp.tmp") and has GnuPG make a detached text
+// signature, armored as the run reads it and written to pgp.asc only when
+// gpg succeeded.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -47,11 +48,14 @@ int sign(const gpg_adapter::sign_request& request) {
         platform::delete_file(temp);
         return fail("cannot read the armor gpg wrote.");
     }
-    if (!gpg_adapter::make_version_one_word(armor)) {
+    gpg_adapter::adapted_armor adapted = gpg_adapter::armor_for_quillmar(armor);
+    if (adapted.fault != gpg_adapter::armor_fault::none) {
         platform::delete_file(temp);
-        return fail("gpg wrote no Version header on the armor's second line.");
+        return fail(adapted.fault == gpg_adapter::armor_fault::no_version
+                        ? "gpg wrote no Version header on the armor's second line."
+                        : "gpg wrote no armored detached signature.");
     }
-    if (!write_text_file(temp, armor) || !platform::replace_file(temp, target)) {
+    if (!write_text_file(temp, adapted.armor) || !platform::replace_file(temp, target)) {
         platform::delete_file(temp);
         return fail("cannot write " + target + ".");
     }
@@ -64,5 +68,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
     if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");
+    std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request->user_id);
+    if (!user_id)
+        return fail("cannot sign as " + request->user_id +
+                    ": the user id must be an e-mail address (control@example.org), a key "
+                    "fingerprint (40 or 64 hex digits) or a long key id (16 hex digits).");
+    request->user_id = *user_id;
     return sign(*request);
 }

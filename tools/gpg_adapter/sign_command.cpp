@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "common/armor.h"
 #include "common/lines.h"
 
 namespace quillmar::gpg_adapter {
@@ -25,6 +26,37 @@ std::optional<sign_request> parse_sign_arguments(const std::vector<std::string>&
     return sign_request{*user_id, *file};
 }
 
+namespace {
+
+bool is_hex(std::string_view text) {
+    return text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+bool is_address(std::string_view text) {
+    std::size_t at = text.find('@');
+    if (at == 0 || at == std::string_view::npos || at + 1 == text.size() ||
+        text.find('@', at + 1) != std::string_view::npos)
+        return false;
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7F || c == '<' || c == '>') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> gpg_user_id(std::string_view user_id) {
+    std::string_view digits = user_id;
+    if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
+    if ((digits.size() == 16 || digits.size() == 40 || digits.size() == 64) && is_hex(digits))
+        return std::string(user_id);
+    if (user_id.size() > 2 && user_id.front() == '<' && user_id.back() == '>')
+        user_id = user_id.substr(1, user_id.size() - 2);
+    if (!is_address(user_id)) return std::nullopt;
+    return "<" + std::string(user_id) + ">";
+}
+
 std::string armor_path_for(const std::string& file) {
     return std::filesystem::path(file).replace_extension(".asc").string();
 }
@@ -36,32 +68,32 @@ std::vector<std::string> gpg_sign_arguments(const sign_request& request, const s
         "--no-emit-version", "--emit-version", "--emit-version", "--emit-version",
         "--no-comments", "--armor", "--textmode",
         // The output file exists already: it was made to reserve its name.
-        "--yes", "--local-user", request.user_id, "--output", output, "--sign", "--", request.file,
+        "--yes", "--local-user", request.user_id, "--output", output, "--detach-sign", "--",
+        request.file,
     };
 }
 
-bool make_version_one_word(std::string& armor) {
-    static constexpr std::string_view tag = "Version:";
+adapted_armor armor_for_quillmar(std::string_view gpg_armor) {
+    using namespace pgp_armor;
     std::size_t pos = 0;
-    next_line(armor, pos);
-    std::size_t start = pos;
-    std::string_view line = without_line_feed(next_line(armor, pos));
-    if (!line.starts_with(tag)) return false;
+    if (marker_kind(next_line(gpg_armor, pos), edge::begin) != kind::signature)
+        return {armor_fault::not_a_signature, {}};
+    std::string_view version = next_line(gpg_armor, pos);
+    std::optional<std::string_view> text = version_text(version);
+    std::string word = text ? one_word(*text) : std::string();
+    if (!is_version_header(version) || word.empty()) return {armor_fault::no_version, {}};
 
-    std::string word;
-    bool gap = false;
-    for (char c : line.substr(tag.size())) {
-        if (c == ' ' || c == '\t' || c == '\r') {
-            gap = !word.empty();
-            continue;
+    std::string armor = marker_line(edge::begin, kind::message) + "\n" + version_line(word) + "\n";
+    for (std::size_t start = pos;;) {
+        std::string_view line = next_line(gpg_armor, pos);
+        if (line.empty()) return {armor_fault::not_a_signature, {}};
+        if (marker_kind(line, edge::end) == kind::signature) {
+            armor += gpg_armor.substr(start, pos - start - line.size());
+            armor += marker_line(edge::end, kind::message);
+            armor += gpg_armor.substr(pos - (line.back() == '\n' ? 1 : 0));
+            return {armor_fault::none, std::move(armor)};
         }
-        if (gap) word += '-';
-        gap = false;
-        word += c;
     }
-    if (word.empty()) return false;
-    armor.replace(start, line.size(), std::string(tag) + " " + word);
-    return true;
 }
 
 }  // namespace quillmar::gpg_adapter

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmar::gpg_adapter {
@@ -22,16 +23,36 @@ std::optional<sign_request> parse_sign_arguments(const std::vector<std::string>&
 // (pgp.tmp gives pgp.asc; a name without an extension gets one).
 std::string armor_path_for(const std::string& file);
 
-// gpg's arguments for an ASCII-armored, non-detached text signature of
-// `file` with the key of `user_id`, written to `output`. They override the
-// settings of a gpg.conf that would change the armor's layout.
+// The user id as gpg is to be given it, so that it selects one key and no
+// other: an e-mail address (one '@', something before and after it, and no
+// blank, control character or angle bracket) in angle brackets, which gpg
+// matches exactly and not as part of a longer address; it may come in its
+// brackets already. A fingerprint (40 hex digits, or 64 for a version 5 key)
+// or a long key id (16 hex digits), either perhaps after "0x", as it is.
+// Nothing for anything else, such as a name, part of an address or a short
+// key id.
+std::optional<std::string> gpg_user_id(std::string_view user_id);
+
+// gpg's arguments for a detached, ASCII-armored text signature of `file`
+// with the key of `request.user_id` (as gpg_user_id gives it), written to
+// `output`. They override the settings of a gpg.conf that would change the
+// armor's layout.
 std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& output);
 
-// Makes the value of the armor's Version header (its second line) one word:
-// runs of spaces and tabs inside it become '-', those around it are dropped,
-// so "Version: GnuPG v2.2.40" becomes "Version: GnuPG-v2.2.40". Nothing else
-// in the armor changes; the signature does not cover its header lines.
-// False when the second line is no Version header with a value.
-bool make_version_one_word(std::string& armor);
+// gpg's armor as the run reads it: the BEGIN and END lines say "PGP MESSAGE"
+// instead of "PGP SIGNATURE", as PGP 2 labelled its armors, and the Version
+// header (the second line) holds the version the run reads from it, made one
+// word: "Version: GnuPG v2.2.40" becomes "Version: GnuPG-v2.2.40". Nothing
+// else changes; neither the signature nor the checksum covers these lines.
+enum class armor_fault {
+    none,
+    not_a_signature, // no BEGIN or END PGP SIGNATURE line where they belong
+    no_version,      // the second line is no Version header with a value
+};
+struct adapted_armor {
+    armor_fault fault = armor_fault::none;
+    std::string armor; // when there is no fault
+};
+adapted_armor armor_for_quillmar(std::string_view gpg_armor);
 
 }  // namespace quillmar::gpg_adapter

@@ -65,7 +65,7 @@ TEST(SignArguments, GpgGetsTheUserIdFileAndOutputAsWholeWordsAfterTheLayoutOptio
     args gpg = gpg_sign_arguments({"a b", "-x.tmp"}, "/tmp/.pgp.asc.1");
     // The file follows "--", so a name that begins with '-' is no option.
     ASSERT_GE(gpg.size(), 3u);
-    EXPECT_EQ(args(gpg.end() - 3, gpg.end()), (args{"--sign", "--", "-x.tmp"}));
+    EXPECT_EQ(args(gpg.end() - 3, gpg.end()), (args{"--detach-sign", "--", "-x.tmp"}));
     auto at = [&](const std::string& option) {
         auto it = std::find(gpg.begin(), gpg.end(), option);
         return it == gpg.end() ? std::string("(absent)") : *(it + 1);
@@ -80,10 +80,48 @@ TEST(SignArguments, GpgGetsTheUserIdFileAndOutputAsWholeWordsAfterTheLayoutOptio
         EXPECT_NE(std::find(gpg.begin(), gpg.end(), option), gpg.end()) << option;
 }
 
-TEST(VersionHeader, BecomesOneWordAndNothingElseChanges) {
-    const std::string begin = "-----BEGIN PGP MESSAGE-----\n";
-    const std::string rest = "Comment: made with a key of mine\n\nowGbwMvMwCGm9adZ\n=Dzvp\n"
-                             "-----END PGP MESSAGE-----\n";
+TEST(UserId, AddressesGoInAngleBracketsKeyNumbersAsTheyAre) {
+    const std::string fpr = "F414AC5379A2FDE9AEBA89D62AFC8326CCFC9A48";
+    struct row {
+        std::string given;
+        std::optional<std::string> to_gpg;
+    };
+    const row rows[] = {
+        {"control@example.org", "<control@example.org>"},
+        {"<control@example.org>", "<control@example.org>"},
+        {"news.admin+ctl@news.example.org", "<news.admin+ctl@news.example.org>"},
+        {"a@b", "<a@b>"},
+        {"=control@example.org", "<=control@example.org>"},
+        {"r\xC3\xA9seau@example.org", "<r\xC3\xA9seau@example.org>"},
+        {fpr, fpr},
+        {"0x" + fpr, "0x" + fpr},
+        {std::string(64, 'a'), std::string(64, 'a')},
+        {"2AFC8326CCFC9A48", "2AFC8326CCFC9A48"},
+        {"0x2afc8326ccfc9a48", "0x2afc8326ccfc9a48"},
+        {"0X2AFC8326CCFC9A48", "0X2AFC8326CCFC9A48"},
+        // Refused: each would let gpg pick a key by part of a user id.
+        {"Example", std::nullopt},
+        {"@example.org", std::nullopt},
+        {"control@", std::nullopt},
+        {"a@b@example.org", std::nullopt},
+        {"control example@example.org", std::nullopt},
+        {"control@example.org\t", std::nullopt},
+        {"control\x7F@example.org", std::nullopt},
+        {"Control <control@example.org>", std::nullopt},
+        {"<control@example.org", std::nullopt},
+        {"control@example.org>", std::nullopt},
+        {"<<control@example.org>>", std::nullopt},
+        {"<>", std::nullopt},
+        {"CCFC9A48", std::nullopt},                   // a short key id
+        {"0x" + fpr.substr(1), std::nullopt},         // 39 digits
+        {"2AFC8326CCFC9A4G", std::nullopt},
+        {"0x", std::nullopt},
+    };
+    for (const row& r : rows) EXPECT_EQ(gpg_user_id(r.given), r.to_gpg) << r.given;
+}
+
+TEST(GpgArmor, RelabelledAsAMessageWithAOneWordVersion) {
+    const std::string data = "iHUEARYIAB0WIQSKa4dZrWP5777fwoY50M/xkWmZ6QUCayK89QAKCRA50M/x\n=9xGl\n";
     struct rewrite {
         std::string line, expected;
     };
@@ -95,27 +133,48 @@ TEST(VersionHeader, BecomesOneWordAndNothingElseChanges) {
         {"Version: 2.6.3ia", "Version: 2.6.3ia"},
         {"Version:GnuPG", "Version: GnuPG"},
         {"Version: GnuPG v2.2.40\r", "Version: GnuPG-v2.2.40"},
+        // The version the run reads ends at a colon.
+        {"Version: GnuPG v2 (a:b)", "Version: GnuPG-v2-(a"},
     };
     for (const rewrite& c : cases) {
-        std::string armor = begin + c.line + "\n" + rest;
-        ASSERT_TRUE(make_version_one_word(armor)) << c.line;
-        EXPECT_EQ(armor, begin + c.expected + "\n" + rest);
+        adapted_armor adapted = armor_for_quillmar("-----BEGIN PGP SIGNATURE-----\n" + c.line + "\n\n" +
+                                                   data + "-----END PGP SIGNATURE-----\n");
+        EXPECT_EQ(adapted.fault, armor_fault::none) << c.line;
+        EXPECT_EQ(adapted.armor, "-----BEGIN PGP MESSAGE-----\n" + c.expected + "\n\n" + data +
+                                     "-----END PGP MESSAGE-----\n");
     }
+    // Further headers stay; so does what follows the END line.
+    EXPECT_EQ(armor_for_quillmar("-----BEGIN PGP SIGNATURE-----\nVersion: GnuPG v2\nHash: x\n\n" + data +
+                                 "-----END PGP SIGNATURE-----")
+                  .armor,
+              "-----BEGIN PGP MESSAGE-----\nVersion: GnuPG-v2\nHash: x\n\n" + data +
+                  "-----END PGP MESSAGE-----");
 }
 
-TEST(VersionHeader, MissingOrEmptyIsRefused) {
-    const std::string cases[] = {
-        "",
-        "-----BEGIN PGP MESSAGE-----\n",
-        "-----BEGIN PGP MESSAGE-----\n\nowGbwMvMwCGm9adZ\n",
-        "-----BEGIN PGP MESSAGE-----\nComment: x\nVersion: GnuPG v2\n\n",
-        "-----BEGIN PGP MESSAGE-----\nVersion:   \n\n",
-        "-----BEGIN PGP MESSAGE-----\nversion: GnuPG v2\n\n",
+TEST(GpgArmor, AnythingButADetachedSignatureWithAVersionIsRefused) {
+    const std::string begin = "-----BEGIN PGP SIGNATURE-----\n";
+    const std::string end = "-----END PGP SIGNATURE-----\n";
+    struct row {
+        std::string armor;
+        armor_fault fault;
     };
-    for (const std::string& c : cases) {
-        std::string armor = c;
-        EXPECT_FALSE(make_version_one_word(armor)) << c;
-        EXPECT_EQ(armor, c);
+    const row rows[] = {
+        {"", armor_fault::not_a_signature},
+        {"-----BEGIN PGP MESSAGE-----\nVersion: GnuPG v2\n\nowGb\n-----END PGP MESSAGE-----\n",
+         armor_fault::not_a_signature},
+        {"\n" + begin + "Version: GnuPG v2\n\niHUE\n" + end, armor_fault::not_a_signature},
+        {begin + "Version: GnuPG v2\n\niHUE\n", armor_fault::not_a_signature},
+        {begin + "Version: GnuPG v2\n\niHUE\n-----END PGP MESSAGE-----\n", armor_fault::not_a_signature},
+        {begin, armor_fault::no_version},
+        {begin + "\niHUE\n" + end, armor_fault::no_version},
+        {begin + "Comment: x\nVersion: GnuPG v2\n\niHUE\n" + end, armor_fault::no_version},
+        {begin + "Version:   \n\niHUE\n" + end, armor_fault::no_version},
+        {begin + "version: GnuPG v2\n\niHUE\n" + end, armor_fault::no_version},
+    };
+    for (const row& r : rows) {
+        adapted_armor adapted = armor_for_quillmar(r.armor);
+        EXPECT_EQ(adapted.fault, r.fault) << r.armor;
+        EXPECT_EQ(adapted.armor, "") << r.armor;
     }
 }
 
