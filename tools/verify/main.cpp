@@ -1,5 +1,6 @@
 // quillmar-verify: checks the signature of a signed control message with
-// GnuPG and says in one line whether it holds for the article as it stands.
+// GnuPG as a news server does, and says in one line whether it holds for the
+// article as it stands.
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "article/read_article.h"
+#include "common/armor.h"
 #include "common/text_file.h"
 #include "platform/platform.h"
 #include "verify/gpg_status.h"
@@ -65,8 +67,7 @@ std::string verdict_line(const verify::gpg_verdict& v) {
     case gpg_verdict::revoked_key: return "signature by the revoked key " + v.key_id;
     case gpg_verdict::expired_sig: return "the signature has expired";
     case gpg_verdict::unusable: return "gpg could not check the signature";
-    case gpg_verdict::no_signature:
-        return "malformed X-PGP-Sig header: it holds no signed message";
+    case gpg_verdict::no_signature: return "malformed X-PGP-Sig header: it holds no signature";
     }
     return {};
 }
@@ -86,44 +87,52 @@ int verify_article(const options& opt) {
     case verify::sig_status::ok: break;
     }
 
+    verify::server_check check = verify::rebuild_for_check(a, sig);
+    if (!check.refusal.empty()) return say(check.refusal, 1);
+
     std::vector<std::string> home;
     scratch_dir scratch;
     if (!scratch.made()) return say("cannot create a temporary directory.", 1);
     if (!opt.keyring.empty()) {
         std::error_code ec;
-        if (!fs::is_regular_file(opt.keyring, ec)) return say("cannot open keyring " + opt.keyring + ".", 1);
+        std::string keys;
+        if (!fs::is_regular_file(opt.keyring, ec) || read_text_file(opt.keyring, keys) != read_status::ok)
+            return say("cannot open keyring " + opt.keyring + ".", 1);
         // A throwaway home, so that no other keyring is consulted; gpg reads
         // a keyring name without a directory from its home.
-        home = {"--homedir", scratch / "home", "--no-default-keyring",
-                "--keyring", fs::absolute(opt.keyring, ec).string()};
         fs::create_directory(scratch / "home", ec);
         fs::permissions(scratch / "home", fs::perms::owner_all, ec);
+        std::string keyring = fs::absolute(opt.keyring, ec).string();
+        // gpg reads a keyring or a keybox as it is, but an armored key file
+        // (gpg --armor --export) only once its armor is taken off.
+        if (pgp_armor::begins_with_armor(keys)) {
+            keyring = scratch / "keyring.gpg";
+            if (platform::run_program("gpg", {"--batch", "--no-tty", "--quiet", "--homedir",
+                                              scratch / "home", "--yes", "--output", keyring,
+                                              "--dearmor", opt.keyring}) != 0)
+                return say("cannot read the armored keyring " + opt.keyring + ".", 1);
+        }
+        home = {"--homedir", scratch / "home", "--no-default-keyring", "--keyring", keyring};
     } else if (!opt.homedir.empty()) {
         home = {"--homedir", opt.homedir};
     }
 
-    const std::string message = scratch / "message.asc", data = scratch / "data",
+    const std::string signature = scratch / "signature.asc", text = scratch / "text",
                       status = scratch / "status";
-    if (!write_text_file(message, verify::armored_message(sig)))
+    if (!write_text_file(signature, check.signature) || !write_text_file(text, check.text))
         return say("cannot write a temporary file.", 1);
     std::vector<std::string> args = {"--batch", "--no-tty", "--status-file", status,
                                      "--log-file", scratch / "log", "--trust-model", "always",
-                                     "--no-auto-key-retrieve", "--yes", "--output", data};
+                                     "--no-auto-key-retrieve"};
     args.insert(args.end(), home.begin(), home.end());
-    args.insert(args.end(), {"--verify", message});
+    args.insert(args.end(), {"--verify", signature, text});
     int exit_status = platform::run_program("gpg", args);
     if (exit_status == -1) return say("cannot run gpg.", 1);
 
-    std::string status_lines, signed_text;
+    std::string status_lines;
     read_text_file(status, status_lines);
     verify::gpg_verdict verdict = verify::read_gpg_status(status_lines, exit_status);
-    if (verdict.result != verify::gpg_verdict::good) return say(verdict_line(verdict), 1);
-    if (read_text_file(data, signed_text) != read_status::ok)
-        return say("cannot read the signed text gpg wrote.", 1);
-    std::string change =
-        verify::describe_change(verify::signed_headers_of(a, sig), a.body(), signed_text);
-    if (!change.empty()) return say(change, 1);
-    return say(verdict_line(verdict), 0);
+    return say(verdict_line(verdict), verdict.result == verify::gpg_verdict::good ? 0 : 1);
 }
 
 }  // namespace
@@ -134,13 +143,17 @@ int main(int argc, char** argv) {
     bool usage_error = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help") {
+        if (arg == "--help" || arg == "-h") {
             std::printf("%s\n"
-                        "Checks the X-PGP-Sig signature of a signed control message with gpg and\n"
-                        "prints one line: the good signature's user id and key fingerprint (exit\n"
-                        "status 0), or why the article does not pass (exit status 1).\n"
+                        "Checks the X-PGP-Sig signature of a signed control message with gpg, as a\n"
+                        "news server does: the detached signature against the signed headers and\n"
+                        "the body. Prints one line: the good signature's user id and key fingerprint\n"
+                        "(exit status 0), or why the article does not pass (exit status 1).\n"
                         "  --homedir DIR   use the GnuPG home DIR instead of the default one\n"
-                        "  --keyring FILE  use the public keyring FILE and no other\n",
+                        "  --keyring FILE  use the keys of FILE and no other: a keyring, a keybox or\n"
+                        "                  an armored key file\n"
+                        "  -h, --help      print this text\n"
+                        "  --version       print the version\n",
                         usage);
             return 0;
         }

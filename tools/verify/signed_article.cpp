@@ -1,7 +1,11 @@
 #include "verify/signed_article.h"
 
+#include <algorithm>
+
 #include "article/signed_headers.h"
+#include "common/armor.h"
 #include "common/lines.h"
+#include "verify/openpgp_packets.h"
 
 namespace quillmar::verify {
 
@@ -68,10 +72,8 @@ sig_status read_pgp_sig(const article& a, pgp_sig& sig, std::string& problem) {
     return sig_status::ok;
 }
 
-std::string armored_message(const pgp_sig& sig) {
-    std::string armor = "-----BEGIN PGP MESSAGE-----\nVersion: " + sig.version + "\n\n";
-    for (const std::string& line : sig.armor_lines) armor += line + "\n";
-    return armor + "-----END PGP MESSAGE-----\n";
+std::string detached_signature(const pgp_sig& sig) {
+    return pgp_armor::compose(pgp_armor::kind::signature, sig.version, sig.armor_lines);
 }
 
 signed_header_set signed_headers_of(const article& a, const pgp_sig& sig) {
@@ -80,25 +82,23 @@ signed_header_set signed_headers_of(const article& a, const pgp_sig& sig) {
     return set;
 }
 
-std::string describe_change(const signed_header_set& set, std::string_view body,
-                            std::string_view signed_text) {
-    for (std::size_t n = 0; n < set.names.size(); ++n)
-        if (!set.found[n]) return "signed header " + set.names[n] + " is missing from the article";
-    const std::string head = signing_input_head(set);
-    if (signed_text.starts_with(head))
-        return signed_text.substr(head.size()) == body ? "" : "body changed after signing";
+server_check rebuild_for_check(const article& a, const pgp_sig& sig) {
+    std::optional<std::string> data = armor_data(sig.armor_lines);
+    if (data && classify_packets(*data) == packet_content::signed_message)
+        return {"X-PGP-Sig holds a signed message, not a detached signature: news servers reject it",
+                {}, {}};
 
-    // Line 1 is the list of names, then one line per name.
-    std::size_t head_pos = 0, text_pos = 0;
-    for (std::size_t line = 0;; ++line) {
-        std::string_view expected = next_line(head, head_pos);
-        if (expected.empty() || expected != next_line(signed_text, text_pos)) {
-            if (line == 0) return "list of signed headers changed after signing";
-            if (line <= set.names.size())
-                return "signed header " + set.names[line - 1] + " changed after signing";
-            return "signed headers changed after signing";
-        }
-    }
+    std::string left_out;
+    for (const std::string& name : make_signed_header_set().names)
+        if (std::find(sig.names.begin(), sig.names.end(), name) == sig.names.end())
+            left_out += (left_out.empty() ? "" : ", ") + name;
+    if (!left_out.empty()) return {"X-PGP-Sig leaves " + left_out + " unsigned", {}, {}};
+
+    const signed_header_set set = signed_headers_of(a, sig);
+    for (std::size_t n = 0; n < set.names.size(); ++n)
+        if (!set.found[n])
+            return {"signed header " + set.names[n] + " is missing from the article", {}, {}};
+    return {{}, detached_signature(sig), signing_input_head(set) + std::string(a.body())};
 }
 
 }  // namespace quillmar::verify

@@ -1,10 +1,9 @@
-// What a signed article says about its signature: the X-PGP-Sig header and
-// its continuation lines, the armored message they stand for, and the text
-// the signature must cover.
+// What a signed article says about its signature, as a news server reads it:
+// the X-PGP-Sig header and its continuation lines, the detached signature
+// they stand for, and the text the signature must cover.
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "common/header_table.h"
@@ -27,17 +26,26 @@ enum class sig_status { ok, absent, malformed };
 // For a malformed header `problem` says what is wrong.
 sig_status read_pgp_sig(const article& a, pgp_sig& sig, std::string& problem);
 
-// The armored signed message that the header carries.
-std::string armored_message(const pgp_sig& sig);
+// The detached signature that the header carries, armored: the BEGIN PGP
+// SIGNATURE line, "Version: " and the version, an empty line, the armor
+// lines, the END PGP SIGNATURE line.
+std::string detached_signature(const pgp_sig& sig);
 
 // The signed headers of `a` for the names of `sig`: for each name the last
 // header line with that name, as the signer picked them.
 signed_header_set signed_headers_of(const article& a, const pgp_sig& sig);
 
-// Compares the text that the signature covers with what the article says:
-// "X-Signed-Headers: " and the names, each signed header line, an empty line,
-// the body. Returns "" when they are equal, or else what changed.
-std::string describe_change(const signed_header_set& set, std::string_view body,
-                            std::string_view signed_text);
+// What gpg is given to check: the detached signature and the signed text
+// ("X-Signed-Headers: " and the names, each signed header line, an empty
+// line, the body), both rebuilt from the article alone. Or why the article is
+// refused without asking gpg: the header holds a signed message (the text
+// inside it, not the article's, would be checked), it leaves a header that
+// quillmar signs unsigned, or a signed header is missing from the article.
+struct server_check {
+    std::string refusal; // empty when gpg is to check the rest
+    std::string signature;
+    std::string text;
+};
+server_check rebuild_for_check(const article& a, const pgp_sig& sig);
 
 }  // namespace quillmar::verify

@@ -84,55 +84,69 @@ TEST(PgpSigHeader, MalformedHeadersSayWhatIsWrong) {
     }
 }
 
-TEST(PgpSigHeader, RebuildsTheArmoredMessage) {
-    pgp_sig sig{"GnuPG-v2.2.40", {"Subject"}, {"owGbwMvMwCGm", "=Dzvp"}};
-    EXPECT_EQ(armored_message(sig), "-----BEGIN PGP MESSAGE-----\n"
-                                    "Version: GnuPG-v2.2.40\n"
-                                    "\n"
-                                    "owGbwMvMwCGm\n"
-                                    "=Dzvp\n"
-                                    "-----END PGP MESSAGE-----\n");
+TEST(PgpSigHeader, RebuildsTheDetachedSignature) {
+    pgp_sig sig{"GnuPG-v2.2.40", {"Subject"}, {"iHUEARYIAB0WIQ", "=9xGl"}};
+    EXPECT_EQ(detached_signature(sig), "-----BEGIN PGP SIGNATURE-----\n"
+                                       "Version: GnuPG-v2.2.40\n"
+                                       "\n"
+                                       "iHUEARYIAB0WIQ\n"
+                                       "=9xGl\n"
+                                       "-----END PGP SIGNATURE-----\n");
 }
 
-TEST(SignedText, NamesWhatChangedAfterSigning) {
-    const article a = split("Subject: hello\nPath: x\nDate: today\nDate: tomorrow\n"
-                            "X-PGP-Sig: 1 Subject,Date\n\tabc\n\nline 1\nline 2\n");
+const std::string signature_lines = "\tiH8EARYIACcWIQSKa4dZrWP5777fwoY50M/xkWmZ6QUCayK/dwkcdEB4LnRlc3QA\n"
+                                     "\tCgkQOdDP8ZFpmelF3AD/YeKs/5rONH/Fesgy5+3hUlyVzjqTC6WnhebgEFlWHH0B\n"
+                                     "\tAIUFK2IsusA46uO14vebDFAb1OdRi/f8SioFDRsiMtAI\n"
+                                     "\t=2xR3\n";
+
+server_check check_of(const std::string& text) {
+    article a = split(text);
     pgp_sig sig;
     std::string problem;
-    ASSERT_EQ(read_pgp_sig(a, sig, problem), sig_status::ok);
-    const signed_header_set set = signed_headers_of(a, sig);
-    // The later Date line is the signed one.
-    const std::string head = "X-Signed-Headers: Subject,Date\nSubject: hello\nDate: tomorrow\n\n";
+    EXPECT_EQ(read_pgp_sig(a, sig, problem), sig_status::ok) << problem;
+    return rebuild_for_check(a, sig);
+}
+
+TEST(ServerCheck, RebuildsTheSignedTextFromTheArticle) {
+    // The later Date line is the signed one; unsigned headers are left out,
+    // names beyond the six are signed too; the body is taken byte for byte.
+    const std::string body = "-line\nFrom here\n.\ntrailing \t\n\xE9t\xE9\n";
+    server_check check = check_of("Subject: hello\nPath: x\nDate: today\nDate: tomorrow\n"
+                                  "Control: newgroup a.b\nMessage-ID: <1@x>\nFrom: a@x\nSender: a@x\n"
+                                  "Newsgroups: a.b\nX-PGP-Sig: GnuPG-v2 Subject,Control,Message-ID,Date,"
+                                  "From,Sender,Newsgroups\n" +
+                                  signature_lines + "\n" + body);
+    EXPECT_EQ(check.refusal, "");
+    EXPECT_EQ(check.text, "X-Signed-Headers: Subject,Control,Message-ID,Date,From,Sender,Newsgroups\n"
+                          "Subject: hello\nControl: newgroup a.b\nMessage-ID: <1@x>\nDate: tomorrow\n"
+                          "From: a@x\nSender: a@x\nNewsgroups: a.b\n\n" +
+                              body);
+    EXPECT_TRUE(check.signature.starts_with("-----BEGIN PGP SIGNATURE-----\nVersion: GnuPG-v2\n\niH8E"))
+        << check.signature;
+}
+
+TEST(ServerCheck, RefusesWhatAServerWouldNotCheckAsSigned) {
+    const std::string all = "Subject: s\nControl: c\nMessage-ID: <m>\nDate: d\nFrom: f\nSender: s\n";
+    const std::string six = "Subject,Control,Message-ID,Date,From,Sender";
     struct row {
-        std::string signed_text, change;
+        const char* what;
+        std::string headers, refusal;
     };
     const row rows[] = {
-        {head + "line 1\nline 2\n", ""},
-        {head + "line 1\nline 2 changed\n", "body changed after signing"},
-        {head + "line 1\n", "body changed after signing"},
-        {head + "line 1\nline 2\nline 3\n", "body changed after signing"},
-        {"X-Signed-Headers: Subject,Date\nSubject: hello again\nDate: tomorrow\n\nline 1\nline 2\n",
-         "signed header Subject changed after signing"},
-        {"X-Signed-Headers: Subject,Date\nSubject: hello\nDate: today\n\nline 1\nline 2\n",
-         "signed header Date changed after signing"},
-        {"X-Signed-Headers: Subject,Date,From\nSubject: hello\nDate: tomorrow\nFrom: a\n\nline 1\nline 2\n",
-         "list of signed headers changed after signing"},
-        {"X-Signed-Headers: Subject,Date\nSubject: hello\nDate: tomorrow\nFrom: a\n\nline 1\nline 2\n",
-         "signed headers changed after signing"},
-        {"", "list of signed headers changed after signing"},
+        {"a signed message", all + "X-PGP-Sig: 2 " + six + "\n\towGbwMvMyCFmeeH8x4mZM18ynrYuYS3OTczJyVb\n\t=5mZh\n",
+         "X-PGP-Sig holds a signed message, not a detached signature: news servers reject it"},
+        {"only Subject signed", all + "X-PGP-Sig: 2 Subject\n" + signature_lines,
+         "X-PGP-Sig leaves Control, Message-ID, Date, From, Sender unsigned"},
+        {"Control not signed", all + "X-PGP-Sig: 2 Subject,Message-ID,Date,From,Sender,Path\n" + signature_lines,
+         "X-PGP-Sig leaves Control unsigned"},
+        {"names differ in letter case", all + "X-PGP-Sig: 2 Subject,Control,Message-Id,Date,From,Sender\n" +
+             signature_lines,
+         "X-PGP-Sig leaves Message-ID unsigned"},
+        {"a signed header missing", "Subject: s\nMessage-ID: <m>\nDate: d\nFrom: f\nSender: s\n"
+                                    "X-PGP-Sig: 2 " + six + "\n" + signature_lines,
+         "signed header Control is missing from the article"},
     };
-    for (const row& r : rows)
-        EXPECT_EQ(describe_change(set, a.body(), r.signed_text), r.change) << r.signed_text;
-}
-
-TEST(SignedText, ASignedHeaderMissingFromTheArticleIsNamed) {
-    const article a = split("Subject: hello\nX-PGP-Sig: 1 Subject,Control\n\tabc\n\nbody\n");
-    pgp_sig sig;
-    std::string problem;
-    ASSERT_EQ(read_pgp_sig(a, sig, problem), sig_status::ok);
-    EXPECT_EQ(describe_change(signed_headers_of(a, sig), a.body(),
-                              "X-Signed-Headers: Subject,Control\nSubject: hello\nControl: x\n\nbody\n"),
-              "signed header Control is missing from the article");
+    for (const row& r : rows) EXPECT_EQ(check_of(r.headers + "\nbody\n").refusal, r.refusal) << r.what;
 }
 
 }  // namespace
