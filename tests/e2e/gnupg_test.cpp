@@ -1,12 +1,18 @@
 // Signing with the real GnuPG through quillmar-gpg, and checking the result
-// with quillmar-verify. The keys live in a GnuPG home made for this test
-// program, whose agent is stopped at the end.
+// as news servers do: the detached signature and the signed text rebuilt from
+// the signed article alone, checked by gpgv and by Sequoia's sqv (where it is
+// installed), and by quillmar-verify. The keys live in a GnuPG home made for
+// this test program, whose agent is stopped at the end.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,9 +22,106 @@
 namespace e2e {
 namespace {
 
-const std::string admin = "admin@example.org";    // signs, and is in the keyring
-const std::string other = "other@elsewhere.test"; // signs, but is not in the keyring
+const std::string admin = "admin@example.org";         // signs, and is in every keyring
+const std::string rsa_admin = "rsa-admin@example.org"; // signs with RSA, in the servers' keyring
+const std::string other = "other@elsewhere.test";      // signs, but is not in any keyring
 const std::string names = "Subject,Control,Message-ID,Date,From,Sender";
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    for (std::string_view dirs = path ? path : ""; !dirs.empty();) {
+        std::string_view dir = dirs.substr(0, dirs.find(':'));
+        dirs.remove_prefix(std::min(dirs.size(), dir.size() + 1));
+        if (access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+std::string with_crlf(const std::string& text) {
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return crlf;
+}
+
+// The detached signature and the signed text, rebuilt from a signed article
+// as a news server rebuilds them, written here on their own and not with any
+// of quillmar's code: the last X-PGP-Sig header gives the version, the names
+// and (its continuation lines, without their blanks) the armor lines; the
+// text is "X-Signed-Headers: " and the names, the last header line of each
+// name, an empty line and the body.
+struct server_copy {
+    std::string signature, text;
+    std::size_t sig_header_lines = 0; // X-PGP-Sig and its continuation lines
+};
+
+server_copy rebuilt_by_server(const std::string& signed_article) {
+    const std::size_t end = signed_article.find("\n\n");
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0; pos <= end;) {
+        std::size_t next = signed_article.find('\n', pos) + 1;
+        lines.push_back(signed_article.substr(pos, next - pos));
+        pos = next;
+    }
+    std::size_t sig = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].starts_with("X-PGP-Sig: ")) sig = i;
+    if (sig == lines.size()) return {};
+    const std::string value = lines[sig].substr(11, lines[sig].size() - 12);
+    const std::string version = value.substr(0, value.find(' '));
+    const std::string signed_names = value.substr(value.find(' ') + 1);
+
+    server_copy copy;
+    copy.signature = "-----BEGIN PGP SIGNATURE-----\nVersion: " + version + "\n\n";
+    copy.sig_header_lines = 1;
+    for (std::size_t i = sig + 1; i < lines.size() && (lines[i][0] == '\t' || lines[i][0] == ' '); ++i) {
+        copy.signature += lines[i].substr(lines[i].find_first_not_of(" \t"));
+        ++copy.sig_header_lines;
+    }
+    copy.signature += "-----END PGP SIGNATURE-----\n";
+
+    copy.text = "X-Signed-Headers: " + signed_names + "\n";
+    for (std::size_t pos = 0; pos <= signed_names.size();) {
+        std::size_t comma = std::min(signed_names.find(',', pos), signed_names.size());
+        const std::string name = signed_names.substr(pos, comma - pos) + ":";
+        std::string last;
+        for (const std::string& line : lines)
+            if (line.starts_with(name)) last = line;
+        copy.text += last;
+        pos = comma + 1;
+    }
+    copy.text += "\n" + signed_article.substr(end + 2);
+    return copy;
+}
+
+// The data lines of an armor that gpg wrote, each after a tab: X-PGP-Sig's
+// continuation lines.
+std::string continuation_lines(const std::string& armor) {
+    std::string lines;
+    std::size_t pos = armor.find("\n\n") + 2;
+    for (std::size_t next; !armor.substr(pos).starts_with("-----END"); pos = next) {
+        next = armor.find('\n', pos) + 1;
+        lines += "\t" + armor.substr(pos, next - pos);
+    }
+    return lines;
+}
+
+// A control message whose body has what text signatures must keep exactly:
+// lines that begin with "-", "From " and ".", trailing blanks and tabs, and
+// 8-bit bytes.
+const std::string awkward_body = "-- \n"
+                                 "-dash first\n"
+                                 "From the start of a line\n"
+                                 ".\n"
+                                 "..two dots\n"
+                                 "trailing blanks   \n"
+                                 "trailing tab\t\n"
+                                 " \t\n"
+                                 "8-bit: \xE9t\xE9 \xFF\x80 \xC3\xA9\n";
 
 class GnuPG : public testing::Test {
 protected:
@@ -34,10 +137,28 @@ protected:
         for (const std::string& user : {"Hierarchy Admin <" + admin + ">", "Someone Else <" + other + ">"})
             ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", user, "ed25519", "sign", "never"})
                           .status, 0);
+        ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", "RSA Admin <" + rsa_admin + ">",
+                       "rsa3072", "sign", "never"})
+                      .status, 0);
         run_result exported = gpg({"--export", admin});
         ASSERT_EQ(exported.status, 0);
         keyring_ = (top_ / "admin.pub").string();
         sandbox().write(keyring_, exported.out);
+        run_result armored = gpg({"--armor", "--export", admin});
+        ASSERT_EQ(armored.status, 0);
+        armored_keyring_ = (top_ / "admin.asc").string();
+        sandbox().write(armored_keyring_, armored.out);
+        run_result both = gpg({"--export", admin, rsa_admin});
+        ASSERT_EQ(both.status, 0);
+        servers_keyring_ = (top_ / "servers.pub").string();
+        sandbox().write(servers_keyring_, both.out);
+        // A keybox, as gpg keeps its public keys in a home of its own.
+        std::filesystem::create_directory(top_ / "kbx");
+        std::filesystem::permissions(top_ / "kbx", std::filesystem::perms::owner_all);
+        ASSERT_EQ(gpg({"--batch", "--no-autostart", "--homedir", (top_ / "kbx").string(), "--import",
+                       keyring_}).status, 0);
+        keybox_ = (top_ / "kbx" / "pubring.kbx").string();
+        ASSERT_TRUE(std::filesystem::exists(keybox_));
 
         // "gpg (GnuPG) 2.2.40" signs with "Version: GnuPG v2.2.40".
         std::string first = gpg({"--version"}).out;
@@ -70,9 +191,9 @@ protected:
     }
 
     // Signs e2e::article in `box` as `user`; "signed" holds the result.
-    static void sign(const sandbox& box, const std::string& user) {
+    static void sign(const sandbox& box, const std::string& user, const std::string& text = article) {
         box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + user + "\n");
-        box.write("article", article);
+        box.write("article", text);
         run_result run = box.run({"article", "signed"});
         ASSERT_EQ(run.status, 0) << run.out;
         ASSERT_EQ(run.out, "");
@@ -86,13 +207,52 @@ protected:
         return verify(box, {"--keyring", keyring_, name});
     }
 
-    static std::string good_from_admin() {
-        return "quillmar-verify: good signature from Hierarchy Admin <" + admin + ">, key " +
-               fingerprint(admin) + "\n";
+    static std::string good_from(const std::string& name, const std::string& user) {
+        return "quillmar-verify: good signature from " + name + " <" + user + ">, key " +
+               fingerprint(user) + "\n";
+    }
+    static std::string good_from_admin() { return good_from("Hierarchy Admin", admin); }
+
+    static std::string bad_from_admin() {
+        std::string key = fingerprint(admin);
+        return "quillmar-verify: bad signature from Hierarchy Admin <" + admin + "> (key " +
+               key.substr(key.size() - 16) + ")\n";
+    }
+
+    // The exit statuses of gpgv and sqv checking the detached signature
+    // `sig` against the text `text`, files in `box`, with the servers'
+    // keyring; sqv's is -1 where it is not installed.
+    struct server_verdicts {
+        int gpgv = -1, sqv = -1;
+    };
+    static server_verdicts servers_check(const sandbox& box, const std::string& sig, const std::string& text) {
+        server_verdicts v;
+        v.gpgv = box.run({"--keyring", servers_keyring_, sig, text}, program("gpgv")).status;
+        if (on_path("sqv")) v.sqv = box.run({"--keyring", servers_keyring_, sig, text}, program("sqv")).status;
+        return v;
+    }
+
+    // gpg's armor of `text` signed by `user`, detached or as a signed message.
+    static std::string gpg_signature(const std::string& user, const std::string& text, const char* how) {
+        sandbox box;
+        box.write("text", text);
+        EXPECT_EQ(gpg({"--batch", "--yes", "--armor", "--textmode", "--local-user", "<" + user + ">",
+                       "--output", box.path("text.asc").string(), how, box.path("text").string()})
+                      .status,
+                  0);
+        return box.read("text.asc");
+    }
+
+    // `text`'s header lines with X-PGP-Sig (the version, `signed_names` and
+    // the lines of `armor`) after them, then the empty line and `body`.
+    static std::string article_signed_by(const std::string& article_headers, const std::string& signed_names,
+                                         const std::string& armor, const std::string& article_body) {
+        return article_headers + "X-PGP-Sig: " + version_ + " " + signed_names + "\n" +
+               continuation_lines(armor) + "\n" + article_body;
     }
 
     static inline std::filesystem::path top_;
-    static inline std::string keyring_, version_;
+    static inline std::string keyring_, armored_keyring_, servers_keyring_, keybox_, version_;
 };
 
 TEST_F(GnuPG, SignedArticleHasGnuPGsArmorAndPassesTheVerifier) {
@@ -146,13 +306,17 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
     };
     const row rows[] = {
         {"a signed header changed", replaced("Subject: cmsg newgroup example.test", "Subject: cmsg rmgroup example.test"),
-         1, "quillmar-verify: signed header Subject changed after signing\n"},
+         1, bad_from_admin()},
         {"a later line of a signed header", replaced("Sender: ", "Date: Thu, 17 Dec 2026 09:00:00 +0000\nSender: "),
-         1, "quillmar-verify: signed header Date changed after signing\n"},
-        {"the body changed", replaced("new unmoderated", "new moderated"), 1,
-         "quillmar-verify: body changed after signing\n"},
+         1, bad_from_admin()},
+        {"the body changed", replaced("new unmoderated", "new moderated"), 1, bad_from_admin()},
+        {"a line added to the body", signed_article + "\n", 1, bad_from_admin()},
+        {"a signed header removed", replaced("Control: newgroup example.test\n", ""), 1,
+         "quillmar-verify: signed header Control is missing from the article\n"},
+        {"the signed names changed", replaced(names, "Subject,Control,Message-ID,Date,From,Sender,Path"), 1,
+         bad_from_admin()},
         {"a signature line removed", replaced(second_line, ""), 1,
-         "quillmar-verify: malformed X-PGP-Sig header: it holds no signed message\n"},
+         "quillmar-verify: malformed X-PGP-Sig header: it holds no signature\n"},
         {"the signature removed", replaced("X-PGP-Sig:", "X-Old-Sig:"), 1,
          "quillmar-verify: no X-PGP-Sig header\n"},
         {"an unsigned header changed", replaced("Path: news.example.org!not-for-mail", "Path: relay.example.net!news.example.org!not-for-mail"),
@@ -192,6 +356,9 @@ TEST_F(GnuPG, LayoutSettingsOfGpgConfAreOverridden) {
     EXPECT_TRUE(box.read("pgp.asc").starts_with("-----BEGIN PGP MESSAGE-----\nVersion: " + version_ + "\n\n"))
         << box.read("pgp.asc");
     EXPECT_TRUE(box.read("pgp.asc").ends_with("\n-----END PGP MESSAGE-----\n"));
+    // A detached signature, which carries no copy of the text.
+    EXPECT_EQ(box.read("pgp.asc").find("X-Signed-Headers"), std::string::npos);
+    EXPECT_LT(box.read("pgp.asc").size(), 400u);
 }
 
 TEST_F(GnuPG, AdapterFailuresLeaveNoArmor) {
@@ -252,11 +419,217 @@ TEST_F(GnuPG, VerifierCommandLine) {
     run_result help = verify(box, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"));
+    run_result h = verify(box, {"-h"});
+    EXPECT_EQ(h.status, 0);
+    EXPECT_EQ(h.out, help.out);
 
     sign(box, admin);
     run_result missing_keyring = verify(box, {"--keyring", "absent.pub", "signed"});
     EXPECT_EQ(missing_keyring.out, "quillmar-verify: cannot open keyring absent.pub.\n");
     EXPECT_EQ(missing_keyring.status, 1);
+}
+
+std::string read_example(const std::string& name) {
+    return read_file(std::filesystem::path(EXAMPLES_DIR) / name);
+}
+
+TEST_F(GnuPG, ServersAcceptWhatIsSignedWithEd25519AndRsaKeys) {
+    struct key {
+        std::string user, name;
+    };
+    const key keys[] = {{admin, "Hierarchy Admin"}, {rsa_admin, "RSA Admin"}};
+    struct control_message {
+        const char* what;
+        std::string text;
+    };
+    const control_message messages[] = {
+        {"newgroup example", read_example("newgroup.article")},
+        {"rmgroup example", read_example("rmgroup.article")},
+        {"checkgroups example", read_example("checkgroups.article")},
+        {"awkward body", headers + "\n" + awkward_body},
+    };
+    const bool have_sqv = on_path("sqv");
+    for (const key& k : keys)
+        for (const control_message& m : messages) {
+            SCOPED_TRACE(k.user + ", " + m.what);
+            sandbox box;
+            sign(box, k.user, m.text);
+            const std::string signed_article = box.read("signed");
+            const server_copy copy = rebuilt_by_server(signed_article);
+            // A detached signature: a few lines, whatever the size of the article.
+            EXPECT_GE(copy.sig_header_lines, 3u);
+            EXPECT_LE(copy.sig_header_lines, 12u);
+            EXPECT_TRUE(copy.text.ends_with(m.text.substr(m.text.find("\n\n") + 2)));
+
+            box.write("sig.asc", copy.signature);
+            box.write("text", copy.text);
+            box.write("text-crlf", with_crlf(copy.text));
+            std::string changed = copy.text;
+            changed[changed.find("Control: ") + 9] ^= 0x20;
+            box.write("changed", changed);
+            for (const char* text : {"text", "text-crlf"}) {
+                server_verdicts v = servers_check(box, "sig.asc", text);
+                EXPECT_EQ(v.gpgv, 0) << text;
+                if (have_sqv) {
+                    EXPECT_EQ(v.sqv, 0) << text;
+                }
+            }
+            server_verdicts tampered = servers_check(box, "sig.asc", "changed");
+            EXPECT_NE(tampered.gpgv, 0);
+            if (have_sqv) {
+                EXPECT_NE(tampered.sqv, 0);
+            }
+
+            run_result verdict = verify(box, {"--keyring", servers_keyring_, "signed"});
+            EXPECT_EQ(verdict.out, good_from(k.name, k.user));
+            EXPECT_EQ(verdict.status, 0);
+        }
+    if (!have_sqv) GTEST_SKIP() << "sqv is not installed: only gpgv checked the signatures";
+}
+
+TEST_F(GnuPG, ASigningInputWrittenOnWindowsVerifiesAgainstItsLFRebuild) {
+    sandbox box;
+    box.write("pgp.tmp", with_crlf(signing_input));
+    run_result run = box.run({"-u", admin, "+verbose=0", "-sa", "pgp.tmp"}, program(QUILLMAR_GPG));
+    ASSERT_EQ(run.status, 0);
+    std::string armor = box.read("pgp.asc");
+    ASSERT_TRUE(armor.starts_with("-----BEGIN PGP MESSAGE-----\n"));
+    ASSERT_TRUE(armor.ends_with("\n-----END PGP MESSAGE-----\n"));
+    armor = "-----BEGIN PGP SIGNATURE-----\n" + armor.substr(28, armor.size() - 28 - 26) +
+            "-----END PGP SIGNATURE-----\n";
+    box.write("sig.asc", armor);
+    box.write("text", signing_input);
+    server_verdicts v = servers_check(box, "sig.asc", "text");
+    EXPECT_EQ(v.gpgv, 0);
+    if (!on_path("sqv")) GTEST_SKIP() << "sqv is not installed";
+    EXPECT_EQ(v.sqv, 0);
+}
+
+TEST_F(GnuPG, VerifierRefusesASignedMessageThatServersReject) {
+    const std::string message = gpg_signature(admin, signing_input, "--sign");
+    ASSERT_TRUE(message.starts_with("-----BEGIN PGP MESSAGE-----\n")) << message;
+    sandbox box;
+    box.write("signed", article_signed_by(headers, names, message, body));
+    run_result run = verify_with_keyring(box, "signed");
+    EXPECT_EQ(run.out, "quillmar-verify: X-PGP-Sig holds a signed message, not a detached signature: "
+                       "news servers reject it\n");
+    EXPECT_EQ(run.status, 1);
+    // As gpgv does.
+    server_copy copy = rebuilt_by_server(box.read("signed"));
+    box.write("sig.asc", copy.signature);
+    box.write("text", copy.text);
+    EXPECT_NE(servers_check(box, "sig.asc", "text").gpgv, 0);
+}
+
+TEST_F(GnuPG, VerifierRefusesAValidSignatureThatLeavesTheControlHeaderUnsigned) {
+    // Signed: Subject and the body. Then the Control header is changed.
+    const std::string subject = "Subject: cmsg newgroup example.test\n";
+    const std::string detached =
+        gpg_signature(admin, "X-Signed-Headers: Subject\n" + subject + "\n" + body, "--detach-sign");
+    std::string changed_headers = headers;
+    changed_headers.replace(changed_headers.find("Control: newgroup"), 17, "Control: rmgroup");
+    sandbox box;
+    box.write("signed", article_signed_by(changed_headers, "Subject", detached, body));
+
+    // The signature itself holds: a check of the signature alone passes it.
+    server_copy copy = rebuilt_by_server(box.read("signed"));
+    box.write("sig.asc", copy.signature);
+    box.write("text", copy.text);
+    EXPECT_EQ(servers_check(box, "sig.asc", "text").gpgv, 0);
+
+    run_result run = verify_with_keyring(box, "signed");
+    EXPECT_EQ(run.out, "quillmar-verify: X-PGP-Sig leaves Control, Message-ID, Date, From, Sender unsigned\n");
+    EXPECT_EQ(run.status, 1);
+
+    // Signed with more names than the six, it passes.
+    const std::string more = names + ",Newsgroups";
+    const std::size_t six_lines = signing_input.find('\n') + 1;
+    const std::string all = gpg_signature(admin,
+                                          "X-Signed-Headers: " + more + "\n" +
+                                              signing_input.substr(six_lines, signing_input.find("\n\n") + 1 - six_lines) +
+                                              "Newsgroups: example.admin.announce\n\n" + body,
+                                          "--detach-sign");
+    box.write("more", article_signed_by(headers, more, all, body));
+    run = verify_with_keyring(box, "more");
+    EXPECT_EQ(run.out, good_from_admin());
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(GnuPG, AdapterGivesGpgAnExactUserId) {
+    const std::string fpr = fingerprint(admin), rsa_fpr = fingerprint(rsa_admin);
+    const std::string long_id = fpr.substr(fpr.size() - 16);
+    auto refused = [](const std::string& user_id) {
+        return "quillmar-gpg: cannot sign as " + user_id +
+               ": the user id must be an e-mail address (control@example.org), a key fingerprint "
+               "(40 or 64 hex digits) or a long key id (16 hex digits).\n";
+    };
+    struct row {
+        std::string user_id;
+        int status;
+        std::string signer_fpr; // for a signature made
+        std::string out;        // for a refusal
+    };
+    const row rows[] = {
+        {admin, 0, fpr, ""},
+        {"<" + admin + ">", 0, fpr, ""},
+        {"RSA-ADMIN@example.org", 0, rsa_fpr, ""},
+        {rsa_fpr, 0, rsa_fpr, ""},
+        {long_id, 0, fpr, ""},
+        {"0x" + long_id, 0, fpr, ""},
+        // Part of an address names no key now; as a substring it named admin's.
+        {"min@example.org", 2, "", ""},
+        {"Admin", 2, "", refused("Admin")},
+        {"example.org", 2, "", refused("example.org")},
+        {fpr.substr(fpr.size() - 8), 2, "", refused(fpr.substr(fpr.size() - 8))},
+        {"Hierarchy Admin <" + admin + ">", 2, "", refused("Hierarchy Admin <" + admin + ">")},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.user_id);
+        sandbox box;
+        box.write("pgp.tmp", signing_input);
+        // Standard error too, where quillmar-gpg says why it refuses.
+        run_result run = box.run({"-c", "exec \"$0\" \"$@\" 2>&1", QUILLMAR_GPG, "-u", r.user_id,
+                                  "+verbose=0", "-sa", "pgp.tmp"},
+                                 program("/bin/sh"));
+        EXPECT_EQ(run.status, r.status) << run.out;
+        if (!r.out.empty()) {
+            EXPECT_EQ(run.out, r.out);
+        }
+        if (r.signer_fpr.empty()) {
+            EXPECT_EQ(box.files().size(), 1u) << "only pgp.tmp";
+            continue;
+        }
+        std::string armor = box.read("pgp.asc");
+        box.write("sig.asc", "-----BEGIN PGP SIGNATURE-----\n" + armor.substr(28, armor.size() - 28 - 26) +
+                                 "-----END PGP SIGNATURE-----\n");
+        run_result checked =
+            box.run({"--status-fd", "1", "--keyring", servers_keyring_, "sig.asc", "pgp.tmp"}, program("gpgv"));
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_NE(checked.out.find("[GNUPG:] VALIDSIG " + r.signer_fpr), std::string::npos) << checked.out;
+    }
+}
+
+TEST_F(GnuPG, VerifierTakesAKeyringArmoredBinaryOrAsAKeybox) {
+    sandbox box;
+    sign(box, admin);
+    box.write("not-a-key.asc", "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nnot base64 at all!\n"
+                               "-----END PGP PUBLIC KEY BLOCK-----\n");
+    struct row {
+        const char* what;
+        std::string keyring, out;
+    };
+    const row rows[] = {
+        {"binary", keyring_, good_from_admin()},
+        {"armored", armored_keyring_, good_from_admin()},
+        {"keybox", keybox_, good_from_admin()},
+        {"armored, not a key", box.path("not-a-key.asc").string(),
+         "quillmar-verify: cannot read the armored keyring " + box.path("not-a-key.asc").string() + ".\n"},
+    };
+    for (const row& r : rows) {
+        run_result run = verify(box, {"--keyring", r.keyring, "signed"});
+        EXPECT_EQ(run.out, r.out) << r.what;
+        EXPECT_EQ(run.status, r.out == good_from_admin() ? 0 : 1) << r.what;
+    }
 }
 
 }  // namespace
