@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Builds quillmar, makes a throwaway GnuPG home with a demo key, signs
 # examples/newgroup.article with quillmar and quillmar-gpg, prints the signed
-# article and checks it with quillmar-verify. Everything but the build
-# (build-demo/) is removed again; your own keyring is never touched.
+# article, then checks it as a news server would: quillmar-verify with a
+# keyring of the demo key alone, and gpgv and sqv (where installed) with the
+# detached signature and the signed text rebuilt from the article. The demo
+# home with the secret key is removed again; the public key, the articles and
+# the rebuilt files stay in build-demo/demo/, so that the checks can be run
+# again. Your own keyring is never touched.
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
 
-for tool in cmake c++ make gpg gpgconf; do
+for tool in cmake c++ make gpg gpgconf gpgv; do
     if ! command -v "$tool" >/dev/null; then
         echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make gnupg" >&2
         exit 1
@@ -19,7 +23,7 @@ cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=OFF 
 cmake --build build-demo -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
 
 # GnuPG's agent keeps its socket in the home, and socket paths are short:
-# hence /tmp and not $TMPDIR.
+# hence a home under /tmp for the secret key, and not one in build-demo/.
 tmp=$(mktemp -d /tmp/qm.XXXXXX)
 export GNUPGHOME="$tmp/gnupg"
 cleanup() {
@@ -27,29 +31,83 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-mkdir -m 700 "$GNUPGHOME" "$tmp/work"
+mkdir -m 700 "$GNUPGHOME"
+demo=build-demo/demo
+rm -rf "$demo"
+mkdir -p "$demo"
 
 sender=control@larkspur.test
 echo "== making a demo key for $sender (no pass phrase, in $GNUPGHOME)"
 gpg --batch --quiet --passphrase '' \
     --quick-gen-key "Larkspur Hierarchy Administrator <$sender>" ed25519 sign never 2>/dev/null
-gpg --export "$sender" >"$tmp/larkspur.pub"
+# The public key as a hierarchy publishes it, and as a keyring for gpgv and sqv.
+gpg --armor --export "$sender" >"$demo/larkspur.asc"
+gpg --export "$sender" >"$demo/larkspur.gpg"
 
 # quillmar finds quillmar-gpg on PATH, so the settings need no path of the
 # build, which could hold a space.
 export PATH="$here/build-demo/tools:$PATH"
-cd "$tmp/work"
-cat >quillmar.ini <<INI
+cat >"$demo/quillmar.ini" <<INI
 # the signer, and the user id of its key: one word
 pgp_path quillmar-gpg
 sender   $sender
 INI
-cp "$here/examples/newgroup.article" .
+cp examples/newgroup.article "$demo/"
 
 echo "== quillmar newgroup.article newgroup.signed"
-"$here/build-demo/quillmar" newgroup.article newgroup.signed
+(cd "$demo" && "$here/build-demo/quillmar" newgroup.article newgroup.signed)
 echo
-cat newgroup.signed
+cat "$demo/newgroup.signed"
 echo
-echo "== quillmar-verify --keyring larkspur.pub newgroup.signed"
-"$here/build-demo/tools/quillmar-verify" --keyring "$tmp/larkspur.pub" newgroup.signed
+
+# What a news server does with the signed article alone: the detached
+# signature from X-PGP-Sig (BEGIN PGP SIGNATURE, "Version: " and the version,
+# an empty line, the continuation lines without their blanks, END PGP
+# SIGNATURE) and the signed text ("X-Signed-Headers: " and the names, each
+# named header line, an empty line, the body).
+LC_ALL=C awk -v sig="$demo/newgroup.sig" -v text="$demo/newgroup.text" '
+    !inbody && $0 == "" { inbody = 1; next }
+    inbody { body = body $0 "\n"; next }
+    /^[ \t]/ { if (insig) { l = $0; sub(/^[ \t]+/, "", l); armor = armor l "\n" } next }
+    {
+        insig = 0
+        name = $0; sub(/:.*/, "", name); line[name] = $0
+        if (name == "X-PGP-Sig") { split(substr($0, 12), w, " "); version = w[1]; names = w[2]; armor = ""; insig = 1 }
+    }
+    END {
+        printf "-----BEGIN PGP SIGNATURE-----\nVersion: %s\n\n%s-----END PGP SIGNATURE-----\n", version, armor > sig
+        printf "X-Signed-Headers: %s\n", names > text
+        n = split(names, list, ",")
+        for (i = 1; i <= n; i++) printf "%s\n", line[list[i]] > text
+        printf "\n%s", body > text
+    }' "$demo/newgroup.signed"
+
+verify="build-demo/tools/quillmar-verify --keyring $demo/larkspur.asc $demo/newgroup.signed"
+gpgv="gpgv --keyring $demo/larkspur.gpg $demo/newgroup.sig $demo/newgroup.text"
+sqv="sqv --keyring $demo/larkspur.gpg $demo/newgroup.sig $demo/newgroup.text"
+verdict() { # runs the command, shows what it says and what its exit status means
+    local out status=0
+    out=$($1 2>&1) || status=$?
+    if [ -n "$out" ]; then printf '%s\n' "$out" | sed 's/^/    /'; fi
+    if [ "$status" -eq 0 ]; then echo "    => accepted"; else echo "    => rejected (exit status $status)"; fi
+}
+
+echo "== what a news server concludes, with only the public key"
+echo "-- $verify"
+verdict "$verify"
+echo "-- $gpgv"
+verdict "$gpgv"
+if command -v sqv >/dev/null; then
+    echo "-- $sqv"
+    verdict "$sqv"
+else
+    echo "-- sqv (Sequoia's verifier) is not installed; on Debian: sudo apt-get install -y sqv"
+fi
+
+echo
+echo "== to check again later, from $here:"
+echo "    $verify"
+echo "    $gpgv"
+echo "    $sqv"
+echo "The secret demo key is gone; $demo/ keeps the public key (larkspur.asc, larkspur.gpg),"
+echo "the article, the signed article and the rebuilt signature and text."
