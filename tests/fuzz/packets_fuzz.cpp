@@ -1,0 +1,35 @@
+// The verifier's reader of an X-PGP-Sig's armor lines: their base64 decoded,
+// and the OpenPGP packets told apart. Besides not crashing: every base64
+// digit gives six bits, no more and no less; and what the packets make of a
+// piece of data stays so when more data follows, since the verdict never
+// rests on the end of the data alone.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check.h"
+#include "verify/openpgp_packets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using quillmar::verify::packet_content;
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    std::vector<std::string> lines;
+    std::size_t digits = 0;
+    for (std::string_view line : fuzz::lines_of(input)) {
+        if (line.ends_with('\n')) line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (!line.starts_with('='))
+            for (char c : line) digits += c != '=';
+    }
+    if (std::optional<std::string> decoded = quillmar::verify::armor_data(lines))
+        FUZZ_CHECK(decoded->size() == digits * 6 / 8);
+
+    const packet_content content = quillmar::verify::classify_packets(input);
+    const std::string twice = std::string(input) + std::string(input);
+    if (content != packet_content::other)
+        FUZZ_CHECK(quillmar::verify::classify_packets(twice) == content);
+    return 0;
+}
