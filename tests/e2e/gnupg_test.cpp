@@ -583,17 +583,27 @@ TEST_F(GnuPG, AdapterGivesGpgAnExactUserId) {
         {fpr.substr(fpr.size() - 8), 2, "", refused(fpr.substr(fpr.size() - 8))},
         {"Hierarchy Admin <" + admin + ">", 2, "", refused("Hierarchy Admin <" + admin + ">")},
     };
+    sandbox tools;
+    std::filesystem::create_directory(tools.path("bin"));
     for (const row& r : rows) {
         SCOPED_TRACE(r.user_id);
         sandbox box;
         box.write("pgp.tmp", signing_input);
         // Standard error too, where quillmar-gpg says why it refuses.
+        run_options options = program("/bin/sh");
+        if (!r.out.empty()) {
+            // A refused user id never reaches gpg: here a gpg that leaves a mark.
+            tools.write("bin/gpg", "#!/bin/sh\ntouch " + tools.path("gpg-ran").string() + "\nexit 2\n");
+            std::filesystem::permissions(tools.path("bin/gpg"), std::filesystem::perms::owner_all);
+            options.env = {{"PATH", tools.path("bin").string() + ":" + std::getenv("PATH")}};
+        }
         run_result run = box.run({"-c", "exec \"$0\" \"$@\" 2>&1", QUILLMAR_GPG, "-u", r.user_id,
                                   "+verbose=0", "-sa", "pgp.tmp"},
-                                 program("/bin/sh"));
+                                 options);
         EXPECT_EQ(run.status, r.status) << run.out;
         if (!r.out.empty()) {
             EXPECT_EQ(run.out, r.out);
+            EXPECT_FALSE(tools.exists("gpg-ran"));
         }
         if (r.signer_fpr.empty()) {
             EXPECT_EQ(box.files().size(), 1u) << "only pgp.tmp";
@@ -614,6 +624,10 @@ TEST_F(GnuPG, VerifierTakesAKeyringArmoredBinaryOrAsAKeybox) {
     sign(box, admin);
     box.write("not-a-key.asc", "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\nnot base64 at all!\n"
                                "-----END PGP PUBLIC KEY BLOCK-----\n");
+    // Two armored keys one after the other, as a server may gather them.
+    run_result other_key = gpg({"--armor", "--export", other});
+    ASSERT_EQ(other_key.status, 0);
+    box.write("two.asc", other_key.out + read_file(armored_keyring_));
     struct row {
         const char* what;
         std::string keyring, out;
@@ -622,6 +636,7 @@ TEST_F(GnuPG, VerifierTakesAKeyringArmoredBinaryOrAsAKeybox) {
         {"binary", keyring_, good_from_admin()},
         {"armored", armored_keyring_, good_from_admin()},
         {"keybox", keybox_, good_from_admin()},
+        {"two armored keys, the signer's second", box.path("two.asc").string(), good_from_admin()},
         {"armored, not a key", box.path("not-a-key.asc").string(),
          "quillmar-verify: cannot read the armored keyring " + box.path("not-a-key.asc").string() + ".\n"},
     };
