@@ -92,15 +92,17 @@ void keep_if_interrupted() {}
 
 namespace {
 
-// The system's words for a Windows error code, without the line end and
-// the full stop.
-std::string system_message(DWORD code) {
+// The system's words for a Windows error code about `file`, without the
+// line end and the full stop.
+std::string system_message(DWORD code, const std::string& file) {
     char* text = nullptr;
     DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string message = length && text ? std::string(text, length) : "error " + std::to_string(code);
     if (text) LocalFree(text);
+    for (std::size_t at = 0; (at = message.find("%1", at)) != std::string::npos; at += file.size())
+        message.replace(at, 2, file);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == '.' || message.back() == ' '))
         message.pop_back();
@@ -134,7 +136,7 @@ program_result run_program(const std::string& program, const std::vector<std::st
     std::fflush(nullptr);
     if (!CreateProcessA(found->c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &startup, &process)) {
-        result.error = system_message(GetLastError());
+        result.error = system_message(GetLastError(), *found);
         return result;
     }
     result.started = true;

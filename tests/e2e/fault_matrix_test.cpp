@@ -197,7 +197,8 @@ std::vector<fault> faults() {
          start_with({{"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
                      {not_executable(), "#!/bin/sh\ntouch pgp.asc\n"},
                      input_kept}),
-         windows() ? "quillmar.exe: the signer ./not-executable could not be started: Bad EXE format.\n"
+         windows() ? "quillmar.exe: the signer ./not-executable could not be started: Bad EXE format for "
+                     "./not-executable.exe.\n"
                    : "quillmar.exe: the signer ./not-executable could not be started: Permission denied.\n"},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
          "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({input_kept}),
