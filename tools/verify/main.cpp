@@ -3,11 +3,13 @@
 // article as it stands.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "article/read_article.h"
+#include "article/signed_headers.h"
 #include "common/armor.h"
 #include "common/text_file.h"
 #include "platform/platform.h"
@@ -86,6 +88,9 @@ int verify_article(const options& opt) {
     case verify::sig_status::malformed: return say("malformed X-PGP-Sig header: " + problem, 1);
     case verify::sig_status::ok: break;
     }
+    // A server would rebuild a folded header with its continuation lines.
+    if (std::optional<std::string> folded = folded_signed_header(a, verify::signed_headers_of(a, sig)))
+        return say("signed header " + *folded + " is folded; the signature covers its first line only", 1);
 
     verify::server_check check = verify::rebuild_for_check(a, sig);
     if (!check.refusal.empty()) return say(check.refusal, 1);
@@ -109,7 +114,8 @@ int verify_article(const options& opt) {
             keyring = scratch / "keyring.gpg";
             if (platform::run_program("gpg", {"--batch", "--no-tty", "--quiet", "--homedir",
                                               scratch / "home", "--yes", "--output", keyring,
-                                              "--dearmor", opt.keyring}) != 0)
+                                              "--dearmor", opt.keyring})
+                    .status() != 0)
                 return say("cannot read the armored keyring " + opt.keyring + ".", 1);
         }
         home = {"--homedir", scratch / "home", "--no-default-keyring", "--keyring", keyring};
@@ -126,7 +132,7 @@ int verify_article(const options& opt) {
                                      "--no-auto-key-retrieve"};
     args.insert(args.end(), home.begin(), home.end());
     args.insert(args.end(), {"--verify", signature, text});
-    int exit_status = platform::run_program("gpg", args);
+    int exit_status = platform::run_program("gpg", args).status();
     if (exit_status == -1) return say("cannot run gpg.", 1);
 
     std::string status_lines;
