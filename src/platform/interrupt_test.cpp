@@ -4,6 +4,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "common/replacement_file.h"
 #include "platform/platform.h"
 
 namespace quillmar::platform {
@@ -18,21 +19,14 @@ fs::path fresh_directory(const std::string& name) {
     return dir;
 }
 
-// Writes half a file beside `output`, as the writer does, and is interrupted.
-// `renamed`: the file was already renamed to `output` and forgotten.
-[[noreturn]] void interrupted_while_writing(const fs::path& output, int sig, bool renamed) {
+// Writes half a file beside `output`, as the writers do, and is interrupted.
+// `committed`: the file was already renamed to `output`.
+[[noreturn]] void interrupted_while_writing(const fs::path& output, int sig, bool committed) {
     prepare_process();
-    std::string temp;
-    std::FILE* file = create_file_beside(output.string(), temp);
-    if (file == nullptr) std::_Exit(2);
-    remove_if_interrupted(temp);
-    std::fputs("half of a signed artic", file);
-    std::fflush(file);
-    if (renamed) {
-        std::fclose(file);
-        if (!replace_file(temp, output.string())) std::_Exit(3);
-        keep_if_interrupted();
-    }
+    replacement_file file(output.string());
+    if (!file.is_open()) std::_Exit(2);
+    file.writer().write("half of a signed artic").flush_to_disk();
+    if (committed && !file.commit()) std::_Exit(3);
     std::raise(sig);
     std::_Exit(4);
 }

@@ -46,7 +46,8 @@ bool is_skipped(std::string_view line) {
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 void apply_line(settings_store& store, std::string_view line) {
-    // The line ends at its first line feed; only the space separates.
+    // The line ends at its first line feed, or the CR LF pair; only the
+    // space separates.
     std::size_t space = line.find(' ');
     std::string key(line.substr(0, space));
     for (char& c : key) c = ascii_lower(c);
@@ -69,7 +70,7 @@ void apply_line(settings_store& store, std::string_view line) {
 void apply_settings_text(settings_store& store, std::string_view text) {
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(text, pos)).empty();)
-        if (!is_skipped(line)) apply_line(store, without_line_feed(line));
+        if (!is_skipped(line)) apply_line(store, without_line_end(line));
 }
 
 bool load_settings(settings_store* store, const std::string& path) {

@@ -89,6 +89,8 @@ std::vector<fault> faults() {
     const std::string input = written(signing_input);
     const auto input_kept = std::pair{"pgp.tmp", std::optional(input)};
     const auto fixed_kept = std::pair{"pgp.asc", std::optional(std::string(stand_in::fixed_armor))};
+    // The file whose lock the run holds from before it writes pgp.tmp; it stays.
+    const auto lock_made = std::pair{"quillmar.lock", std::optional(std::string())};
     return {
         // The article.
         {"ArticleMissing", [](sandbox& box) { fs::remove(box.path("article")); }, sign, {},
@@ -128,18 +130,18 @@ std::vector<fault> faults() {
              remove_mode(box, "pgp.tmp", all_write);
          },
          sign, as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1,
-         start_with({{"pgp.tmp", "an earlier signing input\n"}})},
+         start_with({lock_made, {"pgp.tmp", "an earlier signing input\n"}})},
         {"PgpTmpIsADirectory", [](sandbox& box) { fs::create_directory(box.path("pgp.tmp")); }, sign,
-         {}, "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
+         {}, "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({lock_made})},
         {"PgpTmpOverSizeLimit", [](sandbox& box) { box.write("article", big_body_article); }, sign,
          signer_mode("record", 50000), "quillmar.exe: could not write pgp.tmp.\n", 1,
-         start_with({{"article", big_body_article}, {"pgp.tmp", written(big_body_input).substr(0, 50000)}})},
+         start_with({lock_made, {"article", big_body_article}, {"pgp.tmp", written(big_body_input).substr(0, 50000)}})},
 
         // A stale pgp.asc that must not pass for this run's signature.
         {"StalePgpAscIsADirectory",
          [](sandbox& box) { fs::create_directories(box.path("pgp.asc/inside")); }, sign,
          signer_mode("record"), "quillmar.exe: could not delete pgp.asc left from an earlier run.\n", 1,
-         start_with({input_kept})},
+         start_with({lock_made, input_kept})},
         {"StalePgpAscInReadOnlyDirectory",
          [](sandbox& box) {
              box.write("pgp.tmp", "an earlier signing input\n");
@@ -154,7 +156,7 @@ std::vector<fault> faults() {
         {"SignerMissing",
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"); }, sign,
          {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
-         start_with({{"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept})},
+         start_with({lock_made, {"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept})},
         // On Windows no permission makes a file a program: there the file
         // quillmar.exe finds for the name (.exe implied) is one that is not
         // a program.
@@ -165,29 +167,29 @@ std::vector<fault> faults() {
              fs::permissions(box.path(not_executable()), fs::perms(0644));
          },
          sign, {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
-         start_with({{"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
+         start_with({lock_made, {"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
                      {not_executable(), "#!/bin/sh\ntouch pgp.asc\n"},
                      input_kept})},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
-         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({input_kept})},
+         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({lock_made, input_kept})},
         {"SignerKilledWhileWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("killed"),
          "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", 1,
-         start_with({input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
+         start_with({lock_made, input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
         {"SignerWritesABlankDataLine", [](sandbox&) {}, sign, signer_mode("blank-line"),
          "quillmar.exe: pgp.asc has an empty line among its signature lines.\n", 1,
-         start_with({input_kept, {"pgp.asc", stand_in::armor_with_blank_line(input)}})},
+         start_with({lock_made, input_kept, {"pgp.asc", stand_in::armor_with_blank_line(input)}})},
 
         // The output.
         {"OutputDirectoryMissing", [](sandbox&) {}, {"article", "missing-dir/signed"},
          signer_mode("fixed"), "quillmar.exe: cannot open file missing-dir/signed for output.\n", 1,
-         start_with({input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept})},
         {"OutputIsADirectory", [](sandbox& box) { fs::create_directory(box.path("a-directory")); },
          {"article", "a-directory"}, signer_mode("fixed"),
          "quillmar.exe: cannot open file a-directory for output.\n", 1,
-         start_with({input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept})},
         {"OutputReadOnly", [](sandbox& box) { remove_mode(box, "signed", all_write); }, sign,
          as_unprivileged(signer_mode("fixed")), "quillmar.exe: cannot open file signed for output.\n", 1,
-         start_with({input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept})},
         {"OutputDirectoryNotWritable",
          [](sandbox& box) {
              fs::create_directory(box.path("out"));
@@ -196,10 +198,10 @@ std::vector<fault> faults() {
          },
          {"article", "out/signed"}, as_unprivileged(signer_mode("fixed")),
          "quillmar.exe: cannot open file out/signed for output.\n", 1,
-         start_with({{"out/signed", earlier_signed}, input_kept, fixed_kept})},
+         start_with({lock_made, {"out/signed", earlier_signed}, input_kept, fixed_kept})},
         {"OutputOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); }, sign,
          signer_mode("fixed", 10000), "quillmar.exe: cannot write file signed; it is left as it was.\n", 1,
-         start_with({{"article", big_header_article},
+         start_with({lock_made, {"article", big_header_article},
                      {"pgp.tmp", input},
                      fixed_kept})},
         {"OutputOnFullFileSystem",
@@ -210,21 +212,21 @@ std::vector<fault> faults() {
          },
          {"article", "small/signed"}, signer_mode("fixed"),
          "quillmar.exe: cannot write file small/signed; it is left as it was.\n", 1,
-         start_with({{"article", big_header_article + std::string(100000, 'b') + "\n"},
+         start_with({lock_made, {"article", big_header_article + std::string(100000, 'b') + "\n"},
                      {"small/signed", earlier_signed},
                      {"pgp.tmp", written(signing_input + std::string(100000, 'b') + "\n")},
                      fixed_kept})},
         {"OutputIsTheArticleOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); },
          {"article", "article"}, signer_mode("fixed", 10000),
          "quillmar.exe: cannot write file article; it is left as it was.\n", 1,
-         start_with({{"article", big_header_article}, {"pgp.tmp", input}, fixed_kept})},
+         start_with({lock_made, {"article", big_header_article}, {"pgp.tmp", input}, fixed_kept})},
 
         // Interrupted while the signer runs: no signed article is written,
         // the working files stay as they are for inspection.
         {"InterruptedWhileSigning", [](sandbox&) {}, sign, interrupted(SIGINT, true), "", 128 + SIGINT,
-         start_with({input_kept, {"signer-started", ""}})},
+         start_with({lock_made, input_kept, {"signer-started", ""}})},
         {"TerminatedWhileSigning", [](sandbox&) {}, sign, interrupted(SIGTERM, false), "",
-         128 + SIGTERM, start_with({input_kept, {"signer-started", ""}})},
+         128 + SIGTERM, start_with({lock_made, input_kept, {"signer-started", ""}})},
     };
 }
 
