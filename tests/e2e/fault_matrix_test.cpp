@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "fixtures.h"
@@ -20,6 +21,13 @@ namespace {
 using files = std::map<std::string, std::string>;
 
 const std::string earlier_signed = "an earlier signed article, the only copy\n";
+
+// `text` with CR LF line ends, as a file edited on Windows has them.
+std::string crlf(const std::string& text) {
+    std::string result;
+    for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return result;
+}
 
 // The files every run starts with, then `changes`: a name with content is
 // added or replaced, a name with nullopt is removed.
@@ -78,6 +86,20 @@ run_options interrupted(int signal, bool whole_group) {
 
 const std::vector<std::string> sign = {"article", "signed"};
 
+// quillmar.ini naming quillmar-gpg, and a gpg in the working directory (put
+// first on PATH) that says it has started and then waits, as gpg does at its
+// pass phrase prompt.
+const std::string gpg_settings = "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender a@b\n";
+const std::string waiting_gpg = "#!/bin/sh\n: > gpg-started\nexec sleep 60\n";
+
+run_options adapter_interrupted() {
+    run_options options;
+    const char* path = std::getenv("PATH");
+    options.env = {{"PATH", std::string(".:") + (path ? path : "/usr/bin:/bin")}};
+    options.interrupt = interruption{"gpg-started", SIGINT, true};
+    return options;
+}
+
 // The file that `pgp_path ./not-executable` names.
 std::string not_executable() { return windows() ? "not-executable.exe" : "not-executable"; }
 
@@ -120,6 +142,11 @@ std::vector<fault> faults() {
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"); },
          sign, signer_mode("record"), "quillmar.exe: no value for sender in quillmar.ini.\n", 1,
          start_with({{"quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"}})},
+
+        {"SettingsWithCrLfLineEnds",
+         [](sandbox& box) { box.write("quillmar.ini", crlf(settings_text())); }, sign,
+         signer_mode("fixed"), "", 0,
+         start_with({{"quillmar.ini", crlf(settings_text())}, lock_made, {"signed", written(signed_by_fixed)}})},
 
         // The signing input.
         {"WorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
@@ -175,6 +202,8 @@ std::vector<fault> faults() {
         {"SignerKilledWhileWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("killed"),
          "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", 1,
          start_with({lock_made, input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
+        {"SignerWritesCrLfLineEnds", [](sandbox&) {}, sign, signer_mode("crlf"), "", 0,
+         start_with({lock_made, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
         {"SignerWritesABlankDataLine", [](sandbox&) {}, sign, signer_mode("blank-line"),
          "quillmar.exe: pgp.asc has an empty line among its signature lines.\n", 1,
          start_with({lock_made, input_kept, {"pgp.asc", stand_in::armor_with_blank_line(input)}})},
@@ -227,6 +256,17 @@ std::vector<fault> faults() {
          start_with({lock_made, input_kept, {"signer-started", ""}})},
         {"TerminatedWhileSigning", [](sandbox&) {}, sign, interrupted(SIGTERM, false), "",
          128 + SIGTERM, start_with({lock_made, input_kept, {"signer-started", ""}})},
+        // Ctrl-C at gpg's pass phrase prompt: quillmar-gpg removes the new
+        // file it made for the armor.
+        {"AdapterInterruptedWhileGpgRuns",
+         [](sandbox& box) {
+             box.write("quillmar.ini", gpg_settings);
+             box.write("gpg", waiting_gpg);
+             fs::permissions(box.path("gpg"), fs::perms(0755));
+         },
+         sign, adapter_interrupted(), "", 128 + SIGINT,
+         start_with({{"quillmar.ini", gpg_settings}, lock_made, input_kept, {"gpg", waiting_gpg},
+                     {"gpg-started", ""}})},
     };
 }
 
