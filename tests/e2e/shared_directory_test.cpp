@@ -60,9 +60,8 @@ TEST(SharedDirectory, OverlappingRunsEachSignTheirOwnArticle) {
 }
 
 TEST(SharedDirectory, ARunKilledWhileItHoldsTheLockDoesNotHoldUpTheNext) {
-    if (windows())
-        GTEST_SKIP() << "SIGKILL to the run: a Windows program under Wine is ended by SIGKILL, "
-                        "but the pid the harness holds is Wine's loader, not the program";
+    // Against quillmar.exe under Wine too: the process the harness started
+    // is the Windows program, and Wine frees its locks when it is killed.
     sandbox box;
     box.write_settings();
     box.write("article", article);
