@@ -6,19 +6,13 @@
 #include <csignal>
 #include <filesystem>
 
+#include "platform/fresh_directory_for_tests.h"
 #include "platform/platform.h"
 
 namespace quillmar::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fresh_directory(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quillmar-lock-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // True when another process takes the lock on `path` within `seconds`.
 bool another_process_locks(const fs::path& path, unsigned seconds) {
@@ -34,7 +28,7 @@ bool another_process_locks(const fs::path& path, unsigned seconds) {
 }
 
 TEST(FileLock, AnotherProcessWaitsUntilItIsReleased) {
-    const fs::path dir = fresh_directory("wait");
+    const fs::path dir = fresh_directory("lock", "wait");
     {
         file_lock lock((dir / "lock").string());
         ASSERT_EQ(lock.status(), file_lock::state::held);
@@ -47,7 +41,7 @@ TEST(FileLock, AnotherProcessWaitsUntilItIsReleased) {
 }
 
 TEST(FileLock, EndsWithAKilledHolder) {
-    const fs::path dir = fresh_directory("killed");
+    const fs::path dir = fresh_directory("lock", "killed");
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t holder = fork();
@@ -68,7 +62,7 @@ TEST(FileLock, EndsWithAKilledHolder) {
 }
 
 TEST(FileLock, ProgramsTheHolderStartsDoNotKeepIt) {
-    const fs::path dir = fresh_directory("inherit");
+    const fs::path dir = fresh_directory("lock", "inherit");
     {
         file_lock lock((dir / "lock").string());
         // The shell ends at once; the program it leaves running would keep
@@ -80,7 +74,7 @@ TEST(FileLock, ProgramsTheHolderStartsDoNotKeepIt) {
 }
 
 TEST(FileLock, WhatStopsIt) {
-    const fs::path dir = fresh_directory("fails");
+    const fs::path dir = fresh_directory("lock", "fails");
     fs::create_directory(dir / "a-directory");
     EXPECT_EQ(file_lock((dir / "a-directory").string()).status(), file_lock::state::failed);
     EXPECT_EQ(file_lock((dir / "missing" / "lock").string()).status(), file_lock::state::failed);

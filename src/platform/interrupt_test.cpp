@@ -5,19 +5,13 @@
 #include <filesystem>
 
 #include "common/replacement_file.h"
+#include "platform/fresh_directory_for_tests.h"
 #include "platform/platform.h"
 
 namespace quillmar::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fresh_directory(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quillmar-interrupt-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 // Writes half a file beside `output`, as the writers do, and is interrupted.
 // `committed`: the file was already renamed to `output`.
@@ -34,7 +28,7 @@ fs::path fresh_directory(const std::string& name) {
 TEST(Interrupt, RemovesTheFileBeingWrittenAndEndsTheProcessBySignal) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        const fs::path dir = fresh_directory("half-" + std::to_string(sig));
+        const fs::path dir = fresh_directory("interrupt", "half-" + std::to_string(sig));
         EXPECT_EXIT(interrupted_while_writing(dir / "signed", sig, false), ::testing::KilledBySignal(sig), "");
         EXPECT_TRUE(fs::is_empty(dir)) << "the temporary file is left";
         fs::remove_all(dir);
@@ -42,7 +36,7 @@ TEST(Interrupt, RemovesTheFileBeingWrittenAndEndsTheProcessBySignal) {
 }
 
 TEST(Interrupt, KeepsTheFileOnceItIsRenamed) {
-    const fs::path dir = fresh_directory("renamed");
+    const fs::path dir = fresh_directory("interrupt", "renamed");
     EXPECT_EXIT(interrupted_while_writing(dir / "signed", SIGTERM, true),
                 ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_TRUE(fs::exists(dir / "signed"));
