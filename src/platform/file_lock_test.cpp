@@ -67,7 +67,7 @@ TEST(FileLock, ProgramsTheHolderStartsDoNotKeepIt) {
         file_lock lock((dir / "lock").string());
         // The shell ends at once; the program it leaves running would keep
         // an inherited lock for two seconds more.
-        ASSERT_EQ(run_program("/bin/sh", {"-c", "sleep 2 >/dev/null 2>&1 &"}), 0);
+        ASSERT_EQ(run_program("/bin/sh", {"-c", "sleep 2 >/dev/null 2>&1 &"}).status(), 0);
     }
     EXPECT_TRUE(another_process_locks(dir / "lock", 1));
     fs::remove_all(dir);

@@ -37,7 +37,7 @@ int sign(const gpg_adapter::sign_request& request) {
     armor_file.writer().close(); // gpg writes the file by its name
 
     tell_gpg_the_terminal();
-    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp));
+    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp)).status();
     if (status != 0) return status == -1 ? fail("cannot run gpg.") : status;
 
     std::string armor;
