@@ -29,7 +29,7 @@ std::string marker_line(edge e, kind k) {
 }
 
 std::optional<kind> marker_kind(std::string_view line, edge e) {
-    line = without_line_feed(line);
+    line = without_line_end(line);
     for (kind k : {kind::message, kind::signature})
         if (line == marker_line(e, k)) return k;
     return std::nullopt;
@@ -45,7 +45,7 @@ bool begins_with_armor(std::string_view text) {
 }
 
 std::optional<std::string_view> version_text(std::string_view line) {
-    line = without_line_feed(line);
+    line = without_line_end(line);
     std::size_t first_word = line.find_first_not_of(':');
     if (first_word == std::string_view::npos) return std::nullopt;
     std::size_t colon = line.find(':', first_word);

@@ -22,8 +22,8 @@ std::string marker(edge e, kind k);
 // "-----BEGIN PGP MESSAGE-----": the whole marker line, without line feed.
 std::string marker_line(edge e, kind k);
 
-// The kind that `line` (a line feed after it allowed) names as a marker line
-// of `e`, written exactly so; nothing for any other line.
+// The kind that `line` (a line feed, or CR LF, after it allowed) names as a
+// marker line of `e`, written exactly so; nothing for any other line.
 std::optional<kind> marker_kind(std::string_view line, edge e);
 
 // True when the first line of `text` that is not blank begins an armor of any
@@ -35,8 +35,8 @@ inline constexpr std::string_view version_header = "Version";
 
 // The version text of the armor's version line: after the first colon that
 // follows the line's first word (further colons passed over), up to the next
-// colon or the end of the line. Spaces are kept, so "Version: 2.6.3" gives
-// " 2.6.3". Nothing when the line has no such colon.
+// colon or the end of the line (its line feed, or CR LF). Spaces are kept,
+// so "Version: 2.6.3" gives " 2.6.3". Nothing when the line has no such colon.
 std::optional<std::string_view> version_text(std::string_view line);
 
 // True when `line` is a Version header: its name, written exactly so, then a colon.

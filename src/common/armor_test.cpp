@@ -23,7 +23,8 @@ TEST(Armor, MarkerLinesAndTheKindsTheyName) {
         {"-----END PGP MESSAGE-----\n", edge::begin, std::nullopt},
         {"-----BEGIN PGP SIGNED MESSAGE-----\n", edge::begin, std::nullopt},
         {"-----BEGIN PGP PUBLIC KEY BLOCK-----\n", edge::begin, std::nullopt},
-        {"-----BEGIN PGP MESSAGE-----\r\n", edge::begin, std::nullopt},
+        {"-----BEGIN PGP MESSAGE-----\r\n", edge::begin, kind::message},
+        {"-----BEGIN PGP MESSAGE-----\r", edge::begin, std::nullopt},
         {" -----BEGIN PGP MESSAGE-----\n", edge::begin, std::nullopt},
         {"-----begin pgp message-----\n", edge::begin, std::nullopt},
         {"", edge::end, std::nullopt},
@@ -58,6 +59,9 @@ TEST(Armor, VersionTextFollowsTheFirstWordsColon) {
         {":::\n", std::nullopt},
         {"", std::nullopt},
         {"Version:\n", ""},
+        {"Version: 2.6.3ia\r\n", " 2.6.3ia"},
+        {"Version: 2.6.3ia\r", " 2.6.3ia\r"},
+        {"Version: 2.6\rx\n", " 2.6\rx"},
     };
     for (const row& c : rows) EXPECT_EQ(version_text(c.line), c.version) << c.line;
 

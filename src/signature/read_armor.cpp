@@ -24,7 +24,7 @@ armor_status parse_armored_signature(std::string_view armor, std::string& signat
     for (;;) { // further armor headers, up to the empty line that ends them
         std::string_view line = next_line(armor, pos);
         if (line.empty()) return armor_status::no_header_end;
-        if (line == "\n") break;
+        if (without_line_end(line).empty()) break;
     }
     for (;;) {
         std::string_view line = next_line(armor, pos);
@@ -34,7 +34,8 @@ armor_status parse_armored_signature(std::string_view armor, std::string& signat
         if (line.find_first_not_of(" \t\r\n") == std::string_view::npos)
             return armor_status::blank_line;
         signature += '\t';
-        signature += line;
+        signature += without_line_end(line);
+        signature += '\n';
     }
     return signature.empty() ? armor_status::no_data : armor_status::ok;
 }
