@@ -107,5 +107,14 @@ else()
   # The C library the programs link against is added from the binaries.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  if(QUILLMAR_STATIC_LIBC)
+    # Debian wants the C library shared: no package of this build.
+    file(WRITE ${PROJECT_BINARY_DIR}/cpack-refuse-deb.cmake
+"if(CPACK_GENERATOR STREQUAL \"DEB\")
+  message(FATAL_ERROR \"this build links the C library statically (QUILLMAR_STATIC_LIBC=ON), which a Debian package must not: configure with -DQUILLMAR_STATIC_LIBC=OFF\")
+endif()
+")
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-refuse-deb.cmake)
+  endif()
 endif()
 include(CPack)
