@@ -21,11 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string from_env(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value && *value ? value : fallback;
-}
-
 // quillmar-gpg, quillmar-verify and the stand-in gpg; under Wine the .exe
 // files, named by run.sh.
 fs::path adapter() { return fs::absolute(from_env("QUILLMAR_E2E_GPG_ADAPTER", QUILLMAR_GPG)); }
