@@ -113,8 +113,10 @@ TEST(GpgChain, QuillmarSignsThroughQuillmarGpgAndGpgOnPath) {
     EXPECT_TRUE(names_user(call, shell_user)) << testing::PrintToString(call);
     std::map<std::string, std::string> left = box.files();
     left.erase("gpg-calls.txt");
-    EXPECT_EQ(left, (std::map<std::string, std::string>{
-                        {"quillmar.ini", box.read("quillmar.ini")}, {"article", article}, {"signed", signed_article}}));
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"quillmar.ini", box.read("quillmar.ini")},
+                                                         {"article", article},
+                                                         {"quillmar.lock", ""},
+                                                         {"signed", signed_article}}));
 }
 
 TEST(GpgChain, ArgumentsReachGpgWhole) {
@@ -177,6 +179,7 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
         EXPECT_EQ(left.erase("gpg-calls.txt"), c.gpg_on_path ? 1u : 0u);
         EXPECT_EQ(left, (std::map<std::string, std::string>{{"quillmar.ini", box.read("quillmar.ini")},
                                                              {"article", article},
+                                                             {"quillmar.lock", ""},
                                                              {"pgp.tmp", written(signing_input)}}));
 
         // quillmar-gpg alone: an armor of an earlier signing stays as it was,
