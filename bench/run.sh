@@ -102,10 +102,10 @@ done
 
 # With GnuPG: quillmar with quillmar-gpg against the floor of that chain, all
 # in one command: gpg alone, signing the same signing input with the options
-# quillmar-gpg gives it (gpg_arguments takes them from quillmar-gpg's code);
-# the spawn floor for the two processes the chain adds (with the flushed
-# write on the small body, as above); and the two cat copies. gpg alone is
-# timed besides, for reference.
+# quillmar-gpg gives it (gpg_arguments takes them from quillmar-gpg's code;
+# checked below against what quillmar-gpg passes); the spawn floor for the
+# two processes the chain adds (with the flushed write on the small body, as
+# above); and the two cat copies. gpg alone is timed besides, for reference.
 gpg_note=
 if ! command -v gpg >/dev/null; then
     gpg_note="skipped: gpg not installed"
@@ -119,6 +119,23 @@ else
     mkdir "$work/gnupg"
     cd "$work/gnupg"
     printf 'pgp_path %s\nsender %s\n' "$adapter" "$sender" >quillmar.ini
+
+    # Check that gpg alone gets what quillmar-gpg gives gpg, all but the
+    # output file's name: quillmar-gpg runs a gpg that records its arguments.
+    mkdir "$work/recording-gpg"
+    cat >"$work/recording-gpg/gpg" <<EOF
+#!/bin/sh
+printf '%s\\n' "\$@" >"$work/gpg-saw"
+exit 1
+EOF
+    chmod +x "$work/recording-gpg/gpg"
+    PATH=$work/recording-gpg:$PATH "$adapter" -u "$sender" +verbose=0 -sa probe.tmp 2>/dev/null || true
+    output_named() { awk 'after_output { $0 = "OUTPUT" } { after_output = $0 == "--output"; print }'; }
+    if ! diff <(output_named <"$work/gpg-saw") \
+              <("$gpg_arguments" "$sender" probe.tmp alone.asc | output_named) >&2; then
+        echo "bench: gpg_arguments no longer gives gpg what quillmar-gpg does (< quillmar-gpg, > gpg_arguments)" >&2
+        exit 1
+    fi
     for size in 1k 16m; do
         cp "../stand-in/article-$size" .
         # The signing input a run gives the signer, as the recording stand-in saw it.
