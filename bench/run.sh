@@ -80,7 +80,8 @@ measure() { "$compare" "$@" >>"$results"; }
 # the timing (pgp.asc too, so that the stand-in creates it on both sides).
 # One row shows the cost of replacing an existing OUTPUT instead.
 #
-# A run writes the signed article and flushes it to the disk; the floor of a
+# So that a power cut leaves the old OUTPUT or the whole new one, the signed
+# article is flushed to the disk before it replaces OUTPUT: the floor of a
 # small run makes one flushed write of the same size (spawn_only
 # --flushed-write), a new file each time.
 signed_bytes() { # signed_bytes ARTICLE: the size of its signed article
