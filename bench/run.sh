@@ -148,7 +148,7 @@ EOF
         gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" alone.asc | tr '\n' ' ')"
         flush=
         [[ $size == 1k ]] && flush="--flushed-write flushed $(signed_bytes "article-$size")"
-        case $size in 1k) rounds=60 ;; 16m) rounds=10 ;; esac
+        case $size in 1k) rounds=60 ;; 16m) rounds=15 ;; esac
         measure "$rounds" --fresh signed --fresh alone.asc --fresh pgp.asc --fresh flushed \
             --fresh copy-1 --fresh copy-2 \
             "g-$size" "$quillmar article-$size signed" \
