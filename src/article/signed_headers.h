@@ -1,8 +1,10 @@
 // Picking the signed header lines and writing the signing input.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/header_table.h"
 #include "common/signed_header_set.h"
@@ -17,6 +19,21 @@ std::string_view header_name(std::string_view line);
 // Records, for every signed name, the last header line of that name (names
 // compared exactly, letter case included). Returns the count still missing.
 int pick_signed_headers(const article& a, signed_header_set& set);
+
+// The first signed name, in signing order, whose found line is followed by a
+// continuation line (one that begins with a space or a tab), or nullopt. The
+// signature would cover the found line alone, while a news server rebuilds
+// the header with its continuation. The line that ends the header block
+// counts too when it begins with a space or a tab and holds more than blanks.
+std::optional<std::string> folded_signed_header(const article& a, const signed_header_set& set);
+
+// True when `a` has a header line named `name`, letter case ignored.
+bool has_header(const article& a, std::string_view name);
+
+// The header names of `a` that look meant for a signed name that was not
+// found: equal to it but for letter case or blanks before the colon. Each
+// name once, in the article's order.
+std::vector<std::string> near_misses(const article& a, const signed_header_set& set);
 
 enum class write_status { written, cannot_create, write_failed };
 

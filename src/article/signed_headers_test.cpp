@@ -67,5 +67,52 @@ TEST(SignedHeaders, SigningInputHasTheSixLinesInFixedOrderThenAnEmptyLine) {
     EXPECT_EQ(a.body(), "\nbody\n");
 }
 
+TEST(SignedHeaders, FoldedSignedHeaderIsTheFirstInSigningOrder) {
+    struct row {
+        const char* what;
+        std::string text;
+        std::optional<std::string> folded;
+    };
+    const row rows[] = {
+        {"none folded", six + "\nbody\n", std::nullopt},
+        {"tab continuation", "Subject: s\nControl: c\n\tmore\n" + six.substr(22) + "\n", "Control"},
+        {"space continuation of the last line", six + " more\n\n", "Sender"},
+        {"several folded: signing order, not article order", "Sender: se\n xx\nDate: d\n\tyy\n\n", "Date"},
+        {"an earlier line of the name folded, the found one not", "Date: a\n\tbb\nDate: c\n\n",
+         std::nullopt},
+        {"an unsigned header folded", "Path: p\n\tq\n" + six + "\n", std::nullopt},
+        {"a short line with text ends the block and continues", six + " x\nbody\n", "Sender"},
+        {"a short blank line ends the block only", six + " \nbody\n", std::nullopt},
+        {"CR LF lines", "Subject: s\r\n\tt\r\n\r\n", "Subject"},
+        {"a blank line ends the block", six + "\n\tbody\n", std::nullopt},
+        {"no line ends the block", six, std::nullopt},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        signed_header_set set = make_signed_header_set();
+        article a = split(c.text);
+        pick_signed_headers(a, set);
+        EXPECT_EQ(folded_signed_header(a, set), c.folded);
+    }
+}
+
+TEST(SignedHeaders, HeaderPresenceIgnoresLetterCaseButNotTheName) {
+    article a = split("Path: p\nx-pgp-SIG: 1 Subject\n\n X-PGP-Sig: in the body\n");
+    EXPECT_TRUE(has_header(a, "X-PGP-Sig"));
+    EXPECT_TRUE(has_header(a, "path"));
+    EXPECT_FALSE(has_header(a, "X-PGP"));
+    EXPECT_FALSE(has_header(split("X-PGP-Sig : 1\n\n"), "X-PGP-Sig"));
+    EXPECT_FALSE(has_header(split("\nX-PGP-Sig: 1\n"), "X-PGP-Sig"));
+}
+
+TEST(SignedHeaders, NearMissesDifferInLetterCaseOrBlanksBeforeTheColon) {
+    signed_header_set set = make_signed_header_set();
+    article a = split("Subject: s\nsubject: t\nMessage-Id: m\nDATE\t: d\nMessage-Id: n\nSenders: x\n"
+                      "From x\n\n");
+    pick_signed_headers(a, set);
+    // Subject was found, so its other spelling is no near miss.
+    EXPECT_EQ(near_misses(a, set), (std::vector<std::string>{"Message-Id", "DATE\t"}));
+}
+
 }  // namespace
 }  // namespace quillmar

@@ -2,6 +2,7 @@
 // signed and named in the X-Signed-Headers and X-PGP-Sig lines.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@ namespace quillmar {
 struct signed_header_set {
     std::vector<std::string> names;               // in signing order
     std::vector<std::optional<std::string>> found; // one per name: the line, with its line feed
+    std::vector<std::size_t> found_at;             // one per name: the found line's place among the header lines
     int name_count = 0;
     int missing = 0;
 };
@@ -22,6 +24,7 @@ inline signed_header_set make_signed_header_set(std::vector<std::string> names) 
     set.names = std::move(names);
     set.name_count = static_cast<int>(set.names.size());
     set.found.assign(set.names.size(), std::nullopt);
+    set.found_at.assign(set.names.size(), 0);
     set.missing = set.name_count;
     return set;
 }

@@ -13,12 +13,26 @@
 
 namespace quillmar::platform {
 
+// How a program run went: whether it started (and if not, why), and how it
+// ended.
+struct program_result {
+    bool started = false;
+    std::string error;   // why it did not start, in the system's words
+    bool exited = false; // it ended by itself, with exit_status
+    int exit_status = -1;
+    int signal = 0; // POSIX: the signal that ended it
+
+    // The exit status, or -1 when the program did not start or did not end
+    // by itself.
+    int status() const { return exited ? exit_status : -1; }
+};
+
 // Starts `program` with `args` directly, never through a shell, sharing the
 // console, environment and working directory, and waits for it to end. A
 // program named without a directory is looked for as the platform looks for
 // programs. On Windows only an .exe is started: a batch file would run through
-// cmd.exe. Returns its exit status, or -1 when it could not be started.
-int run_program(const std::string& program, const std::vector<std::string>& args);
+// cmd.exe.
+program_result run_program(const std::string& program, const std::vector<std::string>& args);
 
 enum class delete_result { deleted, absent, failed };
 delete_result delete_file(const std::string& path);

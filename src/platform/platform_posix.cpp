@@ -60,20 +60,31 @@ void remove_if_interrupted(const std::string& path) {
 
 void keep_if_interrupted() { remove_on_interrupt = 0; }
 
-int run_program(const std::string& program, const std::vector<std::string>& args) {
+program_result run_program(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    program_result result;
     std::fflush(nullptr);
     pid_t pid;
-    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
+    if (int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+        error != 0) {
+        result.error = std::strerror(error);
+        return result;
+    }
+    result.started = true;
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (errno != EINTR) return result;
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
 }
 
 std::string input_terminal_name() {

@@ -90,9 +90,38 @@ void prepare_process() {
 void remove_if_interrupted(const std::string&) {}
 void keep_if_interrupted() {}
 
-int run_program(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// The system's words for a Windows error code about `file`, without the
+// line end and the full stop.
+std::string system_message(DWORD code, const std::string& file) {
+    char* text = nullptr;
+    DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = length && text ? std::string(text, length) : "error " + std::to_string(code);
+    if (text) LocalFree(text);
+    for (std::size_t at = 0; (at = message.find("%1", at)) != std::string::npos; at += file.size())
+        message.replace(at, 2, file);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == '.' || message.back() == ' '))
+        message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+program_result run_program(const std::string& program, const std::vector<std::string>& args) {
+    program_result result;
     std::optional<std::string> found = find_program(program);
-    if (!found || !is_exe(*found)) return -1;
+    if (!found) {
+        result.error = "no such program (" + with_implied_extension(program) + ")";
+        return result;
+    }
+    if (!is_exe(*found)) {
+        result.error = "only .exe programs are started";
+        return result;
+    }
 
     // The program splits its command line back into arguments by the C
     // runtime's rules, so each argument is quoted to arrive whole.
@@ -106,14 +135,18 @@ int run_program(const std::string& program, const std::vector<std::string>& args
     PROCESS_INFORMATION process{};
     std::fflush(nullptr);
     if (!CreateProcessA(found->c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process))
-        return -1;
+                        nullptr, &startup, &process)) {
+        result.error = system_message(GetLastError(), *found);
+        return result;
+    }
+    result.started = true;
     CloseHandle(process.hThread);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
-    bool known = GetExitCodeProcess(process.hProcess, &status) != 0;
+    result.exited = GetExitCodeProcess(process.hProcess, &status) != 0;
+    if (result.exited) result.exit_status = static_cast<int>(status);
     CloseHandle(process.hProcess);
-    return known ? static_cast<int>(status) : -1;
+    return result;
 }
 
 // Console programs on Windows find their console without being told its name.

@@ -8,5 +8,5 @@
 int main(int argc, char** argv) {
     quillmar::platform::prepare_process();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return quillmar::run(args, stdout);
+    return quillmar::run(args, stdout, stderr);
 }

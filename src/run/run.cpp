@@ -1,6 +1,8 @@
 #include "run/run.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -19,12 +21,107 @@ namespace {
 
 constexpr std::array<settings_key, 2> key_table = {{{"pgp_path", 0}, {"sender", 1}}};
 
+constexpr const char* usage = "usage: quillmar article output";
+
+constexpr const char* help =
+    "       quillmar --help | --version\n"
+    "Signs a Usenet control message with PGP. The signer named by pgp_path in\n"
+    "quillmar.ini (in the working directory) signs the article's Subject,\n"
+    "Control, Message-ID, Date, From and Sender headers and its body, as the\n"
+    "user id named by sender; quillmar writes the article to OUTPUT with the\n"
+    "X-Info and X-PGP-Sig headers added. The signer takes PGP 2's command line;\n"
+    "for GnuPG, name quillmar-gpg. The working files pgp.tmp and pgp.asc are\n"
+    "made in the working directory and deleted after signing.\n"
+    "A failure is one line on standard output, with its cause on standard\n"
+    "error where the line does not say it. Exit status: 0 signed, 1 failed,\n"
+    "-1 signed but pgp.tmp could not be deleted. See quillmar(1).\n";
+
+void put(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 // Every message is one line with the program's prefix, out before the next step.
 int report(std::FILE* out, const std::string& text) {
-    std::string line = "quillmar.exe: " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fflush(out);
+    put(out, "quillmar.exe: " + text + "\n");
     return 1;
+}
+
+// A message whose cause it hides, and the cause on the error stream.
+int report(std::FILE* out, const std::string& text, std::FILE* err, const std::string& cause) {
+    report(out, text);
+    if (!cause.empty()) put(err, "quillmar.exe: " + cause + "\n");
+    return 1;
+}
+
+std::string joined(const std::vector<std::string>& items, const char* between) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : between) + item;
+    return text;
+}
+
+// Which signed headers are missing, and the header names that look meant for them.
+std::string missing_headers_cause(const article& a, const signed_header_set& set) {
+    std::vector<std::string> missing, seen;
+    for (std::size_t n = 0; n < set.names.size(); ++n)
+        if (!set.found[n]) missing.push_back(set.names[n]);
+    for (const std::string& name : near_misses(a, set)) seen.push_back("\"" + name + ":\"");
+    std::string cause = "not found: " + joined(missing, ", ") +
+                        " (names are matched exactly, letter case included, with the colon "
+                        "right after the name";
+    if (!seen.empty()) cause += "; the article has " + joined(seen, " and ");
+    return cause + ")";
+}
+
+// Why `key` has no value: the settings file is not there or cannot be read,
+// or what its lines say.
+std::string settings_cause(std::string_view key) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status status = fs::status(settings_file, ec);
+    const std::string file = settings_file;
+    if (status.type() == fs::file_type::not_found)
+        return "there is no " + file + " in the working directory " +
+               fs::current_path(ec).string() + ".";
+    if (status.type() == fs::file_type::directory)
+        return file + " cannot be read: it is a directory.";
+    std::string text;
+    errno = 0;
+    if (read_text_file(settings_file, text) == read_status::cannot_open)
+        return file + " cannot be read" + (errno ? ": " + std::string(std::strerror(errno)) : "") + ".";
+
+    const setting_diagnosis d = diagnose_setting(text, key);
+    const std::string where = file + " line " + std::to_string(d.line);
+    const std::string k(key);
+    using kind = setting_diagnosis::kind;
+    switch (d.what) {
+    case kind::no_line: return file + " has no line for " + k + ".";
+    case kind::no_value: return where + " gives " + k + " no value.";
+    case kind::tab_after_key:
+        return where + " has a tab after " + k + "; only a space separates a key from its value.";
+    case kind::sign_after_key:
+        return where + " has '" + std::string(1, d.sign) + "' after " + k +
+               "; only a space separates a key from its value.";
+    case kind::indented:
+        return where + " begins with a space or a tab and is skipped; write " + k +
+               " at the start of the line.";
+    case kind::has_value: break;
+    }
+    return {};
+}
+
+// Why the signer left no pgp.asc, as far as its run tells.
+std::string signer_cause(const std::string& program, const platform::program_result& ran) {
+    if (!ran.started) return "the signer " + program + " could not be started: " + ran.error + ".";
+    const std::string ended = ran.signal     ? "was ended by signal " + std::to_string(ran.signal)
+                              : ran.exited ? "ended with exit status " + std::to_string(ran.exit_status)
+                                           : "ended, with an exit status that could not be learned";
+    if (names_gpg(program))
+        return "pgp_path names gpg itself, which does not take PGP 2's command line (it " + ended +
+               "); name quillmar-gpg, which runs gpg, instead.";
+    if (ran.exited && ran.exit_status == 0)
+        return "the signer " + program + " ended with exit status 0 but left no pgp.asc that could be opened.";
+    return "the signer " + program + " " + ended + ".";
 }
 
 std::optional<std::string> copy_of(const settings_store& store, int slot) {
@@ -64,8 +161,17 @@ std::string armor_problem(armor_status status) {
 
 }  // namespace
 
-int run(const std::vector<std::string>& args, std::FILE* out) {
-    if (args.size() < 2) return report(out, "usage: quillmar article output");
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    // Only as the sole argument: with two, "--help" is an article's name.
+    if (args.size() == 1 && args[0] == "--help") {
+        put(out, std::string(usage) + "\n" + help);
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == "--version") {
+        put(out, "quillmar " QUILLMAR_VERSION "\n");
+        return 0;
+    }
+    if (args.size() < 2) return report(out, usage);
 
     settings_store store = settings_create(key_table);
     load_settings(&store, settings_file);
@@ -84,17 +190,27 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
 
     signed_header_set set = make_signed_header_set();
     if (int missing = pick_signed_headers(a, set); missing != 0)
-        return report(out, std::to_string(missing) + " header(s) not found.");
+        return report(out, std::to_string(missing) + " header(s) not found.", err,
+                      missing_headers_cause(a, set));
 
     for (const settings_key& key : key_table)
         if (settings_get(&store, key.slot) == nullptr)
-            return report(out, "no value for " + std::string(key.name) + " in " + settings_file + ".");
+            return report(out, "no value for " + std::string(key.name) + " in " + settings_file + ".",
+                          err, settings_cause(key.name));
     std::error_code output_ec;
     const std::filesystem::path output = resolved(output_path, output_ec);
     for (const char* name : {signing_input_file, armor_file})
         if (is_working_file(output, output_ec, name))
             return report(out, "cannot write output file " + output_path +
                                    ": it is the working file " + name + ".");
+
+    // Signing again would add a second signature; the first would no longer
+    // cover the article as posted.
+    if (has_header(a, "X-PGP-Sig"))
+        return report(out, "the article is already signed: it has an X-PGP-Sig header.");
+    // The signature would cover the first line of a folded header alone.
+    if (std::optional<std::string> folded = folded_signed_header(a, set))
+        return report(out, "signed header " + *folded + " is folded; write it on one line.");
 
     switch (write_signing_input(signing_input_file, set, a.body())) {
     case write_status::cannot_create: return report(out, "could not open pgp.tmp for output.");
@@ -106,12 +222,13 @@ int run(const std::vector<std::string>& args, std::FILE* out) {
     if (platform::delete_file(armor_file) == platform::delete_result::failed)
         return report(out, "could not delete pgp.asc left from an earlier run.");
 
-    invoke_signer(*pgp_path, *sender);
+    const platform::program_result signer = invoke_signer(*pgp_path, *sender);
 
     std::string signature, version;
     if (armor_status status = read_armored_signature(armor_file, signature, version);
         status != armor_status::ok)
-        return report(out, armor_problem(status));
+        return report(out, armor_problem(status), err,
+                      status == armor_status::cannot_open ? signer_cause(*pgp_path, signer) : "");
 
     switch (write_signed_article(output_path, a, set, signature, version)) {
     case output_status::cannot_open:

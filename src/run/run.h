@@ -14,9 +14,11 @@ inline constexpr const char* signing_input_file = "pgp.tmp";
 inline constexpr const char* armor_file = "pgp.asc";
 
 // Signs the article named by args[0] into args[1] (further arguments are
-// ignored). Messages go to `out`, one line each, flushed at once. Returns the
-// exit status: 1 after a reported failure; after signing, 0 when pgp.tmp was
-// deleted and -1 when it was not.
-int run(const std::vector<std::string>& args, std::FILE* out);
+// ignored). Messages go to `out`, one line each, flushed at once; where a
+// message hides its cause, one more line on `err` gives it. Returns the exit
+// status: 1 after a reported failure; after signing, 0 when pgp.tmp was
+// deleted and -1 when it was not. "--help" or "--version" as the only
+// argument prints the usage or the version on `out` and returns 0.
+int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
 
 }  // namespace quillmar

@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "common/ascii.h"
 #include "common/lines.h"
 #include "common/text_file.h"
 
@@ -43,25 +44,33 @@ bool is_skipped(std::string_view line) {
     return first == '#' || first <= 32;
 }
 
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-void apply_line(settings_store& store, std::string_view line) {
-    // The line ends at its first line feed; only the space separates.
-    std::size_t space = line.find(' ');
-    std::string key(line.substr(0, space));
-    for (char& c : key) c = ascii_lower(c);
-
+struct setting_line {
+    std::string key; // lowercased
     std::optional<std::string_view> value;
+};
+
+// One line without its line feed: the key up to the first space, the value
+// the next word. The line ends at its first line feed; only the space separates.
+setting_line parse_line(std::string_view line) {
+    setting_line parsed;
+    std::size_t space = line.find(' ');
+    parsed.key = line.substr(0, space);
+    for (char& c : parsed.key) c = ascii_lower(c);
     if (space != std::string_view::npos) {
         std::size_t start = line.find_first_not_of(' ', space);
         if (start != std::string_view::npos) {
             std::size_t end = line.find(' ', start);
-            value = line.substr(start, end == std::string_view::npos ? end : end - start);
+            parsed.value = line.substr(start, end == std::string_view::npos ? end : end - start);
         }
     }
+    return parsed;
+}
+
+void apply_line(settings_store& store, std::string_view line) {
+    setting_line parsed = parse_line(line);
     for (std::size_t i = 0; i < store.keys.size(); ++i)
-        if (store.keys[i].name == key)
-            settings_set(&store, static_cast<int>(i), value ? &*value : nullptr);
+        if (store.keys[i].name == parsed.key)
+            settings_set(&store, static_cast<int>(i), parsed.value ? &*parsed.value : nullptr);
 }
 
 }  // namespace
@@ -70,6 +79,35 @@ void apply_settings_text(settings_store& store, std::string_view text) {
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(text, pos)).empty();)
         if (!is_skipped(line)) apply_line(store, without_line_feed(line));
+}
+
+setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) {
+    using kind = setting_diagnosis::kind;
+    std::optional<setting_diagnosis> last_line, near_miss;
+    std::size_t pos = 0, number = 0;
+    for (std::string_view line; !(line = next_line(text, pos)).empty();) {
+        ++number;
+        if (is_skipped(line)) {
+            std::size_t start = line.find_first_not_of(" \t");
+            if ((line.front() == ' ' || line.front() == '\t') && start != std::string_view::npos &&
+                parse_line(without_line_feed(line.substr(start))).key == key)
+                near_miss = setting_diagnosis{kind::indented, number, 0};
+            continue;
+        }
+        setting_line parsed = parse_line(without_line_feed(line));
+        if (parsed.key == key) {
+            last_line = setting_diagnosis{parsed.value ? kind::has_value : kind::no_value, number, 0};
+        } else if (parsed.key.size() > key.size() && parsed.key.starts_with(key)) {
+            char next = parsed.key[key.size()];
+            if (next == '\t') near_miss = setting_diagnosis{kind::tab_after_key, number, 0};
+            if (next == '=' || next == ':') near_miss = setting_diagnosis{kind::sign_after_key, number, next};
+        }
+    }
+    if (last_line) {
+        if (last_line->what == kind::has_value) last_line->line = 0;
+        return *last_line;
+    }
+    return near_miss ? *near_miss : setting_diagnosis{};
 }
 
 bool load_settings(settings_store* store, const std::string& path) {

@@ -43,4 +43,23 @@ bool load_settings(settings_store* store, const std::string& path);
 // Applies settings text, line by line, as the file reader does.
 void apply_settings_text(settings_store& store, std::string_view text);
 
+// Why `key` (lowercase) has or has not a value once `text` is applied, for a
+// user who expected one. `line` is the number of the line that tells (from
+// 1), or 0 for no_line and has_value.
+//   has_value      a value is set
+//   no_value       the last line for the key has no value after it
+//   no_line        no line sets the key
+//   tab_after_key  a line has the key followed by a tab: only the space
+//                  separates, so the tab and the value belong to the key
+//   sign_after_key a line has the key followed by `sign` ('=' or ':')
+//   indented       a line for the key begins with a space or a tab, and is
+//                  skipped
+struct setting_diagnosis {
+    enum class kind { has_value, no_value, no_line, tab_after_key, sign_after_key, indented };
+    kind what = kind::no_line;
+    std::size_t line = 0;
+    char sign = 0;
+};
+setting_diagnosis diagnose_setting(std::string_view text, std::string_view key);
+
 }  // namespace quillmar

@@ -96,5 +96,43 @@ TEST(SettingsFile, MissingFileLeavesTheStoreAsItWas) {
     EXPECT_EQ(settings_get(&store, 0), nullptr);
 }
 
+TEST(SettingsFile, DiagnosisSaysWhyAKeyHasNoValue) {
+    using kind = setting_diagnosis::kind;
+    struct row {
+        const char* what;
+        std::string_view text;
+        kind what_kind;
+        std::size_t line;
+        char sign;
+    };
+    const row rows[] = {
+        {"value", "# c\nSENDER a@b\n", kind::has_value, 0, 0},
+        {"empty text", "", kind::no_line, 0, 0},
+        {"other keys only", "pgp_path x\n# sender a@b\n", kind::no_line, 0, 0},
+        {"key alone", "sender\n", kind::no_value, 1, 0},
+        {"emptied by a later line", "sender a\n\nsender   \n", kind::no_value, 3, 0},
+        {"set again after emptied", "sender\nsender a\n", kind::has_value, 0, 0},
+        {"tab after the key", "x y\nSender\ta@b\n", kind::tab_after_key, 2, 0},
+        {"equals sign", "sender=a@b\n", kind::sign_after_key, 1, '='},
+        {"colon", "sender: a@b\n", kind::sign_after_key, 1, ':'},
+        {"a longer key is another key", "senders a@b\n", kind::no_line, 0, 0},
+        {"indented with a space", "  sender a@b\n", kind::indented, 1, 0},
+        {"indented with a tab", "\tsender a@b\n", kind::indented, 1, 0},
+        {"a near miss does not hide the line that empties", "sender=a\nsender\n", kind::no_value, 2, 0},
+        {"no line feed at the end", "sender", kind::no_value, 1, 0},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        setting_diagnosis d = diagnose_setting(c.text, "sender");
+        EXPECT_EQ(d.what, c.what_kind);
+        EXPECT_EQ(d.line, c.line);
+        EXPECT_EQ(d.sign, c.sign);
+        // The diagnosis agrees with what the reader applies.
+        settings_store store = settings_create(keys);
+        apply_settings_text(store, c.text);
+        EXPECT_EQ(settings_get(&store, 1) != nullptr, c.what_kind == kind::has_value);
+    }
+}
+
 }  // namespace
 }  // namespace quillmar

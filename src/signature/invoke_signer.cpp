@@ -1,6 +1,6 @@
 #include "signature/invoke_signer.h"
 
-#include "platform/platform.h"
+#include "common/ascii.h"
 
 namespace quillmar {
 
@@ -8,8 +8,18 @@ std::vector<std::string> signer_arguments(const std::string& user_id) {
     return {"-u", user_id, "+verbose=0", "-sa", "pgp.tmp"};
 }
 
-int invoke_signer(const std::string& program, const std::string& user_id) {
+platform::program_result invoke_signer(const std::string& program, const std::string& user_id) {
     return platform::run_program(program, signer_arguments(user_id));
+}
+
+bool names_gpg(std::string_view program) {
+    std::size_t slash = program.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? program : program.substr(slash + 1);
+    if (name.size() > 4 && equal_ignoring_case(name.substr(name.size() - 4), ".exe"))
+        name.remove_suffix(4);
+    for (std::string_view gpg : {"gpg", "gpg1", "gpg2"})
+        if (equal_ignoring_case(name, gpg)) return true;
+    return false;
 }
 
 }  // namespace quillmar

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace quillmar {
 
@@ -11,8 +14,13 @@ namespace quillmar {
 // the signing input.
 std::vector<std::string> signer_arguments(const std::string& user_id);
 
-// Runs the signer and waits for it. Its exit status is returned but is not
-// what judges it: the armor it leaves behind is.
-int invoke_signer(const std::string& program, const std::string& user_id);
+// Runs the signer and waits for it. How it went is returned but is not what
+// judges it: the armor it leaves behind is. It tells why there is none.
+platform::program_result invoke_signer(const std::string& program, const std::string& user_id);
+
+// True when `program` names GnuPG itself (gpg, gpg1 or gpg2, with a directory
+// or an .exe or not, letter case ignored), which takes a command line other
+// than PGP 2's and needs quillmar-gpg in front of it.
+bool names_gpg(std::string_view program);
 
 }  // namespace quillmar

@@ -50,6 +50,11 @@ const std::string big_body_input = signing_input.substr(0, signing_input.size() 
 // An article with a large unsigned header: its signing input is small and
 // its signed article large, so a size limit between the two lets pgp.tmp
 // through and stops the signed article.
+// An article whose Control header goes on over a second line, which the
+// signature would leave out.
+const std::string folded_control = std::string(article).replace(
+    article.find("Control: newgroup example.test\n"), 31, "Control: newgroup\n\texample.test\n");
+
 const std::string big_header_article = headers + "Comment: " + std::string(20000, 'c') + "\n\n" + body;
 
 struct fault {
@@ -60,7 +65,17 @@ struct fault {
     std::string out;
     int status;
     files after;
+    // The cause on standard error, where the message hides it: {dir} stands
+    // for the working directory, {signer} for the stand-in signer's path.
+    std::string err = "";
 };
+
+std::string with_places(std::string text, const sandbox& box) {
+    for (const auto& [place, value] :
+         {std::pair{std::string("{dir}"), program_path(box.dir())}, {"{signer}", stand_in_signer()}})
+        for (std::size_t at; (at = text.find(place)) != std::string::npos;) text.replace(at, place.size(), value);
+    return text;
+}
 
 // How a failing row is named in the report, instead of its bytes.
 void PrintTo(const fault& f, std::ostream* os) { *os << f.name; }
@@ -103,21 +118,31 @@ std::vector<fault> faults() {
          },
          sign, {}, "quillmar.exe: cannot open file article for input.\n", 1,
          start_with({{"article", std::nullopt}})},
+        // Refused before pgp.tmp: signed again, or signed in part.
+        {"ArticleAlreadySigned", [](sandbox& box) { box.write("article", signed_by_fixed); }, sign,
+         signer_mode("record"), "quillmar.exe: the article is already signed: it has an X-PGP-Sig header.\n",
+         1, start_with({{"article", signed_by_fixed}})},
+        {"SignedHeaderFolded", [](sandbox& box) { box.write("article", folded_control); }, sign,
+         signer_mode("record"), "quillmar.exe: signed header Control is folded; write it on one line.\n", 1,
+         start_with({{"article", folded_control}})},
 
         // The settings: the signer is never run without both values.
         {"SettingsMissing", [](sandbox& box) { fs::remove(box.path("quillmar.ini")); }, sign,
          signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
-         start_with({{"quillmar.ini", std::nullopt}})},
+         start_with({{"quillmar.ini", std::nullopt}}),
+         "quillmar.exe: there is no quillmar.ini in the working directory {dir}.\n"},
         {"SettingsUnreadable", [](sandbox& box) { remove_mode(box, "quillmar.ini", fs::perms::all); },
          sign, as_unprivileged(signer_mode("record")),
-         "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1, start_with({})},
+         "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1, start_with({}),
+         "quillmar.exe: quillmar.ini cannot be read: Permission denied.\n"},
         {"SettingsEmpty", [](sandbox& box) { box.write("quillmar.ini", ""); }, sign,
          signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
-         start_with({{"quillmar.ini", ""}})},
+         start_with({{"quillmar.ini", ""}}), "quillmar.exe: quillmar.ini has no line for pgp_path.\n"},
         {"SenderWithoutValue",
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"); },
          sign, signer_mode("record"), "quillmar.exe: no value for sender in quillmar.ini.\n", 1,
-         start_with({{"quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"}})},
+         start_with({{"quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"}}),
+         "quillmar.exe: quillmar.ini line 2 gives sender no value.\n"},
 
         // The signing input.
         {"WorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
@@ -154,7 +179,11 @@ std::vector<fault> faults() {
         {"SignerMissing",
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"); }, sign,
          {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
-         start_with({{"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept})},
+         start_with({{"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept}),
+         windows() ? "quillmar.exe: the signer ./no-such-signer could not be started: no such program "
+                     "(./no-such-signer.exe).\n"
+                   : "quillmar.exe: the signer ./no-such-signer could not be started: No such file or "
+                     "directory.\n"},
         // On Windows no permission makes a file a program: there the file
         // quillmar.exe finds for the name (.exe implied) is one that is not
         // a program.
@@ -167,9 +196,13 @@ std::vector<fault> faults() {
          sign, {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
          start_with({{"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
                      {not_executable(), "#!/bin/sh\ntouch pgp.asc\n"},
-                     input_kept})},
+                     input_kept}),
+         windows() ? "quillmar.exe: the signer ./not-executable could not be started: Bad EXE format for "
+                     "./not-executable.exe.\n"
+                   : "quillmar.exe: the signer ./not-executable could not be started: Permission denied.\n"},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
-         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({input_kept})},
+         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({input_kept}),
+         "quillmar.exe: the signer {signer} ended with exit status 1.\n"},
         {"SignerKilledWhileWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("killed"),
          "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", 1,
          start_with({input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
@@ -242,6 +275,7 @@ TEST_P(FaultMatrix, NothingIsLost) {
 
     run_result r = box.run(f.args, f.options);
     EXPECT_EQ(r.out, written(f.out));
+    EXPECT_EQ(r.err, written(with_places(f.err, box)));
     EXPECT_EQ(r.status, f.status);
     box.restore_permissions();
     EXPECT_EQ(box.files(), f.after);

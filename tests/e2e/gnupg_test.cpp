@@ -149,6 +149,9 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
          1, "quillmar-verify: signed header Subject changed after signing\n"},
         {"a later line of a signed header", replaced("Sender: ", "Date: Thu, 17 Dec 2026 09:00:00 +0000\nSender: "),
          1, "quillmar-verify: signed header Date changed after signing\n"},
+        {"a continuation line added to a signed header",
+         replaced("Control: newgroup example.test\n", "Control: newgroup example.test\n\tlarkspur.evil.group\n"),
+         1, "quillmar-verify: signed header Control is folded; the signature covers its first line only\n"},
         {"the body changed", replaced("new unmoderated", "new moderated"), 1,
          "quillmar-verify: body changed after signing\n"},
         {"a signature line removed", replaced(second_line, ""), 1,
@@ -252,6 +255,16 @@ TEST_F(GnuPG, VerifierCommandLine) {
     run_result help = verify(box, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"));
+
+    // A folded signed header is refused before gpg is run: here there is none to run.
+    std::string folded = headers + "X-PGP-Sig: 2.6.3ia " + names + "\n\tiQCVAwUBMadeByHand\n\t=AbCd\n\n" + body;
+    folded.replace(folded.find("Subject: cmsg "), 14, "Subject: cmsg\n ");
+    box.write("folded", folded);
+    run_options without_gpg = program(QUILLMAR_VERIFY);
+    without_gpg.env = {{"PATH", "/nonexistent"}};
+    run_result refused = box.run({"folded"}, without_gpg);
+    EXPECT_EQ(refused.out, "quillmar-verify: signed header Subject is folded; the signature covers its first line only\n");
+    EXPECT_EQ(refused.status, 1);
 
     sign(box, admin);
     run_result missing_keyring = verify(box, {"--keyring", "absent.pub", "signed"});

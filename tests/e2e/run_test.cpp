@@ -40,11 +40,31 @@ TEST(Run, ArticleThatIsADirectoryCannotBeOpened) {
     EXPECT_FALSE(box.exists("out"));
 }
 
+TEST(Run, HelpAndVersionOnlyAsTheOnlyArgument) {
+    sandbox box;
+    box.write("article", article);
+    run_result help = box.run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with(written("usage: quillmar article output\n"))) << help.out;
+    EXPECT_NE(help.out.find("quillmar.ini"), std::string::npos) << help.out;
+    run_result version = box.run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, written("quillmar 1.0.0\n"));
+    // With two arguments they are an article's and an output's names.
+    run_result as_article = box.run({"--help", "out"});
+    EXPECT_EQ(as_article.status, 1);
+    EXPECT_EQ(as_article.out, written("quillmar.exe: cannot open file --help for input.\n"));
+    EXPECT_EQ(box.files(), (files{{"article", article}}));
+}
+
 TEST(Run, MissingSignedHeadersAreCountedAndStopTheRun) {
+    const std::string why = " (names are matched exactly, letter case included, with the colon "
+                            "right after the name";
     struct row {
         const char* what;
         std::string article;
         const char* out;
+        std::string err;
     };
     auto without = [](const std::string& line) {
         std::string text = article;
@@ -53,16 +73,28 @@ TEST(Run, MissingSignedHeadersAreCountedAndStopTheRun) {
     };
     const row rows[] = {
         {"no Sender", without("Sender: admin@example.org\n"),
-         "quillmar.exe: 1 header(s) not found.\n"},
+         "quillmar.exe: 1 header(s) not found.\n", "quillmar.exe: not found: Sender" + why + ")\n"},
         {"Message-Id spelled with a lowercase d",
          std::string(article).replace(article.find("Message-ID"), 10, "Message-Id"),
-         "quillmar.exe: 1 header(s) not found.\n"},
+         "quillmar.exe: 1 header(s) not found.\n",
+         "quillmar.exe: not found: Message-ID" + why + "; the article has \"Message-Id:\")\n"},
         {"space before the colon", std::string(article).replace(article.find("Date:"), 5, "Date :"),
-         "quillmar.exe: 1 header(s) not found.\n"},
-        {"no header lines at all", "\n" + body, "quillmar.exe: 6 header(s) not found.\n"},
+         "quillmar.exe: 1 header(s) not found.\n",
+         "quillmar.exe: not found: Date" + why + "; the article has \"Date :\")\n"},
+        {"two slips, one of them twice",
+         [&] {
+             std::string text = without("Sender: admin@example.org\n");
+             text.replace(text.find("Subject:"), 8, "SUBJECT:");
+             return text.replace(text.find("Approved:"), 9, "subject: again\nApproved:");
+         }(),
+         "quillmar.exe: 2 header(s) not found.\n",
+         "quillmar.exe: not found: Subject, Sender" + why +
+             "; the article has \"SUBJECT:\" and \"subject:\")\n"},
+        {"no header lines at all", "\n" + body, "quillmar.exe: 6 header(s) not found.\n",
+         "quillmar.exe: not found: Subject, Control, Message-ID, Date, From, Sender" + why + ")\n"},
         {"Sender only in the body",
          without("Sender: admin@example.org\n") + "Sender: admin@example.org\n",
-         "quillmar.exe: 1 header(s) not found.\n"},
+         "quillmar.exe: 1 header(s) not found.\n", "quillmar.exe: not found: Sender" + why + ")\n"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
@@ -72,6 +104,7 @@ TEST(Run, MissingSignedHeadersAreCountedAndStopTheRun) {
         run_result r = box.run({"article", "out"}, signer_mode("record"));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, written(c.out));
+        EXPECT_EQ(r.err, written(c.err));
         EXPECT_EQ(box.files().size(), 2u) << "no pgp.tmp, no signer, no output";
     }
 }
@@ -81,21 +114,29 @@ TEST(Run, SettingWithoutValueIsReportedAfterTheHeadersBeforePgpTmp) {
         const char* what;
         std::optional<std::string> ini;
         const char* out;
+        std::string err; // "{dir}" stands for the working directory
     };
     const std::string signer = stand_in_signer();
+    const char* no_pgp_path = "quillmar.exe: no value for pgp_path in quillmar.ini.\n";
+    const char* no_sender = "quillmar.exe: no value for sender in quillmar.ini.\n";
+    const std::string space_only = "; only a space separates a key from its value.\n";
     const row rows[] = {
-        {"no settings file", std::nullopt, "quillmar.exe: no value for pgp_path in quillmar.ini.\n"},
-        {"empty settings file", "", "quillmar.exe: no value for pgp_path in quillmar.ini.\n"},
-        {"no sender key", "pgp_path " + signer + "\n",
-         "quillmar.exe: no value for sender in quillmar.ini.\n"},
-        {"sender without value", "pgp_path " + signer + "\nsender\n",
-         "quillmar.exe: no value for sender in quillmar.ini.\n"},
-        {"sender emptied by a later line", "pgp_path " + signer + "\nsender a@b\nsender   \n",
-         "quillmar.exe: no value for sender in quillmar.ini.\n"},
-        {"sender after a tab", "pgp_path " + signer + "\nsender\ta@b\n",
-         "quillmar.exe: no value for sender in quillmar.ini.\n"},
-        {"indented key", " pgp_path " + signer + "\nsender a@b\n",
-         "quillmar.exe: no value for pgp_path in quillmar.ini.\n"},
+        {"no settings file", std::nullopt, no_pgp_path,
+         "quillmar.exe: there is no quillmar.ini in the working directory {dir}.\n"},
+        {"empty settings file", "", no_pgp_path, "quillmar.exe: quillmar.ini has no line for pgp_path.\n"},
+        {"no sender key", "pgp_path " + signer + "\n", no_sender,
+         "quillmar.exe: quillmar.ini has no line for sender.\n"},
+        {"sender without value", "pgp_path " + signer + "\nsender\n", no_sender,
+         "quillmar.exe: quillmar.ini line 2 gives sender no value.\n"},
+        {"sender emptied by a later line", "pgp_path " + signer + "\nsender a@b\nsender   \n", no_sender,
+         "quillmar.exe: quillmar.ini line 3 gives sender no value.\n"},
+        {"sender after a tab", "pgp_path " + signer + "\nsender\ta@b\n", no_sender,
+         "quillmar.exe: quillmar.ini line 2 has a tab after sender" + space_only},
+        {"pgp_path with an equals sign", "# the signer\npgp_path=" + signer + "\nsender a@b\n", no_pgp_path,
+         "quillmar.exe: quillmar.ini line 2 has '=' after pgp_path" + space_only},
+        {"indented key", " pgp_path " + signer + "\nsender a@b\n", no_pgp_path,
+         "quillmar.exe: quillmar.ini line 1 begins with a space or a tab and is skipped; write "
+         "pgp_path at the start of the line.\n"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
@@ -105,6 +146,10 @@ TEST(Run, SettingWithoutValueIsReportedAfterTheHeadersBeforePgpTmp) {
         run_result r = box.run({"article", "out"}, signer_mode("record"));
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, written(c.out));
+        std::string err = c.err;
+        if (std::size_t at = err.find("{dir}"); at != std::string::npos)
+            err.replace(at, 5, program_path(box.dir()));
+        EXPECT_EQ(r.err, written(err));
         EXPECT_FALSE(box.exists("pgp.tmp"));
         EXPECT_FALSE(box.exists("signer-args.txt")) << "the signer must not run";
         EXPECT_FALSE(box.exists("out"));
@@ -117,6 +162,70 @@ TEST(Run, MissingHeadersAreReportedBeforeMissingSettings) {
     run_result r = box.run({"article", "out"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, written("quillmar.exe: 5 header(s) not found.\n"));
+}
+
+// An article that would be signed wrongly is refused before pgp.tmp: one
+// that is signed already, and one with a folded signed header, whose
+// continuation the signature would leave out. These checks come after the
+// older ones (headers, settings, output), whose messages stay as they were.
+TEST(Run, ArticlesThatWouldBeSignedWronglyAreRefusedBeforePgpTmp) {
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string already = "quillmar.exe: the article is already signed: it has an X-PGP-Sig header.\n";
+    auto folded = [](const char* name) {
+        return "quillmar.exe: signed header " + std::string(name) + " is folded; write it on one line.\n";
+    };
+    struct row {
+        const char* what;
+        std::string article;
+        std::string ini; // quillmar.ini; "-" for none
+        std::string out;
+        int status;
+    };
+    const std::string ini = settings_text();
+    const row rows[] = {
+        {"Control folded onto a tab line",
+         replaced(article, "Control: newgroup example.test\n", "Control: newgroup\n\texample.test\n"), ini,
+         folded("Control"), 1},
+        {"Subject folded onto a space line, two continuations",
+         replaced(article, "Subject: cmsg newgroup example.test\n", "Subject: cmsg\n newgroup\n example.test\n"),
+         ini, folded("Subject"), 1},
+        {"the last header line folded", headers + "\tmore\n\n" + body, ini, folded("Sender"), 1},
+        {"a short continuation that ends the header block", headers + " x\n" + body, ini, folded("Sender"), 1},
+        {"two folded: the first in signing order",
+         replaced(replaced(article, "Sender: admin@example.org\n", "Sender:\n admin@example.org\n"),
+                  "Date: ", "Date:\n\t"),
+         ini, folded("Date"), 1},
+        {"an unsigned header folded", replaced(article, "Path: ", "Path:\n\t"), ini, "", 0},
+        {"an earlier Date folded, the later one signed",
+         replaced(article, "Path: ", "Date: Tue,\n 15 Dec 2026 10:00:00 +0000\nPath: "), ini, "", 0},
+        {"X-PGP-Sig", signed_by_fixed, ini, already, 1},
+        {"x-pgp-sig in other letter case",
+         replaced(article, "Approved: ", "x-pgp-SIG: 2.6.3ia Subject\n\tAAAA\nApproved: "), ini, already, 1},
+        {"X-PGP-Sig only in the body", article + "X-PGP-Sig: in the body\n", ini, "", 0},
+        {"signed and folded: signed comes first",
+         replaced(signed_by_fixed, "Control: newgroup example.test\n", "Control: newgroup\n\texample.test\n"),
+         ini, already, 1},
+        {"signed, with a header missing: the missing header comes first",
+         replaced(signed_by_fixed, "Sender: admin@example.org\n", ""), ini,
+         "quillmar.exe: 1 header(s) not found.\n", 1},
+        {"folded, without settings: the settings come first",
+         replaced(article, "Control: newgroup example.test\n", "Control: newgroup\n\texample.test\n"), "-",
+         "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sandbox box;
+        if (c.ini != "-") box.write("quillmar.ini", c.ini);
+        box.write("article", c.article);
+        run_result r = box.run({"article", "out"}, signer_mode("record"));
+        EXPECT_EQ(r.out, written(c.out));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(box.exists("signer-args.txt"), c.status == 0) << "the signer runs only when signing";
+        EXPECT_EQ(box.exists("out"), c.status == 0);
+        EXPECT_FALSE(box.exists("pgp.tmp"));
+    }
 }
 
 TEST(Run, SettingsKeysIgnoreLetterCaseAndTakeTheFirstWord) {

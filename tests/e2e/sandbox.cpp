@@ -223,6 +223,7 @@ run_result sandbox::run_command(std::vector<std::string> command, const run_opti
 
     std::string out_path = (std::filesystem::temp_directory_path() /
                             ("quillmar-e2e-out-" + std::to_string(getpid()))).string();
+    std::string err_path = out_path + "-err";
     const bool drop_root = options.unprivileged && geteuid() == 0;
     if (drop_root) {
         // Hand the sandbox to the unprivileged user; the permissions tests
@@ -239,14 +240,16 @@ run_result sandbox::run_command(std::vector<std::string> command, const run_opti
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int in = open("/dev/null", O_RDONLY);
-        if (out < 0 || in < 0) _exit(126);
+        if (out < 0 || err < 0 || in < 0) _exit(126);
         if (options.interrupt) setpgid(0, 0);
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
                           setuid(unprivileged_id) != 0))
             _exit(126);
         if (chdir(dir_.c_str()) != 0) _exit(126);
         dup2(out, 1);
+        dup2(err, 2);
         dup2(in, 0);
         for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
         if (options.file_size_limit) {
@@ -287,9 +290,11 @@ run_result sandbox::run_command(std::vector<std::string> command, const run_opti
     }
     run_result result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::ifstream in(out_path, std::ios::binary);
-    result.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::filesystem::remove(out_path);
+    for (auto [path, text] : {std::pair{&out_path, &result.out}, std::pair{&err_path, &result.err}}) {
+        std::ifstream in(*path, std::ios::binary);
+        text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::filesystem::remove(*path);
+    }
     return result;
 }
 

@@ -18,6 +18,7 @@ namespace e2e {
 struct run_result {
     int status = -1; // the exit status as a POSIX shell sees it
     std::string out; // everything written to standard output
+    std::string err; // everything written to standard error
 };
 
 // A signal sent to the run once a file appears in the sandbox, such as a

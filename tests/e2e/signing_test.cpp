@@ -190,6 +190,48 @@ TEST(Signing, SignerThatCannotBeStartedShowsAsMissingArmor) {
     EXPECT_EQ(box.read("pgp.tmp"), written(signing_input));
 }
 
+// Why the signer left no pgp.asc goes to standard error, one line after the
+// message; its own messages, if any, come before.
+TEST(Signing, WhyTheSignerLeftNoArmorIsOnStandardError) {
+    struct row {
+        const char* what;
+        std::string pgp_path;
+        std::string program; // a copy of the stand-in under this name, or a script
+        std::string script;  // the script's text, "" for a copy of the stand-in
+        const char* mode;
+        std::string err;
+    };
+    const std::string exe = windows() ? ".exe" : "";
+    const std::string gpg_hint = "pgp_path names gpg itself, which does not take PGP 2's command line (it "
+                                 "ended with exit status 1); name quillmar-gpg, which runs gpg, instead.\n";
+    const row rows[] = {
+        {"exit status", "./signer", "signer" + exe, "", "none",
+         "the signer ./signer ended with exit status 1.\n"},
+        {"gpg", "./gpg", "gpg" + exe, "", "none", gpg_hint},
+        {"gpg2 with an extension, letter case ignored", "./GPG2" + exe, "GPG2" + exe, "", "none", gpg_hint},
+        {"ended by a signal", "./signer", "signer", "#!/bin/sh\nkill -9 $$\n", "", "the signer ./signer was ended by signal 9.\n"},
+        {"ended well without armor", "./signer", "signer", "#!/bin/sh\nexit 0\n", "",
+         "the signer ./signer ended with exit status 0 but left no pgp.asc that could be opened.\n"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        if (!c.script.empty() && windows()) continue; // scripts are POSIX
+        sandbox box;
+        if (c.script.empty()) {
+            std::filesystem::copy_file(stand_in_signer_file(), box.path(c.program));
+        } else {
+            box.write(c.program, c.script);
+            std::filesystem::permissions(box.path(c.program), std::filesystem::perms(0755));
+        }
+        box.write("quillmar.ini", "pgp_path " + c.pgp_path + "\nsender a@b\n");
+        box.write("article", article);
+        run_result r = box.run({"article", "signed"}, signer_mode(c.mode));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.asc for input.\n"));
+        EXPECT_EQ(r.err, written("quillmar.exe: " + c.err));
+    }
+}
+
 TEST(Signing, StaleArmorFromAnEarlierRunIsNeverUsed) {
     sandbox box;
     box.write_settings();

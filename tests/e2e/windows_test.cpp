@@ -183,17 +183,21 @@ TEST(Windows, SignerIsFoundAsWindowsFindsPrograms) {
 TEST(Windows, BatchFilesAreNeverStarted) {
     SKIP_UNLESS_WINDOWS();
     // cmd.exe would run a batch file, and with it whatever the user id says.
+    // Standard error says why the signer did not start.
+    const std::string only_exe = "could not be started: only .exe programs are started.";
+    const std::string no_exe = "could not be started: no such program (signer.exe).";
     struct row {
         const char* pgp_path;
         const char* batch_file;
+        const std::string& why;
     };
     const row rows[] = {
-        {"signer.bat", "signer.bat"},
-        {"signer.cmd", "signer.cmd"},
-        {"SIGNER.BAT", "signer.bat"},
-        {"signer.bat.", "signer.bat"},
-        {"signer", "signer.bat"},
-        {"signer", "signer.cmd"},
+        {"signer.bat", "signer.bat", only_exe},
+        {"signer.cmd", "signer.cmd", only_exe},
+        {"SIGNER.BAT", "signer.bat", only_exe},
+        {"signer.bat.", "signer.bat", only_exe},
+        {"signer", "signer.bat", no_exe},
+        {"signer", "signer.cmd", no_exe},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(std::string(c.pgp_path) + " with " + c.batch_file);
@@ -204,6 +208,7 @@ TEST(Windows, BatchFilesAreNeverStarted) {
         run_result r = box.run({"article", "signed"});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, could_not_open_asc);
+        EXPECT_EQ(r.err, "quillmar.exe: the signer " + std::string(c.pgp_path) + " " + c.why + "\r\n");
         EXPECT_FALSE(box.exists("batch-ran.txt"));
         EXPECT_FALSE(box.exists("pwned"));
     }

@@ -3,12 +3,16 @@
 # end-to-end suite against them under Wine. The test binary itself is the
 # one built for this machine; the environment tells it what to run.
 # Needs x86_64-w64-mingw32-g++ and wine, besides what ./test.sh needs.
+# With QUILLMAR_WINDOWS_REPORT set, the tests' results are also written to
+# that file as a JUnit report (GoogleTest's XML).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DQUILLMAR_WERROR=ON
+# The same options as ./test.sh's build, so that neither undoes the other's.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=ON \
+  -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=OFF -DQUILLMAR_FUZZ=OFF
 cmake --build build -j"$jobs" --target quillmar_e2e_tests
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -29,10 +33,15 @@ done
 export WINEPREFIX="$root/build-windows/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's own start-up messages go to a log, shown only when it fails.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "run.sh: creating the Wine prefix $WINEPREFIX"
-  wineboot --init
-  wineserver --wait
+  mkdir -p "$root/build-windows"
+  if ! { wineboot --init && wineserver --wait; } >"$root/build-windows/wineboot.log" 2>&1; then
+    cat "$root/build-windows/wineboot.log" >&2
+    echo "run.sh: wineboot failed" >&2
+    exit 1
+  fi
 fi
 
 # One wineserver for the whole suite. Left to itself, the server exits a
@@ -42,9 +51,11 @@ fi
 wineserver --persistent
 trap 'wineserver --kill 2>/dev/null || true' EXIT
 
+report=()
+if [ -n "${QUILLMAR_WINDOWS_REPORT:-}" ]; then report=("--gtest_output=xml:$QUILLMAR_WINDOWS_REPORT"); fi
 status=0
 QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
   QUILLMAR_E2E_BIN="$root/build-windows/quillmar.exe" \
   QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
-  build/tests/quillmar_e2e_tests || status=$?
+  build/tests/quillmar_e2e_tests "${report[@]}" || status=$?
 exit "$status"

@@ -36,7 +36,7 @@ int sign(const gpg_adapter::sign_request& request) {
     std::fclose(reserved);
 
     tell_gpg_the_terminal();
-    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp));
+    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp)).status();
     if (status != 0) {
         platform::delete_file(temp);
         return status == -1 ? fail("cannot run gpg.") : status;

@@ -2,11 +2,13 @@
 // GnuPG and says in one line whether it holds for the article as it stands.
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "article/read_article.h"
+#include "article/signed_headers.h"
 #include "common/text_file.h"
 #include "platform/platform.h"
 #include "verify/gpg_status.h"
@@ -85,6 +87,9 @@ int verify_article(const options& opt) {
     case verify::sig_status::malformed: return say("malformed X-PGP-Sig header: " + problem, 1);
     case verify::sig_status::ok: break;
     }
+    // A server would rebuild a folded header with its continuation lines.
+    if (std::optional<std::string> folded = folded_signed_header(a, verify::signed_headers_of(a, sig)))
+        return say("signed header " + *folded + " is folded; the signature covers its first line only", 1);
 
     std::vector<std::string> home;
     scratch_dir scratch;
@@ -111,7 +116,7 @@ int verify_article(const options& opt) {
                                      "--no-auto-key-retrieve", "--yes", "--output", data};
     args.insert(args.end(), home.begin(), home.end());
     args.insert(args.end(), {"--verify", message});
-    int exit_status = platform::run_program("gpg", args);
+    int exit_status = platform::run_program("gpg", args).status();
     if (exit_status == -1) return say("cannot run gpg.", 1);
 
     std::string status_lines, signed_text;
