@@ -24,4 +24,12 @@ inline std::string_view without_line_feed(std::string_view line) {
     return line;
 }
 
+// The line without its line end: the line feed and a carriage return just
+// before it, as a file written with CR LF line ends has them. A carriage
+// return anywhere else is kept.
+inline std::string_view without_line_end(std::string_view line) {
+    if (line.ends_with("\r\n")) line.remove_suffix(2);
+    return without_line_feed(line);
+}
+
 }  // namespace quillmar

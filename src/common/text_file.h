@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "platform/platform.h"
 
 namespace quillmar {
 
@@ -28,6 +31,15 @@ public:
     explicit text_writer(std::FILE* file) : file_(file), ok_(file != nullptr) {}
     text_writer(const text_writer&) = delete;
     text_writer& operator=(const text_writer&) = delete;
+    // Taking another writer's file closes this one's first.
+    text_writer& operator=(text_writer&& other) noexcept {
+        if (this != &other) {
+            close();
+            file_ = std::exchange(other.file_, nullptr);
+            ok_ = other.ok_;
+        }
+        return *this;
+    }
     ~text_writer() { close(); }
 
     bool is_open() const { return file_ != nullptr; }
@@ -38,6 +50,14 @@ public:
             std::fwrite(text.data(), 1, text.size(), file_) != text.size())
             ok_ = false;
         return *this;
+    }
+
+    // Flushes what was written to the disk (see platform::flush_to_disk);
+    // false, and ok() false, when that fails.
+    bool flush_to_disk() {
+        if (file_ == nullptr) return ok_;
+        if (ok_ && (std::fflush(file_) != 0 || !platform::flush_to_disk(file_))) ok_ = false;
+        return ok_;
     }
 
     // Flushes and closes the file; true when every write, the flush and the

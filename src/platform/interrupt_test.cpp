@@ -4,6 +4,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include "common/replacement_file.h"
+#include "platform/fresh_directory_for_tests.h"
 #include "platform/platform.h"
 
 namespace quillmar::platform {
@@ -11,28 +13,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path fresh_directory(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quillmar-interrupt-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// Writes half a file beside `output`, as the writer does, and is interrupted.
-// `renamed`: the file was already renamed to `output` and forgotten.
-[[noreturn]] void interrupted_while_writing(const fs::path& output, int sig, bool renamed) {
+// Writes half a file beside `output`, as the writers do, and is interrupted.
+// `committed`: the file was already renamed to `output`.
+[[noreturn]] void interrupted_while_writing(const fs::path& output, int sig, bool committed) {
     prepare_process();
-    std::string temp;
-    std::FILE* file = create_file_beside(output.string(), temp);
-    if (file == nullptr) std::_Exit(2);
-    remove_if_interrupted(temp);
-    std::fputs("half of a signed artic", file);
-    std::fflush(file);
-    if (renamed) {
-        std::fclose(file);
-        if (!replace_file(temp, output.string())) std::_Exit(3);
-        keep_if_interrupted();
-    }
+    replacement_file file(output.string());
+    if (!file.is_open()) std::_Exit(2);
+    file.writer().write("half of a signed artic").flush_to_disk();
+    if (committed && !file.commit()) std::_Exit(3);
     std::raise(sig);
     std::_Exit(4);
 }
@@ -40,7 +28,7 @@ fs::path fresh_directory(const std::string& name) {
 TEST(Interrupt, RemovesTheFileBeingWrittenAndEndsTheProcessBySignal) {
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        const fs::path dir = fresh_directory("half-" + std::to_string(sig));
+        const fs::path dir = fresh_directory("interrupt", "half-" + std::to_string(sig));
         EXPECT_EXIT(interrupted_while_writing(dir / "signed", sig, false), ::testing::KilledBySignal(sig), "");
         EXPECT_TRUE(fs::is_empty(dir)) << "the temporary file is left";
         fs::remove_all(dir);
@@ -48,7 +36,7 @@ TEST(Interrupt, RemovesTheFileBeingWrittenAndEndsTheProcessBySignal) {
 }
 
 TEST(Interrupt, KeepsTheFileOnceItIsRenamed) {
-    const fs::path dir = fresh_directory("renamed");
+    const fs::path dir = fresh_directory("interrupt", "renamed");
     EXPECT_EXIT(interrupted_while_writing(dir / "signed", SIGTERM, true),
                 ::testing::KilledBySignal(SIGTERM), "");
     EXPECT_TRUE(fs::exists(dir / "signed"));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,47 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
 
 // Renames `from` to `to`, replacing the file at `to`.
 bool replace_file(const std::string& from, const std::string& to);
+
+// Has the system write what was written to `file` (already flushed from the
+// C library's buffer) to the disk, and waits for it: fsync on POSIX,
+// FlushFileBuffers on Windows. False when the system reports a failure.
+bool flush_to_disk(std::FILE* file);
+
+// POSIX: has the system write the directory that holds `path` to the disk,
+// so that a rename into it survives a power cut. Windows keeps no separate
+// directory data to flush; there it does nothing.
+void flush_directory_of(const std::string& path);
+
+// True when the two absolute, normalised paths name the same file as the
+// platform compares names: byte for byte on POSIX, without letter case on
+// Windows.
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// An exclusive lock of the operating system on the file at `path`, created
+// empty when it does not exist and left in place afterwards. The constructor
+// waits while another process holds the lock; it is released when the object
+// is destroyed, and by the system when the process ends however it ends, so
+// no lock outlives its holder. Programs that the holder starts do not
+// inherit it. POSIX: flock; Windows: LockFileEx.
+class file_lock {
+public:
+    enum class state {
+        held,
+        cannot_create, // the file does not exist and its directory does not let it be made
+        failed,        // anything else: the lock is not held
+    };
+
+    explicit file_lock(const std::string& path);
+    ~file_lock();
+    file_lock(const file_lock&) = delete;
+    file_lock& operator=(const file_lock&) = delete;
+
+    state status() const { return state_; }
+
+private:
+    std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
+    state state_ = state::failed;
+};
 
 // The name of the terminal on standard input, or "" when standard input is
 // not a terminal (or the platform has no names for terminals).

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -161,6 +162,49 @@ void prepare_buffer(void* data, std::size_t size) {
 
 bool replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool flush_to_disk(std::FILE* file) {
+    while (fsync(fileno(file)) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+void flush_directory_of(const std::string& path) {
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Some file systems cannot flush a directory (EINVAL); the rename stands.
+    while (fsync(fd) != 0 && errno == EINTR) {
+    }
+    close(fd);
+}
+
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
+
+file_lock::file_lock(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // flock needs no write access: a lock file that another user made,
+        // or one in a directory that is read-only now, locks as well.
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && errno == ENOENT) state_ = state::cannot_create;
+    }
+    if (fd < 0) return;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            close(fd);
+            return;
+        }
+    }
+    handle_ = fd;
+    state_ = state::held;
+}
+
+file_lock::~file_lock() {
+    // Closing the only descriptor of the open file releases the lock.
+    if (handle_ >= 0) close(static_cast<int>(handle_));
 }
 
 }  // namespace quillmar::platform

@@ -203,4 +203,47 @@ bool replace_file(const std::string& from, const std::string& to) {
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool flush_to_disk(std::FILE* file) {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
+}
+
+// MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
+void flush_directory_of(const std::string&) {}
+
+// Windows file systems compare names without letter case, in the way that
+// CompareStringOrdinal does when told to ignore case.
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) {
+    const std::wstring left = a.wstring(), right = b.wstring();
+    if (left.size() > 0x7fffffff || right.size() > 0x7fffffff) return false;
+    return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+file_lock::file_lock(const std::string& path) {
+    // Not inheritable: the signer must not keep the lock after the run ends.
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        handle = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
+            state_ = state::cannot_create;
+    }
+    if (handle == INVALID_HANDLE_VALUE) return;
+    OVERLAPPED whole{};
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+        CloseHandle(handle);
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    state_ = state::held;
+}
+
+file_lock::~file_lock() {
+    // Closing the handle releases the lock.
+    if (state_ == state::held) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+}
+
 }  // namespace quillmar::platform

@@ -137,12 +137,13 @@ std::filesystem::path resolved(const std::string& path, std::error_code& ec) {
 }
 
 // True when the output, resolved to `output`, is the working file `name`:
-// the run deletes its working files after writing the output.
+// the run deletes pgp.tmp and pgp.asc after writing the output, and a file
+// renamed over the lock file would part later runs from earlier ones.
 bool is_working_file(const std::filesystem::path& output, const std::error_code& output_ec,
                      const char* name) {
     std::error_code ec;
     std::filesystem::path working = resolved(name, ec);
-    return !output_ec && !ec && output == working;
+    return !output_ec && !ec && platform::same_file_name(output, working);
 }
 
 std::string armor_problem(armor_status status) {
@@ -199,7 +200,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                           err, settings_cause(key.name));
     std::error_code output_ec;
     const std::filesystem::path output = resolved(output_path, output_ec);
-    for (const char* name : {signing_input_file, armor_file})
+    for (const char* name : {signing_input_file, armor_file, lock_file})
         if (is_working_file(output, output_ec, name))
             return report(out, "cannot write output file " + output_path +
                                    ": it is the working file " + name + ".");
@@ -211,6 +212,17 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // The signature would cover the first line of a folded header alone.
     if (std::optional<std::string> folded = folded_signed_header(a, set))
         return report(out, "signed header " + *folded + " is folded; write it on one line.");
+
+    // Runs in this directory share its working files: they take turns, from
+    // before pgp.tmp is written until the working files are deleted or the
+    // run fails. Where the lock file cannot be made, the directory takes no
+    // new file, so no signer can write pgp.asc there and no run can sign:
+    // the run goes on without the lock and reports what stops it.
+    const platform::file_lock turn(lock_file);
+    if (turn.status() == platform::file_lock::state::failed)
+        return report(out, "could not open pgp.tmp for output.", err,
+                      std::string(lock_file) + ", the lock of the working directory, cannot be "
+                      "locked: it must be a file this user may read or create.");
 
     switch (write_signing_input(signing_input_file, set, a.body())) {
     case write_status::cannot_create: return report(out, "could not open pgp.tmp for output.");

@@ -12,6 +12,9 @@ namespace quillmar {
 inline constexpr const char* settings_file = "quillmar.ini";
 inline constexpr const char* signing_input_file = "pgp.tmp";
 inline constexpr const char* armor_file = "pgp.asc";
+// The file whose lock a run holds while it uses the working files, so that
+// runs in one working directory take turns. It stays, empty.
+inline constexpr const char* lock_file = "quillmar.lock";
 
 // Signs the article named by args[0] into args[1] (further arguments are
 // ignored). Messages go to `out`, one line each, flushed at once; where a

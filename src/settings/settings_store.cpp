@@ -49,8 +49,9 @@ struct setting_line {
     std::optional<std::string_view> value;
 };
 
-// One line without its line feed: the key up to the first space, the value
-// the next word. The line ends at its first line feed; only the space separates.
+// One line without its line end: the key up to the first space, the value
+// the next word. The line ends at its first line feed, or at the CR LF pair;
+// only the space separates.
 setting_line parse_line(std::string_view line) {
     setting_line parsed;
     std::size_t space = line.find(' ');
@@ -78,7 +79,7 @@ void apply_line(settings_store& store, std::string_view line) {
 void apply_settings_text(settings_store& store, std::string_view text) {
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(text, pos)).empty();)
-        if (!is_skipped(line)) apply_line(store, without_line_feed(line));
+        if (!is_skipped(line)) apply_line(store, without_line_end(line));
 }
 
 setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) {
@@ -90,11 +91,11 @@ setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) 
         if (is_skipped(line)) {
             std::size_t start = line.find_first_not_of(" \t");
             if ((line.front() == ' ' || line.front() == '\t') && start != std::string_view::npos &&
-                parse_line(without_line_feed(line.substr(start))).key == key)
+                parse_line(without_line_end(line.substr(start))).key == key)
                 near_miss = setting_diagnosis{kind::indented, number, 0};
             continue;
         }
-        setting_line parsed = parse_line(without_line_feed(line));
+        setting_line parsed = parse_line(without_line_end(line));
         if (parsed.key == key) {
             last_line = setting_diagnosis{parsed.value ? kind::has_value : kind::no_value, number, 0};
         } else if (parsed.key.size() > key.size() && parsed.key.starts_with(key)) {

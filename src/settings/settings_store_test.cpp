@@ -66,6 +66,12 @@ TEST(SettingsFile, LinesAreAppliedByTheirRules) {
         {"line longer than any buffer is one line",
          "sender " + std::string(5000, 'u') + " pgp_path x\n", std::nullopt, std::string(5000, 'u')},
         {"empty file", "", std::nullopt, std::nullopt},
+        {"CR LF line ends", "pgp_path /usr/bin/pgp\r\nsender a@b\r\n", "/usr/bin/pgp", "a@b"},
+        {"CR LF after a key alone", "sender a@b\r\nsender\r\n", std::nullopt, std::nullopt},
+        {"CR LF after spaces", "sender a@b \r\n", std::nullopt, "a@b"},
+        {"CR inside the value stays", "sender a\rb\n", std::nullopt, "a\rb"},
+        {"CR at the end of the file stays", "sender a@b\r", std::nullopt, "a@b\r"},
+        {"only the CR next to the line feed goes", "sender a@b\r\r\n", std::nullopt, "a@b\r"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);

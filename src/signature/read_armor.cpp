@@ -6,7 +6,7 @@
 namespace quillmar {
 
 std::optional<std::string_view> version_text(std::string_view line) {
-    line = without_line_feed(line);
+    line = without_line_end(line);
     std::size_t word = line.find_first_not_of(':');
     if (word == std::string_view::npos) return std::nullopt;
     std::size_t colon = line.find(':', word);
@@ -34,7 +34,7 @@ armor_status parse_armored_signature(std::string_view armor, std::string& signat
     for (;;) { // further armor headers, up to the empty line that ends them
         std::string_view line = next_line(armor, pos);
         if (line.empty()) return armor_status::no_header_end;
-        if (line == "\n") break;
+        if (without_line_end(line).empty()) break;
     }
     for (;;) {
         std::string_view line = next_line(armor, pos);
@@ -44,7 +44,8 @@ armor_status parse_armored_signature(std::string_view armor, std::string& signat
         if (line.find_first_not_of(" \t\r\n") == std::string_view::npos)
             return armor_status::blank_line;
         signature += '\t';
-        signature += line;
+        signature += without_line_end(line);
+        signature += '\n';
     }
     return signature.empty() ? armor_status::no_data : armor_status::ok;
 }

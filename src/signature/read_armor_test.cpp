@@ -22,6 +22,9 @@ TEST(ArmorReader, VersionTextFollowsTheFirstWordsColon) {
         {":::\n", std::nullopt},
         {"", std::nullopt},
         {"Version:\n", ""},
+        {"Version: 2.6.3ia\r\n", " 2.6.3ia"},
+        {"Version: 2.6.3ia\r", " 2.6.3ia\r"},
+        {"Version: 2.6\rx\n", " 2.6\rx"},
     };
     for (const row& c : rows) EXPECT_EQ(version_text(c.line), c.version) << c.line;
 }
@@ -63,6 +66,16 @@ TEST(ArmorReader, ReadsDataLinesAfterTheHeadersUpToTheEndLine) {
         {"second empty line after the headers", begin + "Version: 1\n\n\nAAAA\n" + end,
          armor_status::blank_line, "", " 1"},
         {"data line of white space", begin + "Version: 1\n\nAAAA\n \t\r\n" + end,
+         armor_status::blank_line, "", " 1"},
+        {"CR LF line ends",
+         "-----BEGIN PGP MESSAGE-----\r\nVersion: 2.6.3ia\r\nComment: x\r\n\r\nAAAA\r\n=CCCC\r\n"
+         "-----END PGP MESSAGE-----\r\n",
+         armor_status::ok, "\tAAAA\n\t=CCCC\n", " 2.6.3ia"},
+        {"CR inside a data line stays", begin + "Version: 1\n\nAA\rAA\n" + end, armor_status::ok,
+         "\tAA\rAA\n", " 1"},
+        {"a lone CR does not end the headers", begin + "Version: 1\n\rAAAA\n" + end,
+         armor_status::no_header_end, "", " 1"},
+        {"CR LF data line that is empty", begin + "Version: 1\r\n\r\nAAAA\r\n\r\n" + end,
          armor_status::blank_line, "", " 1"},
     };
     for (const row& c : rows) {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/text_file.h"
+#include "common/replacement_file.h"
 #include "platform/platform.h"
 
 namespace quillmar {
@@ -34,19 +34,12 @@ output_status write_signed_article(const std::string& path, const article& a,
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec) || !platform::writable_or_absent(path))
         return output_status::cannot_open;
-    std::string temp_path;
-    text_writer out(platform::create_file_beside(path, temp_path));
+    replacement_file out(path);
     if (!out.is_open()) return output_status::cannot_open;
 
-    // An interrupt before the rename leaves no half-written file beside OUTPUT.
-    platform::remove_if_interrupted(temp_path);
-
     const signed_article_pieces pieces = compose_signed_article(a, set, signature, version);
-    out.write(pieces.header_lines).write(pieces.added).write(pieces.body);
-    const bool written = out.close() && platform::replace_file(temp_path, path);
-    if (!written) platform::delete_file(temp_path);
-    platform::keep_if_interrupted();
-    return written ? output_status::written : output_status::write_failed;
+    out.writer().write(pieces.header_lines).write(pieces.added).write(pieces.body);
+    return out.commit() ? output_status::written : output_status::write_failed;
 }
 
 }  // namespace quillmar

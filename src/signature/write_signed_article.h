@@ -32,8 +32,9 @@ signed_article_pieces compose_signed_article(const article& a, const signed_head
 enum class output_status { written, cannot_open, write_failed };
 
 // Writes the signed article to a new file beside `path` and renames it over
-// `path` once every byte is written and the file is closed. On any failure
-// the new file is removed and whatever was at `path` is left as it was.
+// `path` once every byte is written and on the disk (a replacement_file). On
+// any failure the new file is removed and whatever was at `path` is left as
+// it was.
 output_status write_signed_article(const std::string& path, const article& a,
                                    const signed_header_set& set, std::string_view signature,
                                    std::string_view version);

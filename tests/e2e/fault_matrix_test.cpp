@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 
 #include "fixtures.h"
@@ -20,6 +21,13 @@ namespace {
 using files = std::map<std::string, std::string>;
 
 const std::string earlier_signed = "an earlier signed article, the only copy\n";
+
+// `text` with CR LF line ends, as a file edited on Windows has them.
+std::string crlf(const std::string& text) {
+    std::string result;
+    for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return result;
+}
 
 // The files every run starts with, then `changes`: a name with content is
 // added or replaced, a name with nullopt is removed.
@@ -93,6 +101,20 @@ run_options interrupted(int signal, bool whole_group) {
 
 const std::vector<std::string> sign = {"article", "signed"};
 
+// quillmar.ini naming quillmar-gpg, and a gpg in the working directory (put
+// first on PATH) that says it has started and then waits, as gpg does at its
+// pass phrase prompt.
+const std::string gpg_settings = "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender a@b\n";
+const std::string waiting_gpg = "#!/bin/sh\n: > gpg-started\nexec sleep 60\n";
+
+run_options adapter_interrupted() {
+    run_options options;
+    const char* path = std::getenv("PATH");
+    options.env = {{"PATH", std::string(".:") + (path ? path : "/usr/bin:/bin")}};
+    options.interrupt = interruption{"gpg-started", SIGINT, true};
+    return options;
+}
+
 // The file that `pgp_path ./not-executable` names.
 std::string not_executable() { return windows() ? "not-executable.exe" : "not-executable"; }
 
@@ -104,6 +126,8 @@ std::vector<fault> faults() {
     const std::string input = written(signing_input);
     const auto input_kept = std::pair{"pgp.tmp", std::optional(input)};
     const auto fixed_kept = std::pair{"pgp.asc", std::optional(std::string(stand_in::fixed_armor))};
+    // The file whose lock the run holds from before it writes pgp.tmp; it stays.
+    const auto lock_made = std::pair{"quillmar.lock", std::optional(std::string())};
     return {
         // The article.
         {"ArticleMissing", [](sandbox& box) { fs::remove(box.path("article")); }, sign, {},
@@ -144,6 +168,11 @@ std::vector<fault> faults() {
          start_with({{"quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"}}),
          "quillmar.exe: quillmar.ini line 2 gives sender no value.\n"},
 
+        {"SettingsWithCrLfLineEnds",
+         [](sandbox& box) { box.write("quillmar.ini", crlf(settings_text())); }, sign,
+         signer_mode("fixed"), "", 0,
+         start_with({{"quillmar.ini", crlf(settings_text())}, lock_made, {"signed", written(signed_by_fixed)}})},
+
         // The signing input.
         {"WorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
          as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
@@ -153,18 +182,18 @@ std::vector<fault> faults() {
              remove_mode(box, "pgp.tmp", all_write);
          },
          sign, as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1,
-         start_with({{"pgp.tmp", "an earlier signing input\n"}})},
+         start_with({lock_made, {"pgp.tmp", "an earlier signing input\n"}})},
         {"PgpTmpIsADirectory", [](sandbox& box) { fs::create_directory(box.path("pgp.tmp")); }, sign,
-         {}, "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
+         {}, "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({lock_made})},
         {"PgpTmpOverSizeLimit", [](sandbox& box) { box.write("article", big_body_article); }, sign,
          signer_mode("record", 50000), "quillmar.exe: could not write pgp.tmp.\n", 1,
-         start_with({{"article", big_body_article}, {"pgp.tmp", written(big_body_input).substr(0, 50000)}})},
+         start_with({lock_made, {"article", big_body_article}, {"pgp.tmp", written(big_body_input).substr(0, 50000)}})},
 
         // A stale pgp.asc that must not pass for this run's signature.
         {"StalePgpAscIsADirectory",
          [](sandbox& box) { fs::create_directories(box.path("pgp.asc/inside")); }, sign,
          signer_mode("record"), "quillmar.exe: could not delete pgp.asc left from an earlier run.\n", 1,
-         start_with({input_kept})},
+         start_with({lock_made, input_kept})},
         {"StalePgpAscInReadOnlyDirectory",
          [](sandbox& box) {
              box.write("pgp.tmp", "an earlier signing input\n");
@@ -179,7 +208,7 @@ std::vector<fault> faults() {
         {"SignerMissing",
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"); }, sign,
          {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
-         start_with({{"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept}),
+         start_with({lock_made, {"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept}),
          windows() ? "quillmar.exe: the signer ./no-such-signer could not be started: no such program "
                      "(./no-such-signer.exe).\n"
                    : "quillmar.exe: the signer ./no-such-signer could not be started: No such file or "
@@ -194,33 +223,35 @@ std::vector<fault> faults() {
              fs::permissions(box.path(not_executable()), fs::perms(0644));
          },
          sign, {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
-         start_with({{"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
+         start_with({lock_made, {"quillmar.ini", "pgp_path ./not-executable\nsender a@b\n"},
                      {not_executable(), "#!/bin/sh\ntouch pgp.asc\n"},
                      input_kept}),
          windows() ? "quillmar.exe: the signer ./not-executable could not be started: Bad EXE format for "
                      "./not-executable.exe.\n"
                    : "quillmar.exe: the signer ./not-executable could not be started: Permission denied.\n"},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
-         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({input_kept}),
+         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({lock_made, input_kept}),
          "quillmar.exe: the signer {signer} ended with exit status 1.\n"},
         {"SignerKilledWhileWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("killed"),
          "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", 1,
-         start_with({input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
+         start_with({lock_made, input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
+        {"SignerWritesCrLfLineEnds", [](sandbox&) {}, sign, signer_mode("crlf"), "", 0,
+         start_with({lock_made, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
         {"SignerWritesABlankDataLine", [](sandbox&) {}, sign, signer_mode("blank-line"),
          "quillmar.exe: pgp.asc has an empty line among its signature lines.\n", 1,
-         start_with({input_kept, {"pgp.asc", stand_in::armor_with_blank_line(input)}})},
+         start_with({lock_made, input_kept, {"pgp.asc", stand_in::armor_with_blank_line(input)}})},
 
         // The output.
         {"OutputDirectoryMissing", [](sandbox&) {}, {"article", "missing-dir/signed"},
          signer_mode("fixed"), "quillmar.exe: cannot open file missing-dir/signed for output.\n", 1,
-         start_with({input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept})},
         {"OutputIsADirectory", [](sandbox& box) { fs::create_directory(box.path("a-directory")); },
          {"article", "a-directory"}, signer_mode("fixed"),
          "quillmar.exe: cannot open file a-directory for output.\n", 1,
-         start_with({input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept})},
         {"OutputReadOnly", [](sandbox& box) { remove_mode(box, "signed", all_write); }, sign,
          as_unprivileged(signer_mode("fixed")), "quillmar.exe: cannot open file signed for output.\n", 1,
-         start_with({input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept})},
         {"OutputDirectoryNotWritable",
          [](sandbox& box) {
              fs::create_directory(box.path("out"));
@@ -229,10 +260,10 @@ std::vector<fault> faults() {
          },
          {"article", "out/signed"}, as_unprivileged(signer_mode("fixed")),
          "quillmar.exe: cannot open file out/signed for output.\n", 1,
-         start_with({{"out/signed", earlier_signed}, input_kept, fixed_kept})},
+         start_with({lock_made, {"out/signed", earlier_signed}, input_kept, fixed_kept})},
         {"OutputOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); }, sign,
          signer_mode("fixed", 10000), "quillmar.exe: cannot write file signed; it is left as it was.\n", 1,
-         start_with({{"article", big_header_article},
+         start_with({lock_made, {"article", big_header_article},
                      {"pgp.tmp", input},
                      fixed_kept})},
         {"OutputOnFullFileSystem",
@@ -243,21 +274,32 @@ std::vector<fault> faults() {
          },
          {"article", "small/signed"}, signer_mode("fixed"),
          "quillmar.exe: cannot write file small/signed; it is left as it was.\n", 1,
-         start_with({{"article", big_header_article + std::string(100000, 'b') + "\n"},
+         start_with({lock_made, {"article", big_header_article + std::string(100000, 'b') + "\n"},
                      {"small/signed", earlier_signed},
                      {"pgp.tmp", written(signing_input + std::string(100000, 'b') + "\n")},
                      fixed_kept})},
         {"OutputIsTheArticleOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); },
          {"article", "article"}, signer_mode("fixed", 10000),
          "quillmar.exe: cannot write file article; it is left as it was.\n", 1,
-         start_with({{"article", big_header_article}, {"pgp.tmp", input}, fixed_kept})},
+         start_with({lock_made, {"article", big_header_article}, {"pgp.tmp", input}, fixed_kept})},
 
         // Interrupted while the signer runs: no signed article is written,
         // the working files stay as they are for inspection.
         {"InterruptedWhileSigning", [](sandbox&) {}, sign, interrupted(SIGINT, true), "", 128 + SIGINT,
-         start_with({input_kept, {"signer-started", ""}})},
+         start_with({lock_made, input_kept, {"signer-started", ""}})},
         {"TerminatedWhileSigning", [](sandbox&) {}, sign, interrupted(SIGTERM, false), "",
-         128 + SIGTERM, start_with({input_kept, {"signer-started", ""}})},
+         128 + SIGTERM, start_with({lock_made, input_kept, {"signer-started", ""}})},
+        // Ctrl-C at gpg's pass phrase prompt: quillmar-gpg removes the new
+        // file it made for the armor.
+        {"AdapterInterruptedWhileGpgRuns",
+         [](sandbox& box) {
+             box.write("quillmar.ini", gpg_settings);
+             box.write("gpg", waiting_gpg);
+             fs::permissions(box.path("gpg"), fs::perms(0755));
+         },
+         sign, adapter_interrupted(), "", 128 + SIGINT,
+         start_with({{"quillmar.ini", gpg_settings}, lock_made, input_kept, {"gpg", waiting_gpg},
+                     {"gpg-started", ""}})},
     };
 }
 

@@ -98,7 +98,8 @@ protected:
 TEST_F(GnuPG, SignedArticleHasGnuPGsArmorAndPassesTheVerifier) {
     sandbox box;
     sign(box, admin);
-    EXPECT_EQ(box.files().size(), 3u) << "only quillmar.ini, the article and the signed article";
+    EXPECT_EQ(box.files().size(), 4u)
+        << "only quillmar.ini, the article, the signed article and the empty quillmar.lock";
 
     // The article's headers, X-Info, X-PGP-Sig with the armor lines, the body.
     const std::string signed_article = box.read("signed");

@@ -277,16 +277,24 @@ TEST(Run, WriteFailureOnPgpTmpIsReported) {
 }
 
 TEST(Run, OutputThatIsAWorkingFileIsRefusedBeforeSigning) {
-    for (const char* output : {"pgp.tmp", "pgp.asc", "./pgp.asc"}) {
-        SCOPED_TRACE(output);
+    struct row {
+        std::string output;
+        std::string working_file;
+    };
+    std::vector<row> rows = {
+        {"pgp.tmp", "pgp.tmp"}, {"pgp.asc", "pgp.asc"}, {"./pgp.asc", "pgp.asc"},
+        {"quillmar.lock", "quillmar.lock"}};
+    // Windows compares file names without letter case.
+    if (windows()) rows.insert(rows.end(), {{"PGP.TMP", "pgp.tmp"}, {"Pgp.Asc", "pgp.asc"}});
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.output);
         sandbox box;
         box.write_settings();
         box.write("article", article);
-        run_result r = box.run({"article", output}, signer_mode("record"));
+        run_result r = box.run({"article", c.output}, signer_mode("record"));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, written("quillmar.exe: cannot write output file " + std::string(output) +
-                             ": it is the working file " +
-                             std::filesystem::path(output).filename().string() + ".\n"));
+        EXPECT_EQ(r.out, written("quillmar.exe: cannot write output file " + c.output +
+                                 ": it is the working file " + c.working_file + ".\n"));
         EXPECT_EQ(box.files().size(), 2u);
     }
 }

@@ -206,6 +206,14 @@ std::map<std::string, std::string> sandbox::files() const {
 }
 
 run_result sandbox::run(const std::vector<std::string>& args, const run_options& options) const {
+    return start(args, options).wait();
+}
+
+run_result sandbox::run_command(std::vector<std::string> command, const run_options& options) const {
+    return start_command(std::move(command), options).wait();
+}
+
+started_run sandbox::start(const std::vector<std::string>& args, const run_options& options) const {
     std::vector<std::string> command;
     if (const char* runner = std::getenv("QUILLMAR_E2E_RUNNER"); runner && *runner)
         command.push_back(runner);
@@ -213,16 +221,19 @@ run_result sandbox::run(const std::vector<std::string>& args, const run_options&
     if (options.unprivileged && geteuid() == 0) program = runnable_unprivileged(program);
     command.push_back(program);
     command.insert(command.end(), args.begin(), args.end());
-    return run_command(std::move(command), options);
+    return start_command(std::move(command), options);
 }
 
-run_result sandbox::run_command(std::vector<std::string> command, const run_options& options) const {
+started_run sandbox::start_command(std::vector<std::string> command, const run_options& options) const {
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    // Each run its own file for its standard output, so that runs may overlap.
+    static unsigned serial = 0;
     std::string out_path = (std::filesystem::temp_directory_path() /
-                            ("quillmar-e2e-out-" + std::to_string(getpid()))).string();
+                            ("quillmar-e2e-out-" + std::to_string(getpid()) + "-" +
+                             std::to_string(serial++))).string();
     std::string err_path = out_path + "-err";
     const bool drop_root = options.unprivileged && geteuid() == 0;
     if (drop_root) {
@@ -263,36 +274,57 @@ run_result sandbox::run_command(std::vector<std::string> command, const run_opti
         execvp(argv[0], argv.data());
         _exit(127);
     }
-    int status = 0;
-    if (options.interrupt) {
-        // Both sides set the group, so that it exists before any signal is sent.
-        setpgid(pid, pid);
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        bool sent = false;
-        for (;;) {
-            pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid) break;
-            if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
-            if (!sent && exists(options.interrupt->when_exists)) {
-                kill(options.interrupt->whole_group ? -pid : pid, options.interrupt->signal);
-                sent = true;
-            } else if (std::chrono::steady_clock::now() > give_up) {
-                kill(-pid, SIGKILL);
-            }
-            usleep(2000);
-        }
-        // Whatever of the run is left, such as a signer whose caller was
-        // stopped, ends here.
-        kill(-pid, SIGKILL);
-    } else {
-        while (waitpid(pid, &status, 0) < 0) {
-        }
+    // Both sides set the group, so that it exists before any signal is sent.
+    if (options.interrupt) setpgid(pid, pid);
+    return started_run(*this, pid, std::move(out_path), options.interrupt);
+}
+
+started_run::started_run(const sandbox& box, pid_t pid, std::string out_path,
+                         std::optional<interruption> interrupt)
+    : box_(&box), pid_(pid), out_path_(std::move(out_path)), interrupt_(std::move(interrupt)) {}
+
+started_run::started_run(started_run&& other) noexcept
+    : box_(other.box_), pid_(std::exchange(other.pid_, -1)), out_path_(std::move(other.out_path_)),
+      interrupt_(std::move(other.interrupt_)) {}
+
+started_run::~started_run() {
+    if (pid_ < 0) return;
+    kill(pid_, SIGKILL);
+    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
+    std::error_code ec;
+    std::filesystem::remove(out_path_, ec);
+    std::filesystem::remove(out_path_ + "-err", ec);
+}
+
+run_result started_run::wait() {
+    if (pid_ < 0) throw std::logic_error("the run was waited for already");
+    const pid_t pid = std::exchange(pid_, -1);
+    int status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool sent = false;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) throw std::runtime_error("waitpid failed");
+        if (interrupt_ && !sent && box_->exists(interrupt_->when_exists)) {
+            kill(interrupt_->whole_group ? -pid : pid, interrupt_->signal);
+            sent = true;
+        } else if (std::chrono::steady_clock::now() > give_up) {
+            kill(interrupt_ ? -pid : pid, SIGKILL);
+        }
+        usleep(2000);
+    }
+    // Whatever of an interrupted run is left, such as a signer whose caller
+    // was stopped, ends here.
+    if (interrupt_) kill(-pid, SIGKILL);
     run_result result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    for (auto [path, text] : {std::pair{&out_path, &result.out}, std::pair{&err_path, &result.err}}) {
+    std::string err_path = out_path_ + "-err";
+    for (auto [path, text] : {std::pair{&out_path_, &result.out}, std::pair{&err_path, &result.err}}) {
         std::ifstream in(*path, std::ios::binary);
         text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        in.close();
         std::filesystem::remove(*path);
     }
     return result;

@@ -86,6 +86,31 @@ const char* not_under_wine(const run_options& options);
 // backslashes.
 std::string program_path(const std::filesystem::path& path);
 
+class sandbox;
+
+// A run started without waiting for it, with its own captured standard
+// output, so that runs can overlap. Destroyed without wait(), it is killed.
+class started_run {
+public:
+    started_run(const sandbox& box, pid_t pid, std::string out_path, std::optional<interruption> interrupt);
+    started_run(started_run&& other) noexcept;
+    started_run& operator=(started_run&&) = delete;
+    ~started_run();
+
+    pid_t pid() const { return pid_; }
+
+    // Waits for the run to end (sending the interruption when its file
+    // appears) and returns what it did. A run still going after 120 seconds
+    // is killed (SIGKILL), and shows as such in its status.
+    run_result wait();
+
+private:
+    const sandbox* box_;
+    pid_t pid_;
+    std::string out_path_;
+    std::optional<interruption> interrupt_;
+};
+
 class sandbox {
 public:
     sandbox();
@@ -119,6 +144,10 @@ public:
 
     // Runs `command` (a program and its arguments) in this directory.
     run_result run_command(std::vector<std::string> command, const run_options& options = {}) const;
+
+    // As run and run_command, without waiting for the run to end.
+    started_run start(const std::vector<std::string>& args, const run_options& options = {}) const;
+    started_run start_command(std::vector<std::string> command, const run_options& options = {}) const;
 
 private:
     std::filesystem::path dir_;

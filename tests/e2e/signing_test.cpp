@@ -21,6 +21,7 @@ TEST(Signing, SignsTheArticleAndRemovesTheWorkingFiles) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
                                   {"article", article},
+                                  {"quillmar.lock", ""},
                                   {"signed", written(signed_by_fixed)}}));
 }
 
@@ -127,6 +128,7 @@ TEST(Signing, OutputMayBeTheArticleItself) {
     run_result r = box.run({"article", "article"}, signer_mode("fixed"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
+                                  {"quillmar.lock", ""},
                                   {"article", written(signed_by_fixed)}}));
 }
 
@@ -143,6 +145,7 @@ TEST(Signing, PathsWithLettersBeyondAsciiNameTheFilesGiven) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
                                   {"\u00e1rt\u00edcle", article},
+                                  {"quillmar.lock", ""},
                                   {"\u00e9/s\u00edgned", written(signed_by_fixed)}}));
 }
 
@@ -291,6 +294,7 @@ TEST(Signing, WriteFailureOnTheOutputLeavesTheExistingFileUntouched) {
         files after = box.files();
         after.erase("pgp.tmp");
         after.erase("pgp.asc");
+        EXPECT_EQ(after.extract("quillmar.lock").mapped(), "");
         EXPECT_EQ(after, before) << "no temporary file left, nothing changed";
     }
 }

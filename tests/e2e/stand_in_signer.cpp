@@ -13,6 +13,9 @@
 //   killed       as half, then is killed before it writes more (SIGKILL; on
 //                Windows TerminateProcess)
 //   blank-line   as pgp2 with an empty line among the data lines
+//   slow         as pgp2, but waits a tenth of a second between reading FILE
+//                and writing pgp.asc, so that a run sharing the directory
+//                would have its turn at the working files in between
 //   wait         writes signer-started and nothing else, then waits until it
 //                is stopped, its caller has ended, or 30 seconds have passed
 #include <chrono>
@@ -87,6 +90,9 @@ int main(int argc, char** argv) {
 #endif
     } else if (mode == "blank-line") {
         write_all("pgp.asc", stand_in::armor_with_blank_line(input));
+    } else if (mode == "slow") {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        write_all("pgp.asc", stand_in::pgp2_armor(input));
     } else if (mode == "crlf") {
         std::string armor;
         for (char c : stand_in::pgp2_armor(input)) armor += c == '\n' ? "\r\n" : std::string(1, c);

@@ -47,18 +47,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(version.find_first_of("\n:") == std::string::npos);
 
     // Every signature line is a continuation line that carries something: a
-    // tab, text, a line feed. Each is a whole line of the armor, in order.
+    // tab, text, a line feed. Each is a whole line of the armor, in order,
+    // whose line end there is a line feed or a CR LF pair.
     FUZZ_CHECK(!signature.empty() && signature.back() == '\n');
     std::size_t armor_pos = 0;
     for (std::string_view line : fuzz::lines_of(signature)) {
         FUZZ_CHECK(line.front() == '\t');
-        const std::string_view data_line = line.substr(1);
-        FUZZ_CHECK(!blank(data_line.substr(0, data_line.size() - 1)));
-        std::size_t at = armor.find(data_line, armor_pos);
-        while (at != std::string_view::npos && at != 0 && armor[at - 1] != '\n')
-            at = armor.find(data_line, at + 1);
+        const std::string_view text = line.substr(1, line.size() - 2);
+        FUZZ_CHECK(!blank(text));
+        auto whole_line_at = [&](std::size_t at) {
+            if (at != 0 && armor[at - 1] != '\n') return false;
+            const std::string_view rest = armor.substr(at + text.size());
+            return rest.starts_with("\n") || rest.starts_with("\r\n");
+        };
+        std::size_t at = armor.find(text, armor_pos);
+        while (at != std::string_view::npos && !whole_line_at(at)) at = armor.find(text, at + 1);
         FUZZ_CHECK(at != std::string_view::npos);
-        armor_pos = at + data_line.size();
+        armor_pos = at + text.size();
     }
 
     quillmar::article a;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/replacement_file.h"
 #include "common/text_file.h"
 #include "gpg_adapter/sign_command.h"
 #include "platform/platform.h"
@@ -30,37 +31,29 @@ void tell_gpg_the_terminal() {
 
 int sign(const gpg_adapter::sign_request& request) {
     const std::string target = gpg_adapter::armor_path_for(request.file);
-    std::string temp;
-    std::FILE* reserved = platform::create_file_beside(target, temp);
-    if (reserved == nullptr) return fail("cannot create a file beside " + target + ".");
-    std::fclose(reserved);
+    replacement_file armor_file(target);
+    if (!armor_file.is_open()) return fail("cannot create a file beside " + target + ".");
+    const std::string& temp = armor_file.path();
+    armor_file.writer().close(); // gpg writes the file by its name
 
     tell_gpg_the_terminal();
     int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp)).status();
-    if (status != 0) {
-        platform::delete_file(temp);
-        return status == -1 ? fail("cannot run gpg.") : status;
-    }
+    if (status != 0) return status == -1 ? fail("cannot run gpg.") : status;
 
     std::string armor;
-    if (read_text_file(temp, armor) != read_status::ok) {
-        platform::delete_file(temp);
+    if (read_text_file(temp, armor) != read_status::ok)
         return fail("cannot read the armor gpg wrote.");
-    }
-    if (!gpg_adapter::make_version_one_word(armor)) {
-        platform::delete_file(temp);
+    if (!gpg_adapter::make_version_one_word(armor))
         return fail("gpg wrote no Version header on the armor's second line.");
-    }
-    if (!write_text_file(temp, armor) || !platform::replace_file(temp, target)) {
-        platform::delete_file(temp);
-        return fail("cannot write " + target + ".");
-    }
+    if (!armor_file.rewrite(armor) || !armor_file.commit()) return fail("cannot write " + target + ".");
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // An interrupt (Ctrl-C at gpg's pass phrase prompt) removes the new armor file.
+    platform::prepare_process();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
     if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");

@@ -1,0 +1,50 @@
+// A new file beside a path that takes the path's place whole, or not at all.
+// The signed article and quillmar-gpg's armor are written this way, so that
+// a failure, an interrupt or a power cut never leaves a half-written file
+// under the path.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/text_file.h"
+
+namespace quillmar {
+
+class replacement_file {
+public:
+    // Creates the new file beside `target` (see platform::create_file_beside),
+    // open for writing. Until it is committed or destroyed, SIGINT, SIGTERM
+    // and SIGHUP remove it before they end the process (where
+    // platform::prepare_process has set that up).
+    explicit replacement_file(std::string target);
+    // Removes the new file unless it was committed.
+    ~replacement_file();
+    replacement_file(const replacement_file&) = delete;
+    replacement_file& operator=(const replacement_file&) = delete;
+
+    // False when the new file could not be created.
+    bool is_open() const { return !path_.empty(); }
+    // The new file's name, for a program that writes it by name.
+    const std::string& path() const { return path_; }
+    text_writer& writer() { return out_; }
+
+    // Empties the new file and writes `text` into it, for text that another
+    // program wrote there first. False when that fails.
+    bool rewrite(std::string_view text);
+
+    // Flushes the new file to the disk, closes it and renames it over the
+    // target, then flushes the target's directory: after a power cut the
+    // target is the old file or the whole new one. False when any of it
+    // fails; then the new file is removed and the target is as it was.
+    bool commit();
+
+private:
+    void discard();
+
+    std::string target_;
+    std::string path_;
+    text_writer out_;
+};
+
+}  // namespace quillmar

@@ -1,0 +1,98 @@
+#include "common/replacement_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReplacementFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("quillmar-replacement-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        target_ = (dir_ / "target").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    static void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
+
+    fs::path dir_;
+    std::string target_;
+};
+
+TEST_F(ReplacementFile, CommitPutsTheNewFileInPlaceWithTheOldMode) {
+    write(target_, "the old text, longer than the new\n");
+    fs::permissions(target_, fs::perms(0640));
+    {
+        replacement_file file(target_);
+        ASSERT_TRUE(file.is_open());
+        EXPECT_EQ(fs::path(file.path()).parent_path(), dir_);
+        file.writer().write("new ").write("text\n");
+        EXPECT_EQ(read(target_), "the old text, longer than the new\n") << "replaced before commit";
+        EXPECT_TRUE(file.commit());
+    }
+    EXPECT_EQ(read(target_), "new text\n");
+    EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0640));
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ReplacementFile, WithoutCommitNothingChangesAndNothingIsLeft) {
+    write(target_, "old\n");
+    {
+        replacement_file file(target_);
+        ASSERT_TRUE(file.is_open());
+        file.writer().write("half of the new");
+    }
+    EXPECT_EQ(read(target_), "old\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ReplacementFile, RewriteReplacesWhatAnotherWriterLeft) {
+    replacement_file file(target_);
+    ASSERT_TRUE(file.is_open());
+    file.writer().close();
+    write(file.path(), "what another program wrote, at length\n");
+    ASSERT_TRUE(file.rewrite("short\n"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_EQ(read(target_), "short\n");
+    EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(ReplacementFile, FailuresLeaveTheTargetAndNoNewFile) {
+    replacement_file nowhere((dir_ / "missing" / "target").string());
+    EXPECT_FALSE(nowhere.is_open());
+    EXPECT_FALSE(nowhere.commit());
+
+    // A rename over a directory that holds a file fails.
+    fs::create_directories(dir_ / "target" / "inside");
+    {
+        replacement_file file(target_);
+        ASSERT_TRUE(file.is_open());
+        file.writer().write("text\n");
+        EXPECT_FALSE(file.commit());
+        EXPECT_FALSE(file.commit()) << "a failed commit is final";
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ / "target" / "inside"));
+    EXPECT_EQ(entries(), 1u);
+}
+
+}  // namespace
+}  // namespace quillmar

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/fresh_directory_for_tests.h"
+#include "platform/platform.h"
+
+namespace quillmar::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// True when another process takes the lock on `path` within `seconds`.
+bool another_process_locks(const fs::path& path, unsigned seconds) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(seconds);
+        file_lock lock(path.string());
+        _exit(lock.status() == file_lock::state::held ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(FileLock, AnotherProcessWaitsUntilItIsReleased) {
+    const fs::path dir = fresh_directory("lock", "wait");
+    {
+        file_lock lock((dir / "lock").string());
+        ASSERT_EQ(lock.status(), file_lock::state::held);
+        EXPECT_FALSE(another_process_locks(dir / "lock", 1)) << "the lock is shared";
+        EXPECT_TRUE(another_process_locks(dir / "other-lock", 10)) << "another file waits for this one";
+    }
+    EXPECT_TRUE(another_process_locks(dir / "lock", 10)) << "the lock outlives its holder";
+    EXPECT_TRUE(fs::exists(dir / "lock")) << "the lock file stays";
+    fs::remove_all(dir);
+}
+
+TEST(FileLock, EndsWithAKilledHolder) {
+    const fs::path dir = fresh_directory("lock", "killed");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        file_lock lock((dir / "lock").string());
+        if (write(ready[1], "x", 1) != 1) _exit(1);
+        for (;;) pause();
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_FALSE(another_process_locks(dir / "lock", 1));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    EXPECT_TRUE(another_process_locks(dir / "lock", 10));
+    close(ready[0]);
+    close(ready[1]);
+    fs::remove_all(dir);
+}
+
+TEST(FileLock, ProgramsTheHolderStartsDoNotKeepIt) {
+    const fs::path dir = fresh_directory("lock", "inherit");
+    {
+        file_lock lock((dir / "lock").string());
+        // The shell ends at once; the program it leaves running would keep
+        // an inherited lock for two seconds more.
+        ASSERT_EQ(run_program("/bin/sh", {"-c", "sleep 2 >/dev/null 2>&1 &"}).status(), 0);
+    }
+    EXPECT_TRUE(another_process_locks(dir / "lock", 1));
+    fs::remove_all(dir);
+}
+
+TEST(FileLock, WhatStopsIt) {
+    const fs::path dir = fresh_directory("lock", "fails");
+    fs::create_directory(dir / "a-directory");
+    EXPECT_EQ(file_lock((dir / "a-directory").string()).status(), file_lock::state::failed);
+    EXPECT_EQ(file_lock((dir / "missing" / "lock").string()).status(), file_lock::state::failed);
+
+    // A directory that takes no new file: checked as the user nobody when
+    // run as root, who passes over permissions.
+    fs::create_directory(dir / "read-only");
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(dir / "read-only", fs::perms(0555));
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        file_lock lock((dir / "read-only" / "lock").string());
+        _exit(lock.status() == file_lock::state::cannot_create ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    fs::permissions(dir / "read-only", fs::perms(0755));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quillmar::platform
