@@ -56,7 +56,7 @@ ctest_suite() {
 }
 
 ctest_suite build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=ON \
-  -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=OFF -DQUILLMAR_FUZZ=OFF
+  -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=OFF -DQUILLMAR_FUZZ=OFF -DQUILLMAR_STATIC_LIBC=OFF
 
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest_suite sanitize build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUILLMAR_TESTS=ON \

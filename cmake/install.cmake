@@ -1,17 +1,89 @@
-# Installation and the Debian package: the programs in bin/, their manual
-# pages in share/man/man1/, a commented sample quillmar.ini and the example
-# articles in share/doc/quillmar/.
+# Installation and the packages.
+#
+# On Linux (and any POSIX system): the programs in bin/, their manual pages,
+# compressed, in share/man/man1/, and in share/doc/quillmar/ a commented
+# sample quillmar.ini, the example articles, the README, the copyright file
+# and the changelog. `cpack -G DEB` makes the Debian package of that.
+#
+# For Windows: everything in one folder, which `cpack -G ZIP` zips: the three
+# programs, the sample quillmar.ini with CR LF line ends, the example
+# articles, the README and the LICENSE.
 include(GNUInstallDirs)
 
-install(TARGETS ${QUILLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-
-file(GLOB QUILLMAR_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
-install(FILES ${QUILLMAR_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
 file(GLOB QUILLMAR_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.article)
-install(FILES ${PROJECT_SOURCE_DIR}/examples/quillmar.ini ${QUILLMAR_EXAMPLES}
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/examples/quillmar.ini ${PROJECT_SOURCE_DIR}/LICENSE)
+
+if(WIN32)
+  install(TARGETS ${QUILLMAR_PROGRAMS} RUNTIME DESTINATION .)
+
+  # The sample settings as a Windows user edits them: CR LF line ends, and
+  # the signer named as it is in the folder, quillmar-gpg.exe.
+  file(READ ${PROJECT_SOURCE_DIR}/examples/quillmar.ini QUILLMAR_SAMPLE_INI)
+  string(REPLACE "\npgp_path quillmar-gpg\n" "\npgp_path quillmar-gpg.exe\n"
+         QUILLMAR_WINDOWS_INI "${QUILLMAR_SAMPLE_INI}")
+  if(QUILLMAR_WINDOWS_INI STREQUAL QUILLMAR_SAMPLE_INI)
+    message(FATAL_ERROR "examples/quillmar.ini has no line \"pgp_path quillmar-gpg\" to name quillmar-gpg.exe in")
+  endif()
+  string(REPLACE "\n" "\r\n" QUILLMAR_WINDOWS_INI "${QUILLMAR_WINDOWS_INI}")
+  file(WRITE ${PROJECT_BINARY_DIR}/windows/quillmar.ini "${QUILLMAR_WINDOWS_INI}")
+
+  install(FILES ${PROJECT_BINARY_DIR}/windows/quillmar.ini ${QUILLMAR_EXAMPLES}
+                ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION .)
+else()
+  install(TARGETS ${QUILLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # The copyright file in Debian's machine-readable format, made from LICENSE:
+  # its first line names the holders, the paragraphs after it are the terms.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE QUILLMAR_LICENSE)
+  if(NOT QUILLMAR_LICENSE MATCHES "^Copyright \\(c\\) ([^\n]+)\n\n(.+)$")
+    message(FATAL_ERROR "LICENSE does not begin with a line \"Copyright (c) YEAR HOLDERS\" and an empty line")
+  endif()
+  set(QUILLMAR_COPYRIGHT_HOLDERS "${CMAKE_MATCH_1}")
+  string(STRIP "${CMAKE_MATCH_2}" QUILLMAR_LICENSE_TERMS)
+  string(REPLACE "\n\n" "\n.\n" QUILLMAR_LICENSE_TERMS "${QUILLMAR_LICENSE_TERMS}")
+  string(REPLACE "\n" "\n " QUILLMAR_LICENSE_TERMS "${QUILLMAR_LICENSE_TERMS}")
+  file(WRITE ${PROJECT_BINARY_DIR}/doc/copyright
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: quillmar
+
+Files: *
+Copyright: ${QUILLMAR_COPYRIGHT_HOLDERS}
+License: ISC
+ ${QUILLMAR_LICENSE_TERMS}
+")
+
+  # Manual pages and the changelog compressed as Debian installs them: with
+  # the most compression, and without a name or time stamp in the header, so
+  # that the same sources give the same bytes.
+  find_program(QUILLMAR_GZIP gzip REQUIRED)
+  set(QUILLMAR_COMPRESSED)
+  function(quillmar_compress source dir)
+    file(MAKE_DIRECTORY ${dir})
+    get_filename_component(name ${source} NAME)
+    add_custom_command(OUTPUT ${dir}/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E copy ${source} ${dir}/${name}
+      COMMAND ${QUILLMAR_GZIP} -9nf ${dir}/${name}
+      DEPENDS ${source}
+      COMMENT "Compressing ${name}"
+      VERBATIM)
+    set(QUILLMAR_COMPRESSED ${QUILLMAR_COMPRESSED} ${dir}/${name}.gz PARENT_SCOPE)
+  endfunction()
+  file(GLOB QUILLMAR_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+  foreach(page IN LISTS QUILLMAR_MAN_PAGES)
+    quillmar_compress(${page} ${PROJECT_BINARY_DIR}/man)
+  endforeach()
+  set(QUILLMAR_MAN_PAGES_GZ ${QUILLMAR_COMPRESSED})
+  quillmar_compress(${PROJECT_SOURCE_DIR}/packaging/changelog ${PROJECT_BINARY_DIR}/doc)
+  add_custom_target(quillmar_compressed_docs ALL DEPENDS ${QUILLMAR_COMPRESSED})
+
+  install(FILES ${QUILLMAR_MAN_PAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/quillmar.ini ${QUILLMAR_EXAMPLES}
+                ${PROJECT_SOURCE_DIR}/README.md
+                ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 set(CPACK_PACKAGE_NAME quillmar)
 set(CPACK_PACKAGE_VENDOR "quillmar developers")
@@ -22,11 +94,27 @@ set(CPACK_PACKAGE_DESCRIPTION
 that news servers can check who issued it: it signs six of its headers and
 its body with PGP and adds the X-Info and X-PGP-Sig headers. quillmar-gpg
 lets it sign with GnuPG, and quillmar-verify checks a signed article.")
-set(CPACK_DEBIAN_PACKAGE_SECTION news)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "gnupg")
-# The C and C++ runtimes the programs link against are added from the binaries.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SECTION news)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "gnupg")
+  # The C library the programs link against is added from the binaries.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  if(QUILLMAR_STATIC_LIBC)
+    # Debian wants the C library shared: no package of this build.
+    file(WRITE ${PROJECT_BINARY_DIR}/cpack-refuse-deb.cmake
+"if(CPACK_GENERATOR STREQUAL \"DEB\")
+  message(FATAL_ERROR \"this build links the C library statically (QUILLMAR_STATIC_LIBC=ON), which a Debian package must not: configure with -DQUILLMAR_STATIC_LIBC=OFF\")
+endif()
+")
+    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-refuse-deb.cmake)
+  endif()
+endif()
 include(CPack)

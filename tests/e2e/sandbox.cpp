@@ -22,12 +22,12 @@ extern char** environ;
 
 namespace e2e {
 
-namespace {
-
 std::string from_env(const char* name, const char* fallback) {
     const char* value = std::getenv(name);
     return value && *value ? value : fallback;
 }
+
+namespace {
 
 // True when other users, such as nobody, can run `program` where it is:
 // every directory above it (by its path as given and by its real path) and

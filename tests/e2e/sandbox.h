@@ -54,6 +54,9 @@ inline run_options signer_mode(const std::string& mode,
 // The user nobody, as whom unprivileged runs are made when the tests run as root.
 inline constexpr uid_t unprivileged_id = 65534;
 
+// The environment variable `name`, or `fallback` when it is unset or empty.
+std::string from_env(const char* name, const char* fallback);
+
 // The program under test and the stand-in signer. QUILLMAR_E2E_BIN,
 // QUILLMAR_E2E_SIGNER and QUILLMAR_E2E_RUNNER (a program that runs the
 // binary, such as an emulator) override the paths the build compiled in.

@@ -78,12 +78,17 @@ inline std::string pgp2_armor(std::string_view input) {
            "-----END PGP MESSAGE-----\n";
 }
 
-// The start of pgp2_armor, as a signer leaves it when it stops half-way: up
-// to the end of the first line that ends after byte 60.
-inline std::string half_armor(std::string_view input) {
-    std::string armor = pgp2_armor(input);
+// The start of `armor`, as a signer leaves it when it stops half-way: up to
+// the end of the first line that ends after byte 60.
+inline std::string half_armor_of(const std::string& armor) {
     return armor.substr(0, armor.find('\n', 60) + 1);
 }
+
+// The start of pgp2_armor, as half_armor_of cuts it.
+inline std::string half_armor(std::string_view input) { return half_armor_of(pgp2_armor(input)); }
+
+// The GnuPG version that the stand-in for gpg says it is.
+inline constexpr const char* gpg_version = "2.2.40";
 
 // pgp2_armor with an empty line after its first data line.
 inline std::string armor_with_blank_line(std::string_view input) {

@@ -1,24 +1,66 @@
 #!/usr/bin/env bash
-# Installs the build into a staging directory and builds the Debian package,
-# then checks that both hold every program with its manual page, that the
-# pages render without a warning, and that the package depends on gnupg.
-# Usage: check.sh BUILD_DIR PROGRAM...
+# Checks the installation and the packages.
+#
+# check.sh BUILD_DIR PROGRAM...
+#   Installs the Linux build into a staging directory and builds the Debian
+#   package, then checks that both hold every program with its compressed
+#   manual page, that the pages render without a warning, that the package
+#   depends on gnupg and carries the copyright file and the changelog, and
+#   that lintian finds nothing in it (no error, no warning).
+# check.sh --zip BUILD_DIR PROGRAM...
+#   Makes the zip of the Windows build (cpack -G ZIP) and checks that its one
+#   folder holds every program's .exe, the sample quillmar.ini with CR LF
+#   line ends naming quillmar-gpg.exe, the example articles, the README and
+#   the LICENSE, and nothing else.
 set -euo pipefail
+zip=false
+if [ "${1:-}" = --zip ]; then
+  zip=true
+  shift
+fi
 build=$1
 shift
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "install check: $*" >&2; exit 1; }
+examples=(newgroup.article rmgroup.article checkgroups.article)
+
+if $zip; then
+  (cd "$build" && cpack -G ZIP -B "$stage/package" >/dev/null)
+  archive=$(ls "$stage"/package/quillmar-*.zip)
+  folder=$(basename "$archive" .zip)
+  mkdir "$stage/unpacked"
+  (cd "$stage/unpacked" && cmake -E tar xf "$archive")
+  expected=()
+  for program in "$@"; do expected+=("$folder/$program.exe"); done
+  expected+=("$folder/quillmar.ini" "$folder/README.md" "$folder/LICENSE")
+  for doc in "${examples[@]}"; do expected+=("$folder/$doc"); done
+  found=$(cd "$stage/unpacked" && find . -type f | sed 's|^\./||' | sort)
+  [ "$found" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
+    fail "the zip holds"$'\n'"$found"$'\n'"instead of"$'\n'"$(printf '%s\n' "${expected[@]}" | sort)"
+  ini=$stage/unpacked/$folder/quillmar.ini
+  grep -q $'^pgp_path quillmar-gpg.exe\r$' "$ini" || fail "quillmar.ini does not name quillmar-gpg.exe"
+  [ "$(grep -c $'\r$' "$ini")" = "$(wc -l <"$ini")" ] || fail "quillmar.ini has a line without CR LF"
+  [ "$(tr -d '\r' <"$ini")" = "$(sed 's/^pgp_path quillmar-gpg$/&.exe/' "$source_dir/examples/quillmar.ini")" ] ||
+    fail "quillmar.ini differs from examples/quillmar.ini by more than the signer's name"
+  for file in README.md LICENSE "${examples[@]/#/examples/}"; do
+    cmp -s "$stage/unpacked/$folder/$(basename "$file")" "$source_dir/$file" ||
+      fail "$(basename "$file") in the zip differs from $file"
+  done
+  echo "install check: ${*} zipped in $folder"
+  exit 0
+fi
 
 cmake --install "$build" --prefix "$stage/usr" >/dev/null
 for program in "$@"; do
   [ -x "$stage/usr/bin/$program" ] || fail "bin/$program not installed"
-  page="$stage/usr/share/man/man1/$program.1"
-  [ -f "$page" ] || fail "manual page $program.1 not installed"
+  page="$stage/usr/share/man/man1/$program.1.gz"
+  [ -f "$page" ] || fail "manual page $program.1.gz not installed"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
 done
-for doc in quillmar.ini newgroup.article rmgroup.article checkgroups.article; do
+for doc in quillmar.ini "${examples[@]}" README.md copyright changelog.gz; do
   [ -f "$stage/usr/share/doc/quillmar/$doc" ] || fail "share/doc/quillmar/$doc not installed"
 done
 
@@ -29,6 +71,19 @@ dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )gnupg(,|$| )' || fail "package does
 listing=$(dpkg-deb -c "$deb")
 for program in "$@"; do
   grep -q " ./usr/bin/$program\$" <<<"$listing" || fail "package lacks usr/bin/$program"
-  grep -q " ./usr/share/man/man1/$program.1" <<<"$listing" || fail "package lacks $program.1"
+  grep -q " ./usr/share/man/man1/$program.1.gz\$" <<<"$listing" || fail "package lacks $program.1.gz"
 done
-echo "install check: ${*} installed and packaged"
+for doc in copyright changelog.gz; do
+  grep -q " ./usr/share/doc/quillmar/$doc\$" <<<"$listing" || fail "package lacks usr/share/doc/quillmar/$doc"
+done
+# The changelog's latest entry is this version.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/quillmar/changelog.gz | gzip -dc | head -1 |
+  grep -q "^quillmar ($version) " || fail "the changelog's latest entry is not version $version"
+
+command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
+# Every tag lintian shows by default is an error or a warning; overrides are
+# not honoured, so that nothing is hidden.
+findings=$(lintian --no-override "$deb" 2>&1 | grep -v '^running with root privileges' || true)
+[ -z "$findings" ] || fail "lintian reports:"$'\n'"$findings"
+echo "install check: ${*} installed and packaged; lintian finds nothing"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds quillmar.exe and the stand-in signer with MinGW-w64 and runs the
-# end-to-end suite against them under Wine. The test binary itself is the
-# one built for this machine; the environment tells it what to run.
+# Builds quillmar.exe, quillmar-gpg.exe, quillmar-verify.exe and the
+# stand-ins for the signer and for gpg with MinGW-w64, checks the zip that
+# `cpack -G ZIP` makes of the programs, and runs the end-to-end suite against
+# them under Wine. The test binary itself is the one built for this machine;
+# the environment tells it what to run.
 # Needs x86_64-w64-mingw32-g++ and wine, besides what ./test.sh needs.
 # With QUILLMAR_WINDOWS_REPORT set, the tests' results are also written to
 # that file as a JUnit report (GoogleTest's XML).
@@ -12,21 +14,26 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 # The same options as ./test.sh's build, so that neither undoes the other's.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=ON \
-  -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=OFF -DQUILLMAR_FUZZ=OFF
+  -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=OFF -DQUILLMAR_FUZZ=OFF -DQUILLMAR_STATIC_LIBC=OFF
 cmake --build build -j"$jobs" --target quillmar_e2e_tests
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQUILLMAR_TESTS=OFF -DQUILLMAR_STAND_IN_SIGNER=ON -DQUILLMAR_WERROR=ON
 cmake --build build-windows -j"$jobs"
 
-# quillmar.exe runs on its own: it may import Windows' DLLs, none of the
+# Each program runs on its own: it may import Windows' DLLs, none of the
 # MinGW runtime's (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
-for exe in build-windows/quillmar.exe build-windows/stand_in_signer.exe; do
+for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
+           build-windows/tools/quillmar-verify.exe build-windows/stand_in_signer.exe \
+           build-windows/stand-in-gpg/gpg.exe; do
   if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name: lib'; then
     echo "run.sh: $exe needs a MinGW runtime DLL" >&2
     exit 1
   fi
 done
+
+# The zip for Windows users, as the README makes it.
+tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify
 
 # A Wine prefix of its own, made once; no Mono or Gecko installer, no
 # debugging output mixed into what the program writes.
@@ -57,5 +64,8 @@ status=0
 QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
   QUILLMAR_E2E_BIN="$root/build-windows/quillmar.exe" \
   QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
+  QUILLMAR_E2E_GPG_ADAPTER="$root/build-windows/tools/quillmar-gpg.exe" \
+  QUILLMAR_E2E_VERIFY="$root/build-windows/tools/quillmar-verify.exe" \
+  QUILLMAR_E2E_STAND_IN_GPG="$root/build-windows/stand-in-gpg/gpg.exe" \
   build/tests/quillmar_e2e_tests "${report[@]}" || status=$?
 exit "$status"

@@ -1,0 +1,218 @@
+// The chain that signs with GnuPG: quillmar runs quillmar-gpg, which finds
+// gpg on PATH and runs it. Here gpg is the stand-in built for the tests, in
+// a directory of its own, so these run without GnuPG. Under Wine they show
+// that quillmar-gpg.exe quotes each argument for gpg.exe by the Windows
+// rules: paths with spaces and the characters cmd.exe would act on arrive
+// whole.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "sandbox.h"
+#include "stand_in_armor.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// quillmar-gpg, quillmar-verify and the stand-in gpg; under Wine the .exe
+// files, named by run.sh.
+fs::path adapter() { return fs::absolute(from_env("QUILLMAR_E2E_GPG_ADAPTER", QUILLMAR_GPG)); }
+fs::path verifier() { return fs::absolute(from_env("QUILLMAR_E2E_VERIFY", QUILLMAR_VERIFY)); }
+fs::path stand_in_gpg() { return fs::absolute(from_env("QUILLMAR_E2E_STAND_IN_GPG", STAND_IN_GPG)); }
+
+// Run options with these directories, and no other, as the programs' PATH.
+run_options path_of(const std::vector<fs::path>& dirs) {
+    std::string path;
+    for (const fs::path& dir : dirs) path += (path.empty() ? "" : windows() ? ";" : ":") + program_path(dir);
+    run_options options;
+    // Wine makes a Windows program's PATH from the prefix's and WINEPATH;
+    // the one of this process does not reach it.
+    options.env = {{windows() ? "WINEPATH" : "PATH", path}};
+    return options;
+}
+
+// Every call of the stand-in gpg recorded in `box`: its arguments, then its
+// working directory.
+std::vector<std::vector<std::string>> gpg_calls(const sandbox& box) {
+    std::vector<std::vector<std::string>> calls(1);
+    const std::string text = box.exists("gpg-calls.txt") ? box.read("gpg-calls.txt") : "";
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line == "-- end of call --")
+            calls.emplace_back();
+        else
+            calls.back().push_back(line);
+    }
+    calls.pop_back();
+    return calls;
+}
+
+// The call that signed: the one with --output.
+std::vector<std::string> signing_call(const sandbox& box) {
+    for (const std::vector<std::string>& call : gpg_calls(box))
+        for (const std::string& arg : call)
+            if (arg == "--output") return call;
+    ADD_FAILURE() << "gpg was not asked to sign";
+    return {};
+}
+
+// The value after `option` in `call`, or "".
+std::string value_of(const std::vector<std::string>& call, const std::string& option) {
+    for (std::size_t i = 0; i + 1 < call.size(); ++i)
+        if (call[i] == option) return call[i + 1];
+    return "";
+}
+
+// True when `call` hands gpg `user_id` whole, as it stands or as an e-mail
+// address in angle brackets.
+bool names_user(const std::vector<std::string>& call, const std::string& user_id) {
+    for (const std::string& arg : call)
+        if (arg == user_id || arg == "<" + user_id + ">") return true;
+    return false;
+}
+
+// An e-mail address that cmd.exe would read as commands and pipes.
+const std::string shell_user = "a&b|c%d^e@example.org";
+
+std::string adapter_name() { return windows() ? "quillmar-gpg.exe" : "quillmar-gpg"; }
+
+TEST(GpgChain, QuillmarSignsThroughQuillmarGpgAndGpgOnPath) {
+    sandbox box;
+    box.write("quillmar.ini", "pgp_path " + adapter_name() + "\nsender " + shell_user + "\n");
+    box.write("article", article);
+    run_result r = box.run({"article", "signed"}, path_of({adapter().parent_path(), stand_in_gpg().parent_path()}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+
+    // The article signed with the stand-in's armor of pgp.tmp, under the
+    // version of gpg that quillmar-gpg made one word.
+    const std::string signed_article = box.exists("signed") ? box.read("signed") : "";
+    const std::string sig = "X-PGP-Sig: ";
+    const std::size_t at = signed_article.find(sig);
+    ASSERT_NE(at, std::string::npos) << signed_article;
+    const std::string version =
+        signed_article.substr(at + sig.size(), signed_article.find(' ', at + sig.size()) - at - sig.size());
+    EXPECT_NE(version.find(stand_in::gpg_version), std::string::npos) << version;
+    std::string expected = signed_by_pgp2(headers, signing_input, body);
+    expected.replace(expected.find("2.6.3ia"), 7, version);
+    EXPECT_EQ(signed_article, expected);
+
+    const std::vector<std::string> call = signing_call(box);
+    ASSERT_GE(call.size(), 2u);
+    EXPECT_EQ(call[call.size() - 2], "pgp.tmp");
+    EXPECT_EQ(call.back(), program_path(box.dir())) << "gpg runs in the working directory";
+    EXPECT_TRUE(names_user(call, shell_user)) << testing::PrintToString(call);
+    std::map<std::string, std::string> left = box.files();
+    left.erase("gpg-calls.txt");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"quillmar.ini", box.read("quillmar.ini")},
+                                                         {"article", article},
+                                                         {"quillmar.lock", ""},
+                                                         {"signed", signed_article}}));
+}
+
+TEST(GpgChain, ArgumentsReachGpgWhole) {
+    // Spaces, quotes and what cmd.exe acts on, in the names of a directory
+    // and a file, and in the user id.
+    sandbox box;
+    const std::string dir = "signing dir & more", name = "it's 100% a^b.tmp";
+    fs::create_directory(box.path(dir));
+    box.write(dir + "/" + name, signing_input);
+    const std::string file = dir + (windows() ? "\\" : "/") + name;
+    run_options options = path_of({stand_in_gpg().parent_path()});
+    options.program = adapter().string();
+    run_result r = box.run({"-u", shell_user, "+verbose=0", "-sa", file}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+
+    const std::vector<std::string> call = signing_call(box);
+    ASSERT_GE(call.size(), 2u);
+    EXPECT_EQ(call[call.size() - 2], file);
+    EXPECT_TRUE(names_user(call, shell_user)) << testing::PrintToString(call);
+    EXPECT_TRUE(value_of(call, "--output").starts_with(file.substr(0, dir.size() + 1)))
+        << "the armor is made beside its place: " << value_of(call, "--output");
+
+    const std::string armor_name = dir + "/it's 100% a^b.asc";
+    const std::string armor = box.exists(armor_name) ? box.read(armor_name) : "";
+    EXPECT_TRUE(armor.starts_with(written("-----BEGIN PGP MESSAGE-----\n"))) << armor;
+    EXPECT_NE(armor.find(written("\n\n" + stand_in::data_lines(signing_input, "") + "-----END PGP MESSAGE-----\n")),
+              std::string::npos)
+        << armor;
+    std::map<std::string, std::string> left = box.files();
+    left.erase("gpg-calls.txt");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{dir + "/" + name, signing_input}, {armor_name, armor}}));
+}
+
+TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
+    struct row {
+        const char* what;
+        bool gpg_on_path;
+        bool gpg_fails;
+    };
+    const row rows[] = {
+        {"gpg missing", false, false},
+        {"gpg fails after writing half an armor", true, true},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        std::vector<fs::path> path = {adapter().parent_path()};
+        if (c.gpg_on_path) path.push_back(stand_in_gpg().parent_path());
+        run_options options = path_of(path);
+        if (c.gpg_fails) options.env.push_back({"STANDIN_GPG_MODE", "fail"});
+
+        // Through quillmar: the run finds no pgp.asc.
+        sandbox box;
+        box.write("quillmar.ini", "pgp_path " + adapter_name() + "\nsender " + shell_user + "\n");
+        box.write("article", article);
+        run_result r = box.run({"article", "signed"}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.asc for input.\n"));
+        std::map<std::string, std::string> left = box.files();
+        EXPECT_EQ(left.erase("gpg-calls.txt"), c.gpg_on_path ? 1u : 0u);
+        EXPECT_EQ(left, (std::map<std::string, std::string>{{"quillmar.ini", box.read("quillmar.ini")},
+                                                             {"article", article},
+                                                             {"quillmar.lock", ""},
+                                                             {"pgp.tmp", written(signing_input)}}));
+
+        // quillmar-gpg alone: an armor of an earlier signing stays as it was,
+        // and no temporary file is left.
+        sandbox alone;
+        alone.write("pgp.tmp", signing_input);
+        alone.write("pgp.asc", "from an earlier run\n");
+        options.program = adapter().string();
+        r = alone.run({"-u", shell_user, "+verbose=0", "-sa", "pgp.tmp"}, options);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        left = alone.files();
+        left.erase("gpg-calls.txt");
+        EXPECT_EQ(left, (std::map<std::string, std::string>{{"pgp.tmp", signing_input},
+                                                             {"pgp.asc", "from an earlier run\n"}}));
+    }
+}
+
+TEST(GpgChain, VerifierAnswersHelpAndVersion) {
+    // The Linux build's quillmar-verify has its command line tested with
+    // GnuPG (GnuPG.VerifierCommandLine); quillmar-verify.exe here.
+    if (!windows()) GTEST_SKIP() << "quillmar-verify.exe under Wine";
+    sandbox box;
+    run_options options;
+    options.program = verifier().string();
+    run_result version = box.run({"--version"}, options);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, written("quillmar-verify " QUILLMAR_VERSION "\n"));
+    run_result help = box.run({"--help"}, options);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with(written("usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n")))
+        << help.out;
+}
+
+}  // namespace
+}  // namespace e2e

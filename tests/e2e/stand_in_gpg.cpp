@@ -1,0 +1,88 @@
+// A stand-in for gpg, built as gpg (gpg.exe on Windows) in a directory of
+// its own, for running quillmar-gpg without GnuPG. It takes any arguments:
+// the file to sign is the last one, and --output names where the armor goes.
+// Every call appends its arguments, one a line, then its working directory
+// and the line "-- end of call --" to gpg-calls.txt in the working directory.
+//
+// It writes the armor gpg writes: a detached signature ("BEGIN PGP
+// SIGNATURE") when asked for one with --detach-sign, else a signed message
+// ("BEGIN PGP MESSAGE"); a Version header when asked with --emit-version;
+// line ends as gpg has them on this platform, CR LF on Windows. Its data
+// lines are the file's bytes in base64 and their checksum, so the armor
+// shows what it was given. With --version it prints gpg's first lines.
+//
+// STANDIN_GPG_MODE=fail makes it write half an armor to --output and end
+// with exit status 2, as gpg does when signing fails part-way.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "stand_in_armor.h"
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* line_end = "\r\n";
+#else
+constexpr const char* line_end = "\n";
+#endif
+
+std::string with_platform_line_ends(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string(line_end) : std::string(1, c);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    {
+        std::ofstream calls("gpg-calls.txt", std::ios::binary | std::ios::app);
+        for (const std::string& arg : args) calls << arg << '\n';
+        calls << std::filesystem::current_path().string() << "\n-- end of call --\n";
+    }
+
+    bool detached = false, version = false;
+    std::string output;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--version") {
+            std::printf("gpg (GnuPG) %s\nlibgcrypt 1.10.1\n", stand_in::gpg_version);
+            return 0;
+        }
+        if (args[i] == "--detach-sign" || args[i] == "-b") detached = true;
+        if (args[i] == "--emit-version") version = true;
+        if (args[i] == "--output" && i + 1 < args.size()) output = args[++i];
+    }
+    if (args.empty() || output.empty()) {
+        std::fprintf(stderr, "gpg: stand-in: no --output or no file\n");
+        return 2;
+    }
+
+    std::ifstream in(args.back(), std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "gpg: can't open '%s'\n", args.back().c_str());
+        return 2;
+    }
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string kind = detached ? "SIGNATURE" : "MESSAGE";
+    std::string armor = "-----BEGIN PGP " + kind + "-----\n";
+    if (version) armor += "Version: GnuPG v" + std::string(stand_in::gpg_version) + "\n";
+    armor += "\n" + stand_in::data_lines(file, "") + "-----END PGP " + kind + "-----\n";
+
+    const char* mode = std::getenv("STANDIN_GPG_MODE");
+    const bool fail = mode && std::string(mode) == "fail";
+    if (fail) armor = stand_in::half_armor_of(armor);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    out << with_platform_line_ends(armor);
+    out.close();
+    if (fail || !out) {
+        std::fprintf(stderr, "gpg: signing failed: stand-in told to fail\n");
+        return 2;
+    }
+    return 0;
+}
