@@ -15,7 +15,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # --- build -----------------------------------------------------------------
 mkdir -p "$build"
 log=$build/bench-build.log
-targets=(quillmar stand_in_signer spawn_only compare_runs quillmar-gpg)
+targets=(quillmar stand_in_signer spawn_only compare_runs gpg_arguments quillmar-gpg)
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
@@ -26,6 +26,7 @@ quillmar=$build/quillmar
 signer=$build/stand_in_signer
 spawn_only=$build/bench/spawn_only
 compare=$build/bench/compare_runs
+gpg_arguments=$build/bench/gpg_arguments
 adapter=$build/tools/quillmar-gpg
 
 # --- inputs ----------------------------------------------------------------
@@ -78,10 +79,21 @@ measure() { "$compare" "$@" >>"$results"; }
 # OUTPUT does: the files of the last run are deleted before each run, outside
 # the timing (pgp.asc too, so that the stand-in creates it on both sides).
 # One row shows the cost of replacing an existing OUTPUT instead.
-measure 400 --fresh signed --fresh pgp.asc \
-    small "$quillmar article-1k signed" spawn "$spawn_only $signer $sender"
-measure 300 --fresh pgp.asc \
-    small-replace "$quillmar article-1k signed" spawn-replace "$spawn_only $signer $sender"
+#
+# So that a power cut leaves the old OUTPUT or the whole new one, the signed
+# article is flushed to the disk before it replaces OUTPUT: the floor of a
+# small run makes one flushed write of the same size (spawn_only
+# --flushed-write), a new file each time.
+signed_bytes() { # signed_bytes ARTICLE: the size of its signed article
+    "$quillmar" "$1" sized >/dev/null
+    stat -c %s sized
+    rm -f sized
+}
+flush_1k="--flushed-write flushed $(signed_bytes article-1k)"
+measure 400 --fresh signed --fresh pgp.asc --fresh flushed \
+    small "$quillmar article-1k signed" spawn "$spawn_only $signer $sender $flush_1k"
+measure 300 --fresh pgp.asc --fresh flushed \
+    small-replace "$quillmar article-1k signed" spawn-replace "$spawn_only $signer $sender $flush_1k"
 for size in 4k 1m 16m 64m; do
     case $size in 4k) rounds=200 ;; 1m) rounds=100 ;; 16m) rounds=30 ;; 64m) rounds=15 ;; esac
     measure "$rounds" --fresh signed --fresh copy-1 --fresh copy-2 \
@@ -89,6 +101,12 @@ for size in 4k 1m 16m 64m; do
         "cat-$size" "cat article-$size > copy-1 ; cat article-$size > copy-2"
 done
 
+# With GnuPG: quillmar with quillmar-gpg against the floor of that chain, all
+# in one command: gpg alone, signing the same signing input with the options
+# quillmar-gpg gives it (gpg_arguments takes them from quillmar-gpg's code;
+# checked below against what quillmar-gpg passes); the spawn floor for the
+# two processes the chain adds (with the flushed write on the small body, as
+# above); and the two cat copies. gpg alone is timed besides, for reference.
 gpg_note=
 if ! command -v gpg >/dev/null; then
     gpg_note="skipped: gpg not installed"
@@ -102,6 +120,23 @@ else
     mkdir "$work/gnupg"
     cd "$work/gnupg"
     printf 'pgp_path %s\nsender %s\n' "$adapter" "$sender" >quillmar.ini
+
+    # Check that gpg alone gets what quillmar-gpg gives gpg, all but the
+    # output file's name: quillmar-gpg runs a gpg that records its arguments.
+    mkdir "$work/recording-gpg"
+    cat >"$work/recording-gpg/gpg" <<EOF
+#!/bin/sh
+printf '%s\\n' "\$@" >"$work/gpg-saw"
+exit 1
+EOF
+    chmod +x "$work/recording-gpg/gpg"
+    PATH=$work/recording-gpg:$PATH "$adapter" -u "$sender" +verbose=0 -sa probe.tmp 2>/dev/null || true
+    output_named() { awk 'after_output { $0 = "OUTPUT" } { after_output = $0 == "--output"; print }'; }
+    if ! diff <(output_named <"$work/gpg-saw") \
+              <("$gpg_arguments" "$sender" probe.tmp alone.asc | output_named) >&2; then
+        echo "bench: gpg_arguments no longer gives gpg what quillmar-gpg does (< quillmar-gpg, > gpg_arguments)" >&2
+        exit 1
+    fi
     for size in 1k 16m; do
         cp "../stand-in/article-$size" .
         # The signing input a run gives the signer, as the recording stand-in saw it.
@@ -110,10 +145,15 @@ else
         STANDIN_MODE=record "$quillmar" "../article-$size" signed
         mv signer-saw.tmp "../input-$size"
         cd .. && rm -rf record
-        case $size in 1k) rounds=50 ;; 16m) rounds=10 ;; esac
-        measure "$rounds" --fresh signed --fresh alone.asc \
+        gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" alone.asc | tr '\n' ' ')"
+        flush=
+        [[ $size == 1k ]] && flush="--flushed-write flushed $(signed_bytes "article-$size")"
+        case $size in 1k) rounds=60 ;; 16m) rounds=15 ;; esac
+        measure "$rounds" --fresh signed --fresh alone.asc --fresh pgp.asc --fresh flushed \
+            --fresh copy-1 --fresh copy-2 \
             "g-$size" "$quillmar article-$size signed" \
-            "gpg-$size" "gpg --batch --yes -u $sender --armor --sign --output alone.asc input-$size"
+            "gfloor-$size" "$gpg_alone ; $spawn_only $signer $sender $flush ; cat article-$size > copy-1 ; cat article-$size > copy-2" \
+            "gpg-$size" "$gpg_alone"
     done
 fi
 
@@ -123,21 +163,23 @@ fs=$(df -T "$work" | awk 'NR == 2 {print $2}')
 echo "quillmar benchmark: $(nproc) CPUs, ${cpu:-unknown CPU}, $(uname -sr), temp dir on $fs"
 echo "medians of interleaved runs, each writing new files; ratio = wall time, cpu = processor"
 echo "time (user + system, the signer included). Floors: spawn = start the stand-in signer"
-echo "and wait; cat = copy the article twice with cat; gpg = gpg signing the same input alone"
+echo "and wait; flush = write a file of the signed article's size, fsync it and its directory;"
+echo "cat = copy the article twice with cat; GnuPG floor = gpg alone signing the same input with"
+echo "quillmar-gpg's options + spawn (+ flush for 1 KB) + cat"
 echo
 awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
     -v bytes="4096 1048576 16777216 67108864" -v names="4 KB,1 MB,16 MB,64 MB" '
     { median[$1] = $2; rss[$1] = $4; cpu[$1] = $5 }
     function verdict(ok) { return ok ? "ok" : "MISSED" }
     function row(name, q, floor, ratio, cr, target, mem) {
-        printf "%-24s %10s %10s %7s %7s  %-14s %s\n", name, q, floor, ratio, cr, target, mem
+        printf "%-27s %10s %10s %7s %7s  %-14s %s\n", name, q, floor, ratio, cr, target, mem
     }
     function cpu_ratio(a, b) { return sprintf("%.3f", cpu[a] / cpu[b]) }
     function ms(v) { return sprintf("%.1f ms", v) }
     END {
         row("row", "quillmar", "floor", "ratio", "cpu", "target", "peak RSS (target <= 1.25 x body + 8 MB)")
         r = median["small"] / median["spawn"]
-        row("1 KB body vs spawn", ms(median["small"]), ms(median["spawn"]), sprintf("%.3f", r),
+        row("1 KB body vs spawn + flush", ms(median["small"]), ms(median["spawn"]), sprintf("%.3f", r),
             cpu_ratio("small", "spawn"), "<= 1.10 " verdict(r <= 1.10), "")
         row("  same, OUTPUT replaced", ms(median["small-replace"]), ms(median["spawn-replace"]),
             sprintf("%.3f", median["small-replace"] / median["spawn-replace"]),
@@ -162,10 +204,12 @@ awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
         } else {
             split("1k 16m", gs, " "); split("1 KB,16 MB", gl, ",")
             for (i = 1; i <= 2; ++i) {
-                r = median["g-" gs[i]] / median["gpg-" gs[i]]
-                row(gl[i] " body, GnuPG vs gpg", ms(median["g-" gs[i]]), ms(median["gpg-" gs[i]]),
-                    sprintf("%.3f", r), cpu_ratio("g-" gs[i], "gpg-" gs[i]),
-                    "<= 1.10 " verdict(r <= 1.10), "")
+                q = "g-" gs[i]; f = "gfloor-" gs[i]
+                r = median[q] / median[f]
+                row(gl[i] " body, GnuPG vs floor", ms(median[q]), ms(median[f]), sprintf("%.3f", r),
+                    cpu_ratio(q, f), "<= 1.10 " verdict(r <= 1.10), "")
+                row("  gpg alone (in the floor)", "", ms(median["gpg-" gs[i]]), "",
+                    "", "", "")
             }
         }
     }' "$results"

@@ -1,0 +1,27 @@
+// Prints, one per line, the arguments quillmar-gpg gives gpg to sign FILE
+// with the key of USERID into OUTPUT, so that the benchmark's "gpg alone"
+// runs gpg exactly as quillmar-gpg does.
+//   gpg_arguments USERID FILE OUTPUT
+// Fails when an argument is empty or holds white space: compare_runs splits
+// its commands at spaces.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "gpg_adapter/sign_command.h"
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: gpg_arguments USERID FILE OUTPUT\n");
+        return 2;
+    }
+    using namespace quillmar::gpg_adapter;
+    const std::vector<std::string> args = gpg_sign_arguments(sign_request{argv[1], argv[2]}, argv[3]);
+    for (const std::string& arg : args)
+        if (arg.empty() || arg.find_first_of(" \t\n") != std::string::npos) {
+            std::fprintf(stderr, "gpg_arguments: cannot pass \"%s\" to compare_runs\n", arg.c_str());
+            return 1;
+        }
+    for (const std::string& arg : args) std::printf("%s\n", arg.c_str());
+    return 0;
+}
