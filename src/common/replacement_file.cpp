@@ -30,15 +30,17 @@ bool replacement_file::rewrite(std::string_view text) {
     return out_.write(text).ok();
 }
 
-bool replacement_file::commit() {
+bool replacement_file::commit(durability d) {
     if (path_.empty()) return false;
-    if (!out_.flush_to_disk() || !out_.close() || !platform::replace_file(path_, target_)) {
+    const bool on_disk = d == durability::on_disk;
+    if ((on_disk && !out_.flush_to_disk()) || !out_.close() ||
+        !platform::replace_file(path_, target_)) {
         discard();
         return false;
     }
     platform::keep_if_interrupted();
     path_.clear();
-    platform::flush_directory_of(target_);
+    if (on_disk) platform::flush_directory_of(target_);
     return true;
 }
 

@@ -33,11 +33,17 @@ public:
     // program wrote there first. False when that fails.
     bool rewrite(std::string_view text);
 
-    // Flushes the new file to the disk, closes it and renames it over the
-    // target, then flushes the target's directory: after a power cut the
-    // target is the old file or the whole new one. False when any of it
-    // fails; then the new file is removed and the target is as it was.
-    bool commit();
+    // Whether a commit waits until the new file is on the disk. The signed
+    // article must outlast a power cut; a working file that the run reads
+    // and deletes a moment later need not wait for the disk.
+    enum class durability { on_disk, in_cache };
+
+    // Closes the new file and renames it over the target. With on_disk the
+    // new file is flushed to the disk before the rename and the target's
+    // directory after it: after a power cut the target is the old file or
+    // the whole new one. False when any of it fails; then the new file is
+    // removed and the target is as it was.
+    bool commit(durability d = durability::on_disk);
 
 private:
     void discard();

@@ -49,7 +49,10 @@ int sign(const gpg_adapter::sign_request& request) {
         return fail(adapted.fault == gpg_adapter::armor_fault::no_version
                         ? "gpg wrote no Version header on the armor's second line."
                         : "gpg wrote no armored detached signature.");
-    if (!armor_file.rewrite(adapted.armor) || !armor_file.commit())
+    // pgp.asc is a working file: quillmar reads it and deletes it at once,
+    // so it need not wait for the disk.
+    if (!armor_file.rewrite(adapted.armor) ||
+        !armor_file.commit(replacement_file::durability::in_cache))
         return fail("cannot write " + target + ".");
     return 0;
 }
