@@ -5,6 +5,7 @@
 // Fails when an argument is empty or holds white space: compare_runs splits
 // its commands at spaces.
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace quillmar::gpg_adapter;
-    const std::vector<std::string> args = gpg_sign_arguments(sign_request{argv[1], argv[2]}, argv[3]);
+    const std::optional<std::string> user_id = gpg_user_id(argv[1]);
+    if (!user_id) {
+        std::fprintf(stderr, "gpg_arguments: quillmar-gpg refuses the user id \"%s\"\n", argv[1]);
+        return 1;
+    }
+    const std::vector<std::string> args = gpg_sign_arguments(sign_request{*user_id, argv[2]}, argv[3]);
     for (const std::string& arg : args)
         if (arg.empty() || arg.find_first_of(" \t\n") != std::string::npos) {
             std::fprintf(stderr, "gpg_arguments: cannot pass \"%s\" to compare_runs\n", arg.c_str());

@@ -83,7 +83,8 @@ measure() { "$compare" "$@" >>"$results"; }
 # So that a power cut leaves the old OUTPUT or the whole new one, the signed
 # article is flushed to the disk before it replaces OUTPUT: the floor of a
 # small run makes one flushed write of the same size (spawn_only
-# --flushed-write), a new file each time.
+# --flushed-write), a new file each time; the floor of a large run flushes
+# its second copy and the directory (sync copy-2 .).
 signed_bytes() { # signed_bytes ARTICLE: the size of its signed article
     "$quillmar" "$1" sized >/dev/null
     stat -c %s sized
@@ -98,7 +99,7 @@ for size in 4k 1m 16m 64m; do
     case $size in 4k) rounds=200 ;; 1m) rounds=100 ;; 16m) rounds=30 ;; 64m) rounds=15 ;; esac
     measure "$rounds" --fresh signed --fresh copy-1 --fresh copy-2 \
         "q-$size" "$quillmar article-$size signed" \
-        "cat-$size" "cat article-$size > copy-1 ; cat article-$size > copy-2"
+        "cat-$size" "cat article-$size > copy-1 ; cat article-$size > copy-2 ; sync copy-2 ."
 done
 
 # With GnuPG: quillmar with quillmar-gpg against the floor of that chain, all
@@ -146,13 +147,16 @@ EOF
         mv signer-saw.tmp "../input-$size"
         cd .. && rm -rf record
         gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" alone.asc | tr '\n' ' ')"
-        flush=
+        # The flushed write of the signed article: spawn_only's on the small
+        # body, the second copy's (sync) on the large one.
+        flush= sync_copy=
         [[ $size == 1k ]] && flush="--flushed-write flushed $(signed_bytes "article-$size")"
+        [[ $size == 16m ]] && sync_copy=" ; sync copy-2 ."
         case $size in 1k) rounds=60 ;; 16m) rounds=15 ;; esac
         measure "$rounds" --fresh signed --fresh alone.asc --fresh pgp.asc --fresh flushed \
             --fresh copy-1 --fresh copy-2 \
             "g-$size" "$quillmar article-$size signed" \
-            "gfloor-$size" "$gpg_alone ; $spawn_only $signer $sender $flush ; cat article-$size > copy-1 ; cat article-$size > copy-2" \
+            "gfloor-$size" "$gpg_alone ; $spawn_only $signer $sender $flush ; cat article-$size > copy-1 ; cat article-$size > copy-2$sync_copy" \
             "gpg-$size" "$gpg_alone"
     done
 fi
@@ -164,8 +168,9 @@ echo "quillmar benchmark: $(nproc) CPUs, ${cpu:-unknown CPU}, $(uname -sr), temp
 echo "medians of interleaved runs, each writing new files; ratio = wall time, cpu = processor"
 echo "time (user + system, the signer included). Floors: spawn = start the stand-in signer"
 echo "and wait; flush = write a file of the signed article's size, fsync it and its directory;"
-echo "cat = copy the article twice with cat; GnuPG floor = gpg alone signing the same input with"
-echo "quillmar-gpg's options + spawn (+ flush for 1 KB) + cat"
+echo "cat = copy the article twice with cat and fsync the second copy and its directory; GnuPG"
+echo "floor = gpg alone signing the same input with quillmar-gpg's options + spawn (+ flush for"
+echo "1 KB) + cat"
 echo
 awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
     -v bytes="4096 1048576 16777216 67108864" -v names="4 KB,1 MB,16 MB,64 MB" '
