@@ -71,7 +71,7 @@ TEST_F(ReplacementFile, RewriteReplacesWhatAnotherWriterLeft) {
     file.writer().close();
     write(file.path(), "what another program wrote, at length\n");
     ASSERT_TRUE(file.rewrite("short\n"));
-    ASSERT_TRUE(file.commit());
+    ASSERT_TRUE(file.commit(replacement_file::durability::in_cache));
     EXPECT_EQ(read(target_), "short\n");
     EXPECT_EQ(entries(), 1u);
 }
