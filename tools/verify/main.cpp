@@ -3,13 +3,11 @@
 // article as it stands.
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "article/read_article.h"
-#include "article/signed_headers.h"
 #include "common/armor.h"
 #include "common/text_file.h"
 #include "platform/platform.h"
@@ -88,10 +86,6 @@ int verify_article(const options& opt) {
     case verify::sig_status::malformed: return say("malformed X-PGP-Sig header: " + problem, 1);
     case verify::sig_status::ok: break;
     }
-    // A server would rebuild a folded header with its continuation lines.
-    if (std::optional<std::string> folded = folded_signed_header(a, verify::signed_headers_of(a, sig)))
-        return say("signed header " + *folded + " is folded; the signature covers its first line only", 1);
-
     verify::server_check check = verify::rebuild_for_check(a, sig);
     if (!check.refusal.empty()) return say(check.refusal, 1);
 

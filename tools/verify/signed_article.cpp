@@ -83,6 +83,12 @@ signed_header_set signed_headers_of(const article& a, const pgp_sig& sig) {
 }
 
 server_check rebuild_for_check(const article& a, const pgp_sig& sig) {
+    const signed_header_set set = signed_headers_of(a, sig);
+    // A server would rebuild a folded header with its continuation lines.
+    if (std::optional<std::string> folded = folded_signed_header(a, set))
+        return {"signed header " + *folded + " is folded; the signature covers its first line only",
+                {}, {}};
+
     std::optional<std::string> data = armor_data(sig.armor_lines);
     if (data && classify_packets(*data) == packet_content::signed_message)
         return {"X-PGP-Sig holds a signed message, not a detached signature: news servers reject it",
@@ -94,7 +100,6 @@ server_check rebuild_for_check(const article& a, const pgp_sig& sig) {
             left_out += (left_out.empty() ? "" : ", ") + name;
     if (!left_out.empty()) return {"X-PGP-Sig leaves " + left_out + " unsigned", {}, {}};
 
-    const signed_header_set set = signed_headers_of(a, sig);
     for (std::size_t n = 0; n < set.names.size(); ++n)
         if (!set.found[n])
             return {"signed header " + set.names[n] + " is missing from the article", {}, {}};

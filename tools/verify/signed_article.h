@@ -38,7 +38,8 @@ signed_header_set signed_headers_of(const article& a, const pgp_sig& sig);
 // What gpg is given to check: the detached signature and the signed text
 // ("X-Signed-Headers: " and the names, each signed header line, an empty
 // line, the body), both rebuilt from the article alone. Or why the article is
-// refused without asking gpg: the header holds a signed message (the text
+// refused without asking gpg, in this order: a signed header is folded (the
+// signature would cover its first line only), the header holds a signed message (the text
 // inside it, not the article's, would be checked), it leaves a header that
 // quillmar signs unsigned, or a signed header is missing from the article.
 struct server_check {

@@ -142,6 +142,10 @@ TEST(ServerCheck, RefusesWhatAServerWouldNotCheckAsSigned) {
         {"names differ in letter case", all + "X-PGP-Sig: 2 Subject,Control,Message-Id,Date,From,Sender\n" +
              signature_lines,
          "X-PGP-Sig leaves Message-ID unsigned"},
+        {"a signed header folded, before all else",
+         "Subject: s\nControl: newgroup\n\tlarkspur.gardens\nMessage-ID: <m>\nDate: d\nFrom: f\n"
+         "Sender: s\nX-PGP-Sig: 2 " + six + "\n\towGbwMvMyCFmeeH8x4mZM18ynrYuYS3OTczJyVb\n\t=5mZh\n",
+         "signed header Control is folded; the signature covers its first line only"},
         {"a signed header missing", "Subject: s\nMessage-ID: <m>\nDate: d\nFrom: f\nSender: s\n"
                                     "X-PGP-Sig: 2 " + six + "\n" + signature_lines,
          "signed header Control is missing from the article"},
