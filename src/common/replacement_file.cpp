@@ -26,7 +26,7 @@ void replacement_file::discard() {
 bool replacement_file::rewrite(std::string_view text) {
     if (path_.empty()) return false;
     out_.close();
-    out_ = text_writer(std::fopen(path_.c_str(), "w"));
+    out_ = text_writer(platform::open_file(path_, "w"));
     return out_.write(text).ok();
 }
 

@@ -6,7 +6,7 @@ namespace quillmar {
 
 read_status read_text_file(const std::string& path, std::string& text) {
     text.clear();
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = platform::open_file(path, "r");
     if (file == nullptr) return read_status::cannot_open;
     platform::open_file_info info = platform::describe_open_file(file);
     if (info.is_directory) {
@@ -38,7 +38,7 @@ read_status read_text_file(const std::string& path, std::string& text) {
 }
 
 bool write_text_file(const std::string& path, std::string_view text) {
-    text_writer out(std::fopen(path.c_str(), "w"));
+    text_writer out(platform::open_file(path, "w"));
     out.write(text);
     return out.close();
 }

@@ -1,6 +1,11 @@
-// What differs between POSIX and Windows: starting a program, deleting and
-// replacing files, creating a new file beside another. Everything else uses
-// the standard library, whose text mode already follows each platform.
+// What differs between POSIX and Windows: the program's arguments, opening,
+// deleting and replacing files, creating a new file beside another, starting
+// a program, writing messages. Everything else uses the standard library,
+// whose text mode already follows each platform.
+//
+// Names and messages travel through the programs as UTF-8 on Windows (on
+// POSIX as the bytes they are); the functions here turn them into the
+// system's UTF-16 where they meet it, and nothing else converts them.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +18,28 @@
 #include <vector>
 
 namespace quillmar::platform {
+
+// The arguments after the program's name. POSIX: argv as given. Windows: the
+// command line as UTF-16, split by the C runtime's rules (as argv is) and
+// turned into UTF-8; argv itself, in the ANSI code page, would have lost every
+// character outside it. Every program's main begins with it.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Opens the file at `path` as std::fopen does, with fopen's mode.
+std::FILE* open_file(const std::string& path, const char* mode);
+
+// `path` as the standard library's path, and a path back as a name.
+std::filesystem::path file_path(const std::string& path);
+std::string path_name(const std::filesystem::path& path);
+
+// Writes `text` (whole lines) to `stream` and flushes it. Windows: on a
+// console through the wide console functions, so that every character shows
+// as typed; to a file or a pipe as UTF-8, in text mode. POSIX: the bytes.
+void write_message(std::FILE* stream, std::string_view text);
+
+// Text in the system's 8-bit encoding as UTF-8. Windows: from the ANSI code
+// page; POSIX: the bytes as they stand.
+std::string ansi_to_utf8(std::string_view text);
 
 // How a program run went: whether it started (and if not, why), and how it
 // ended.

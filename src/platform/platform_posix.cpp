@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -60,6 +61,28 @@ void remove_if_interrupted(const std::string& path) {
 }
 
 void keep_if_interrupted() { remove_on_interrupt = 0; }
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::FILE* open_file(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+std::filesystem::path file_path(const std::string& path) { return path; }
+std::string path_name(const std::filesystem::path& path) { return path.string(); }
+
+void write_message(std::FILE* stream, std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+std::string ansi_to_utf8(std::string_view text) { return std::string(text); }
+
+delete_result delete_file(const std::string& path) {
+    errno = 0;
+    if (std::remove(path.c_str()) == 0) return delete_result::deleted;
+    return errno == ENOENT ? delete_result::absent : delete_result::failed;
+}
 
 program_result run_program(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;

@@ -1,13 +1,15 @@
 // The Windows side: files and standard output in the C runtime's text mode,
 // the signer started with CreateProcess (never through cmd.exe), files
-// replaced with MoveFileEx. Paths stay in the narrow (ANSI) form in which
-// they arrive, so they name the same files that fopen opens.
+// replaced with MoveFileEx. Names arrive as UTF-16 and travel inside as
+// UTF-8; every call that takes a name or gives text to the system is the
+// wide one, so that no character outside the ANSI code page is lost.
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +22,28 @@ namespace quillmar::platform {
 
 namespace {
 
+// UTF-8 to UTF-16 and back. The names converted come from the command line,
+// the system or a settings file read as UTF-8 (or from the ANSI code page
+// into UTF-8), so they are valid; a byte that is not, or a lone surrogate,
+// becomes U+FFFD.
+std::wstring wide(std::string_view text) {
+    if (text.empty() || text.size() > 0x7fffffff) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring result(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), length);
+    return result;
+}
+
+std::string utf8(std::wstring_view text) {
+    if (text.empty() || text.size() > 0x7fffffff) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string result(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
+    return result;
+}
+
 bool is_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
 
 // The position after the last separator: where the file name begins.
@@ -30,7 +54,7 @@ std::size_t file_name_start(const std::string& path) {
 }
 
 bool is_file(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -61,8 +85,9 @@ std::optional<std::string> find_program(const std::string& program) {
     const std::string name = with_implied_extension(program);
     if (is_file(name)) return name;
     if (file_name_start(program) != 0) return std::nullopt;
-    const char* search = std::getenv("PATH");
-    std::string_view dirs = search ? search : "";
+    const wchar_t* search = _wgetenv(L"PATH");
+    const std::string path_variable = search ? utf8(search) : "";
+    std::string_view dirs = path_variable;
     while (!dirs.empty()) {
         std::size_t end = dirs.find(';');
         std::string dir(dirs.substr(0, end));
@@ -76,7 +101,76 @@ std::optional<std::string> find_program(const std::string& program) {
     return std::nullopt;
 }
 
+// The C runtime's own splitting of the command line, the wide twin of the
+// one that fills argv; the startup code calls it only for a wmain.
+struct crt_startup_info {
+    int new_mode;
+};
+extern "C" int __wgetmainargs(int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
+                              crt_startup_info* info);
+
 }  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    int count = 0;
+    wchar_t** args = nullptr;
+    wchar_t** env = nullptr;
+    crt_startup_info info{0};
+    // No wildcards expanded, as for argv.
+    if (__wgetmainargs(&count, &args, &env, 0, &info) < 0 || args == nullptr)
+        return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> result;
+    for (int i = 1; i < count; ++i) result.push_back(utf8(args[i]));
+    return result;
+}
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+    return _wfopen(wide(path).c_str(), wide(mode).c_str());
+}
+
+std::filesystem::path file_path(const std::string& path) { return wide(path); }
+std::string path_name(const std::filesystem::path& path) { return utf8(path.native()); }
+
+void write_message(std::FILE* stream, std::string_view text) {
+    HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        // What the stream holds comes first. The console is given each line
+        // end as CR LF, as text mode writes it.
+        std::fflush(stream);
+        std::wstring lines;
+        for (wchar_t c : wide(text)) {
+            if (c == L'\n') lines += L'\r';
+            lines += c;
+        }
+        std::wstring_view rest = lines;
+        DWORD written = 0;
+        while (!rest.empty() &&
+               WriteConsoleW(handle, rest.data(), static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192)),
+                             &written, nullptr) &&
+               written > 0)
+            rest.remove_prefix(written);
+        if (rest.size() < lines.size() || lines.empty()) return;
+        // The console took nothing: the bytes go the ordinary way.
+    }
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
+std::string ansi_to_utf8(std::string_view text) {
+    if (text.empty() || text.size() > 0x7fffffff) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    std::wstring in_utf16(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text.data(), size, in_utf16.data(), length);
+    return utf8(in_utf16);
+}
+
+delete_result delete_file(const std::string& path) {
+    errno = 0;
+    if (_wremove(wide(path).c_str()) == 0) return delete_result::deleted;
+    return errno == ENOENT ? delete_result::absent : delete_result::failed;
+}
 
 void prepare_process() {
     // Files the run opens, and standard output, are text: CR LF is read as a
@@ -95,11 +189,12 @@ namespace {
 // The system's words for a Windows error code about `file`, without the
 // line end and the full stop.
 std::string system_message(DWORD code, const std::string& file) {
-    char* text = nullptr;
-    DWORD length = FormatMessageA(
+    wchar_t* text = nullptr;
+    DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length && text ? std::string(text, length) : "error " + std::to_string(code);
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = length && text ? utf8(std::wstring_view(text, length))
+                                         : "error " + std::to_string(code);
     if (text) LocalFree(text);
     for (std::size_t at = 0; (at = message.find("%1", at)) != std::string::npos; at += file.size())
         message.replace(at, 2, file);
@@ -130,12 +225,14 @@ program_result run_program(const std::string& program, const std::vector<std::st
 
     // No new console and the handles inherited: the signer shares the
     // console and the standard handles, the environment and the directory.
-    STARTUPINFOA startup{};
+    // Quoting touches only ASCII characters, which UTF-16 keeps as they are.
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
+    std::wstring wide_command_line = wide(command_line);
     std::fflush(nullptr);
-    if (!CreateProcessA(found->c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(wide(*found).c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, 0,
+                        nullptr, nullptr, &startup, &process)) {
         result.error = system_message(GetLastError(), *found);
         return result;
     }
@@ -153,11 +250,11 @@ program_result run_program(const std::string& program, const std::vector<std::st
 std::string input_terminal_name() { return {}; }
 
 bool set_environment(const std::string& name, const std::string& value) {
-    return _putenv_s(name.c_str(), value.c_str()) == 0;
+    return _wputenv_s(wide(name).c_str(), wide(value).c_str()) == 0;
 }
 
 bool writable_or_absent(const std::string& path) {
-    return _access(path.c_str(), 2) == 0 || errno == ENOENT;
+    return _waccess(wide(path).c_str(), 2) == 0 || errno == ENOENT;
 }
 
 std::FILE* create_file_beside(const std::string& path, std::string& created_path) {
@@ -168,7 +265,7 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = dir + "~" + name + ".quillmar-" + std::to_string(_getpid()) + "-" +
                                 std::to_string(serial++);
-        int fd = _open(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
+        int fd = _wopen(wide(candidate).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                        _S_IREAD | _S_IWRITE);
         if (fd < 0) {
             if (errno == EEXIST) continue;
@@ -178,7 +275,7 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
         std::FILE* file = _fdopen(fd, "w");
         if (file == nullptr) {
             _close(fd);
-            _unlink(created_path.c_str());
+            _wunlink(wide(created_path).c_str());
         }
         return file;
     }
@@ -199,7 +296,7 @@ open_file_info describe_open_file(std::FILE* file) {
 void prepare_buffer(void*, std::size_t) {}
 
 bool replace_file(const std::string& from, const std::string& to) {
-    return MoveFileExA(from.c_str(), to.c_str(),
+    return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
@@ -223,10 +320,11 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
 file_lock::file_lock(const std::string& path) {
     // Not inheritable: the signer must not keep the lock after the run ends.
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
+    const std::wstring name = wide(path);
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        handle = CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+        handle = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
             state_ = state::cannot_create;

@@ -37,10 +37,7 @@ constexpr const char* help =
     "error where the line does not say it. Exit status: 0 signed, 1 failed,\n"
     "-1 signed but pgp.tmp could not be deleted. See quillmar(1).\n";
 
-void put(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
-}
+void put(std::FILE* stream, const std::string& text) { platform::write_message(stream, text); }
 
 // Every message is one line with the program's prefix, out before the next step.
 int report(std::FILE* out, const std::string& text) {
@@ -83,13 +80,19 @@ std::string settings_cause(std::string_view key) {
     const std::string file = settings_file;
     if (status.type() == fs::file_type::not_found)
         return "there is no " + file + " in the working directory " +
-               fs::current_path(ec).string() + ".";
+               platform::path_name(fs::current_path(ec)) + ".";
     if (status.type() == fs::file_type::directory)
         return file + " cannot be read: it is a directory.";
     std::string text;
     errno = 0;
-    if (read_text_file(settings_file, text) == read_status::cannot_open)
+    switch (read_settings_file(settings_file, text)) {
+    case settings_file_status::cannot_open:
         return file + " cannot be read" + (errno ? ": " + std::string(std::strerror(errno)) : "") + ".";
+    case settings_file_status::utf16:
+        return file + " is saved in UTF-16 (Notepad's \"Unicode\"), which is not read; save it "
+                      "as UTF-8 (in Notepad: Save As, Encoding UTF-8).";
+    case settings_file_status::ok: break;
+    }
 
     const setting_diagnosis d = diagnose_setting(text, key);
     const std::string where = file + " line " + std::to_string(d.line);
@@ -134,7 +137,7 @@ std::optional<std::string> copy_of(const settings_store& store, int slot) {
 // they exist; `ec` tells when that could not be worked out.
 std::filesystem::path resolved(const std::string& path, std::error_code& ec) {
     namespace fs = std::filesystem;
-    return fs::weakly_canonical(fs::absolute(path, ec), ec);
+    return fs::weakly_canonical(fs::absolute(platform::file_path(path), ec), ec);
 }
 
 // True when the output, resolved to `output`, is the working file `name`:

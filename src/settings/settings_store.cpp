@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "common/lines.h"
 #include "common/text_file.h"
+#include "platform/platform.h"
 
 namespace quillmar {
 
@@ -111,10 +112,59 @@ setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) 
     return near_miss ? *near_miss : setting_diagnosis{};
 }
 
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+bool is_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3
+                                                 : lead < 0xF5 ? 4 : 0;
+        if (length == 0 || text.size() - i < length) return false;
+        // The second byte's range narrows where the lead byte alone allows
+        // an overlong form, a surrogate or a code point too large.
+        const unsigned char second = static_cast<unsigned char>(text[i + (length > 1)]);
+        const unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+        if (length > 1 && (second < low || second > high)) return false;
+        for (std::size_t k = 2; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += length;
+    }
+    return true;
+}
+
+bool is_utf16(std::string_view text) {
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) return true;
+    return text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0');
+}
+
+}  // namespace
+
+settings_encoding settings_encoding_of(std::string_view bytes) {
+    if (is_utf16(bytes)) return settings_encoding::utf16;
+    if (bytes.starts_with(byte_order_mark)) bytes.remove_prefix(byte_order_mark.size());
+    return is_utf8(bytes) ? settings_encoding::utf8 : settings_encoding::system;
+}
+
+settings_file_status read_settings_file(const std::string& path, std::string& text) {
+    if (read_text_file(path, text) == read_status::cannot_open) return settings_file_status::cannot_open;
+    const settings_encoding encoding = settings_encoding_of(text);
+    if (encoding == settings_encoding::utf16) {
+        text.clear();
+        return settings_file_status::utf16;
+    }
+    // A byte order mark is not part of the first key.
+    if (text.starts_with(byte_order_mark)) text.erase(0, byte_order_mark.size());
+    if (encoding == settings_encoding::system) text = platform::ansi_to_utf8(text);
+    return settings_file_status::ok;
+}
+
 bool load_settings(settings_store* store, const std::string& path) {
     if (store == nullptr) return false;
     std::string text;
-    if (read_text_file(path, text) == read_status::cannot_open) return false;
+    if (read_settings_file(path, text) != settings_file_status::ok) return false;
     apply_settings_text(*store, text);
     return true;
 }

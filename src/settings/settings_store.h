@@ -35,9 +35,26 @@ bool settings_set(settings_store* store, int slot, const std::string_view* text)
 // Empties every slot. False when there is no store.
 bool settings_destroy(settings_store* store);
 
-// Applies the settings file at `path`. False when it cannot be opened (the
-// store stays as it was) or there is no store. A read error ends reading as
-// the end of the file would; the lines read before it are applied.
+// Reads the settings file at `path` into `text` as UTF-8, deciding its
+// encoding by its bytes: a file that is valid UTF-8 (after a UTF-8 byte order
+// mark, which is dropped) is taken as it is; any other is in the system's
+// 8-bit encoding (on Windows the ANSI code page) and is converted. A file in
+// UTF-16 is not read (utf16, `text` empty). A read error ends the text as the
+// end of the file would.
+enum class settings_file_status { ok, cannot_open, utf16 };
+settings_file_status read_settings_file(const std::string& path, std::string& text);
+
+// How the settings file's bytes are read (see read_settings_file): utf16 for
+// UTF-16 with its byte order mark, or without one where the first character
+// is ASCII; utf8 for well-formed UTF-8 (no stray or missing continuation
+// byte, no longer form than needed, no surrogate, nothing past U+10FFFF)
+// after a UTF-8 byte order mark if there is one; otherwise system.
+enum class settings_encoding { utf8, system, utf16 };
+settings_encoding settings_encoding_of(std::string_view bytes);
+
+// Applies the settings file at `path` (see read_settings_file). False when it
+// cannot be opened or is in UTF-16 (the store stays as it was) or there is no
+// store.
 bool load_settings(settings_store* store, const std::string& path);
 
 // Applies settings text, line by line, as the file reader does.

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+
+#include "common/text_file.h"
 
 namespace quillmar {
 namespace {
@@ -100,6 +103,57 @@ TEST(SettingsFile, MissingFileLeavesTheStoreAsItWas) {
     EXPECT_FALSE(load_settings(&store, "no-such-dir/quillmar.ini"));
     EXPECT_FALSE(load_settings(nullptr, "quillmar.ini"));
     EXPECT_EQ(settings_get(&store, 0), nullptr);
+}
+
+TEST(SettingsFile, EncodingIsDecidedByTheBytes) {
+    using enum settings_encoding;
+    struct row {
+        std::string_view bytes;
+        settings_encoding expected;
+    };
+    using namespace std::string_view_literals;
+    const row rows[] = {
+        {"pgp_path signer\n", utf8},
+        {"", utf8},
+        {"pgp_path C:\\Users\\\xD0\x94\xD0\xBC\\signer.exe\n", utf8}, // Cyrillic
+        {"pgp_path \xE7\xBD\xB2\xE5\x90\x8D\\s.exe\n", utf8},            // CJK
+        {"pgp_path \xF0\x9F\x94\x8F\n", utf8},                              // past U+FFFF
+        {"\xEF\xBB\xBFpgp_path \xD0\x94\n", utf8},                         // byte order mark
+        {"\xEF\xBB\xBFpgp_path Pr\xFC" "fer\n", system},                    // and then ANSI
+        {"pgp_path C:\\Pr\xFC" "fer\\s.exe\n", system},                    // ANSI: u umlaut
+        {"pgp_path \x81\x40\n", system},                                      // stray continuation
+        {"pgp_path \xD0\n", system},                                          // cut short
+        {"pgp_path \xC0\xAF\n", system},                                      // overlong
+        {"pgp_path \xE0\x80\xAF\n", system},                                 // overlong
+        {"pgp_path \xED\xA0\x80\n", system},                                 // surrogate
+        {"pgp_path \xF4\x90\x80\x80\n", system},                            // past U+10FFFF
+        {"pgp_path \xE2\x82\n", system},                                      // cut short
+        {"\xFF\xFEp\0g\0"sv, utf16},
+        {"\xFE\xFF\0p\0g"sv, utf16},
+        {"p\0g\0p\0"sv, utf16},
+        {"\0p\0g\0p"sv, utf16},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(settings_encoding_of(c.bytes), c.expected);
+    }
+}
+
+TEST(SettingsFile, ByteOrderMarkIsNotPartOfTheFirstKeyAndUtf16IsNotRead) {
+    const std::string path = testing::TempDir() + "quillmar-settings-encoding.ini";
+    settings_store store = settings_create(keys);
+    ASSERT_TRUE(write_text_file(path, "\xEF\xBB\xBFpgp_path signer\nsender a@b\n"));
+    EXPECT_TRUE(load_settings(&store, path));
+    EXPECT_EQ(value(store, 0), "signer");
+    EXPECT_EQ(value(store, 1), "a@b");
+
+    std::string text = "left";
+    ASSERT_TRUE(write_text_file(path, std::string("\xFF\xFEp\0g\0", 6)));
+    EXPECT_EQ(read_settings_file(path, text), settings_file_status::utf16);
+    EXPECT_EQ(text, "");
+    EXPECT_FALSE(load_settings(&store, path));
+    EXPECT_EQ(value(store, 0), "signer") << "the store stays as it was";
+    std::remove(path.c_str());
 }
 
 TEST(SettingsFile, DiagnosisSaysWhyAKeyHasNoValue) {

@@ -56,4 +56,18 @@ inline std::string signed_by_pgp2(const std::string& article_headers, const std:
                    "\n" + article_body);
 }
 
+// Names in three scripts for the working directory, the article, the output,
+// the signer's directory and the user id. Under Wine the programs receive
+// them as UTF-16 (the suite runs with LC_ALL=C.UTF-8); on POSIX they are
+// UTF-8 bytes. Values in quillmar.ini have no spaces.
+struct names_in_a_script {
+    const char* script;
+    std::string directory, article, output, signer_directory, user_id;
+};
+inline const names_in_a_script scripts[] = {
+    {"Cyrillic", "Подпись 署名", "статья.txt", "подписано.txt", "Подписчик", "администратор@пример.рф"},
+    {"Greek", "Υπογραφή", "άρθρο.txt", "υπογεγραμμένο.txt", "Υπογράφων", "διαχειριστής@παράδειγμα.ελ"},
+    {"CJK", "署名 文書", "記事.txt", "署名済み.txt", "署名者", "管理者@例え.jp"},
+};
+
 }  // namespace e2e

@@ -38,11 +38,12 @@ run_options path_of(const std::vector<fs::path>& dirs) {
     return options;
 }
 
-// Every call of the stand-in gpg recorded in `box`: its arguments, then its
-// working directory.
-std::vector<std::vector<std::string>> gpg_calls(const sandbox& box) {
+// Every call of the stand-in gpg recorded in `box` (in its directory `dir`,
+// where gpg ran): its arguments, then its working directory.
+std::vector<std::vector<std::string>> gpg_calls(const sandbox& box, const std::string& dir = "") {
     std::vector<std::vector<std::string>> calls(1);
-    const std::string text = box.exists("gpg-calls.txt") ? box.read("gpg-calls.txt") : "";
+    const std::string file = dir.empty() ? "gpg-calls.txt" : dir + "/gpg-calls.txt";
+    const std::string text = box.exists(file) ? box.read(file) : "";
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         std::string line = text.substr(at, end - at);
@@ -57,8 +58,8 @@ std::vector<std::vector<std::string>> gpg_calls(const sandbox& box) {
 }
 
 // The call that signed: the one with --output.
-std::vector<std::string> signing_call(const sandbox& box) {
-    for (const std::vector<std::string>& call : gpg_calls(box))
+std::vector<std::string> signing_call(const sandbox& box, const std::string& dir = "") {
+    for (const std::vector<std::string>& call : gpg_calls(box, dir))
         for (const std::string& arg : call)
             if (arg == "--output") return call;
     ADD_FAILURE() << "gpg was not asked to sign";
@@ -195,6 +196,75 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
         left.erase("gpg-calls.txt");
         EXPECT_EQ(left, (std::map<std::string, std::string>{{"pgp.tmp", signing_input},
                                                              {"pgp.asc", "from an earlier run\n"}}));
+    }
+}
+
+TEST(GpgChain, NamesInAnyScriptReachGpgAsGiven) {
+    for (const names_in_a_script& n : scripts) {
+        SCOPED_TRACE(n.script);
+        // quillmar in a working directory so named, quillmar-gpg in a signer
+        // directory so named, gpg found on PATH in another.
+        sandbox box;
+        const std::string gpg_dir = n.signer_directory + " gpg";
+        for (const std::string& dir : {n.directory, n.signer_directory, gpg_dir})
+            fs::create_directory(box.path(dir));
+        const fs::path quillmar_gpg = box.path(n.signer_directory) / adapter().filename();
+        fs::copy_file(adapter(), quillmar_gpg);
+        fs::copy_file(stand_in_gpg(), box.path(gpg_dir) / stand_in_gpg().filename());
+        box.write(n.directory + "/quillmar.ini",
+                  "pgp_path " + program_path(quillmar_gpg) + "\nsender " + n.user_id + "\n");
+        box.write(n.directory + "/" + n.article, article);
+        run_options options = path_of({box.path(gpg_dir)});
+        options.directory = n.directory;
+        run_result r = box.run({n.article, n.output}, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        const std::string signed_article =
+            box.exists(n.directory + "/" + n.output) ? box.read(n.directory + "/" + n.output) : "";
+        EXPECT_NE(signed_article.find(written(stand_in::data_lines(written(signing_input), "\t"))),
+                  std::string::npos)
+            << signed_article;
+        std::vector<std::string> call = signing_call(box, n.directory);
+        ASSERT_GE(call.size(), 2u);
+        EXPECT_EQ(call[call.size() - 2], "pgp.tmp");
+        EXPECT_EQ(call.back(), program_path(box.path(n.directory))) << "gpg runs in the working directory";
+        EXPECT_TRUE(names_user(call, n.user_id)) << testing::PrintToString(call);
+
+        // quillmar-gpg alone, given a file in a directory so named: the
+        // names gpg gets, and the armor beside the file.
+        sandbox alone;
+        fs::create_directory(alone.path(n.directory));
+        alone.write(n.directory + "/" + n.article, signing_input);
+        const std::string file = n.directory + (windows() ? "\\" : "/") + n.article;
+        options = path_of({stand_in_gpg().parent_path()});
+        options.program = adapter().string();
+        r = alone.run({"-u", n.user_id, "+verbose=0", "-sa", file}, options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        call = signing_call(alone);
+        ASSERT_GE(call.size(), 2u);
+        EXPECT_EQ(call[call.size() - 2], file);
+        EXPECT_TRUE(names_user(call, n.user_id)) << testing::PrintToString(call);
+        EXPECT_TRUE(value_of(call, "--output").starts_with(file.substr(0, n.directory.size() + 1)))
+            << "the armor is made beside its place: " << value_of(call, "--output");
+        const std::string stem = n.article.substr(0, n.article.rfind('.'));
+        const std::string armor_name = n.directory + "/" + stem + ".asc";
+        ASSERT_TRUE(alone.exists(armor_name));
+        EXPECT_NE(alone.read(armor_name).find(written(stand_in::data_lines(signing_input, ""))),
+                  std::string::npos);
+    }
+}
+
+TEST(GpgChain, VerifierNamesAMissingArticleAsGiven) {
+    for (const names_in_a_script& n : scripts) {
+        SCOPED_TRACE(n.script);
+        sandbox box;
+        run_options options;
+        options.program = verifier().string();
+        run_result r = box.run({n.article}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar-verify: cannot open file " + n.article + ".\n"));
     }
 }
 

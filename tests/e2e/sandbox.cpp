@@ -258,7 +258,7 @@ started_run sandbox::start_command(std::vector<std::string> command, const run_o
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
                           setuid(unprivileged_id) != 0))
             _exit(126);
-        if (chdir(dir_.c_str()) != 0) _exit(126);
+        if (chdir((dir_ / options.directory).c_str()) != 0) _exit(126);
         dup2(out, 1);
         dup2(err, 2);
         dup2(in, 0);

@@ -33,6 +33,7 @@ struct run_options {
     std::vector<std::pair<std::string, std::string>> env; // added to the environment
     std::optional<rlim_t> file_size_limit;                // RLIMIT_FSIZE in bytes
     std::string program;                                   // run this instead of quillmar
+    std::string directory; // run in this directory of the sandbox instead of the sandbox itself
     // Runs without the powers of root, so that file permissions hold: as
     // root, the sandbox is handed to the user nobody and the run is made as
     // that user, of a copy of the program where nobody cannot reach it (see

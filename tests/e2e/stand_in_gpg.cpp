@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "stand_in_armor.h"
+#include "stand_in_main.h"
 
 namespace {
 
@@ -39,12 +40,11 @@ std::string with_platform_line_ends(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+int stand_in_main(const std::vector<std::string>& args) {
     {
         std::ofstream calls("gpg-calls.txt", std::ios::binary | std::ios::app);
         for (const std::string& arg : args) calls << arg << '\n';
-        calls << std::filesystem::current_path().string() << "\n-- end of call --\n";
+        calls << stand_in::utf8_name(std::filesystem::current_path()) << "\n-- end of call --\n";
     }
 
     bool detached = false, version = false;
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::ifstream in(args.back(), std::ios::binary);
+    std::ifstream in(stand_in::file_named(args.back()), std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "gpg: can't open '%s'\n", args.back().c_str());
         return 2;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     const char* mode = std::getenv("STANDIN_GPG_MODE");
     const bool fail = mode && std::string(mode) == "fail";
     if (fail) armor = stand_in::half_armor_of(armor);
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
+    std::ofstream out(stand_in::file_named(output), std::ios::binary | std::ios::trunc);
     out << with_platform_line_ends(armor);
     out.close();
     if (fail || !out) {

@@ -26,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <thread>
 #ifdef _WIN32
 #include <windows.h>
@@ -34,29 +35,30 @@
 #endif
 
 #include "stand_in_armor.h"
+#include "stand_in_main.h"
 
 namespace {
 
 std::string read_all(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(stand_in::file_named(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void write_all(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(stand_in::file_named(path), std::ios::binary);
     out << text;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 6 || std::string(argv[1]) != "-u" || std::string(argv[4]) != "-sa") {
+int stand_in_main(const std::vector<std::string>& args) {
+    if (args.size() != 5 || args[0] != "-u" || args[3] != "-sa") {
         std::fprintf(stderr, "stand-in signer: unexpected arguments\n");
         return 2;
     }
     const char* mode_env = std::getenv("STANDIN_MODE");
     const std::string mode = mode_env ? mode_env : "pgp2";
-    const std::string input_path = argv[5];
+    const std::string input_path = args[4];
 
     // These two never look at FILE, so that their cost does not grow with it.
     if (mode == "none") return 1;
@@ -101,12 +103,12 @@ int main(int argc, char** argv) {
         write_all("pgp.asc", stand_in::pgp2_armor(input));
     }
     if (mode == "record") {
-        std::string args;
-        for (int i = 1; i < argc; ++i) args += std::string(argv[i]) + "\n";
-        args += std::filesystem::current_path().string() + "\n";
-        write_all("signer-args.txt", args);
+        std::string lines;
+        for (const std::string& arg : args) lines += arg + "\n";
+        lines += stand_in::utf8_name(std::filesystem::current_path()) + "\n";
+        write_all("signer-args.txt", lines);
         write_all("signer-saw.tmp", input);
     }
-    if (mode == "remove-input") std::remove(input_path.c_str());
+    if (mode == "remove-input") std::filesystem::remove(stand_in::file_named(input_path));
     return 0;
 }

@@ -17,7 +17,7 @@ namespace {
 using namespace quillmar;
 
 int fail(const std::string& text, int status = 2) {
-    std::fprintf(stderr, "quillmar-gpg: %s\n", text.c_str());
+    platform::write_message(stderr, "quillmar-gpg: " + text + "\n");
     return status;
 }
 
@@ -62,8 +62,8 @@ int sign(const gpg_adapter::sign_request& request) {
 int main(int argc, char** argv) {
     // An interrupt (Ctrl-C at gpg's pass phrase prompt) removes the new armor file.
     platform::prepare_process();
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
+    std::optional<gpg_adapter::sign_request> request =
+        gpg_adapter::parse_sign_arguments(platform::program_arguments(argc, argv));
     if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");
     std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request->user_id);
     if (!user_id)

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 constexpr const char* usage = "usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE";
 
 int say(const std::string& text, int status) {
-    std::printf("quillmar-verify: %s\n", text.c_str());
+    platform::write_message(stdout, "quillmar-verify: " + text + "\n");
     return status;
 }
 
@@ -51,7 +51,7 @@ public:
     scratch_dir& operator=(const scratch_dir&) = delete;
 
     bool made() const { return !path_.empty(); }
-    std::string operator/(const char* name) const { return (path_ / name).string(); }
+    std::string operator/(const char* name) const { return platform::path_name(path_ / name); }
 
 private:
     fs::path path_;
@@ -95,13 +95,13 @@ int verify_article(const options& opt) {
     if (!opt.keyring.empty()) {
         std::error_code ec;
         std::string keys;
-        if (!fs::is_regular_file(opt.keyring, ec) || read_text_file(opt.keyring, keys) != read_status::ok)
+        if (!fs::is_regular_file(platform::file_path(opt.keyring), ec) || read_text_file(opt.keyring, keys) != read_status::ok)
             return say("cannot open keyring " + opt.keyring + ".", 1);
         // A throwaway home, so that no other keyring is consulted; gpg reads
         // a keyring name without a directory from its home.
         fs::create_directory(scratch / "home", ec);
         fs::permissions(scratch / "home", fs::perms::owner_all, ec);
-        std::string keyring = fs::absolute(opt.keyring, ec).string();
+        std::string keyring = platform::path_name(fs::absolute(platform::file_path(opt.keyring), ec));
         // gpg reads a keyring or a keybox as it is, but an armored key file
         // (gpg --armor --export) only once its armor is taken off.
         if (pgp_armor::begins_with_armor(keys)) {
@@ -138,7 +138,7 @@ int verify_article(const options& opt) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
     options opt;
     bool usage_error = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
             usage_error = true;
     }
     if (usage_error || opt.article.empty()) {
-        std::fprintf(stderr, "quillmar-verify: %s\n", usage);
+        platform::write_message(stderr, "quillmar-verify: " + std::string(usage) + "\n");
         return 1;
     }
     return verify_article(opt);
