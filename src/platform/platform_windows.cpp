@@ -22,18 +22,20 @@ namespace quillmar::platform {
 
 namespace {
 
-// UTF-8 to UTF-16 and back. The names converted come from the command line,
-// the system or a settings file read as UTF-8 (or from the ANSI code page
-// into UTF-8), so they are valid; a byte that is not, or a lone surrogate,
-// becomes U+FFFD.
-std::wstring wide(std::string_view text) {
+// Text in `code_page` (UTF-8, or the ANSI code page) to UTF-16, and UTF-16
+// to UTF-8. The names converted come from the command line, the system, or a
+// settings file read as UTF-8 only when it is valid UTF-8; a byte that is
+// not valid, or a lone surrogate, would become U+FFFD.
+std::wstring utf16_from(UINT code_page, std::string_view text) {
     if (text.empty() || text.size() > 0x7fffffff) return {};
     const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
     std::wstring result(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, result.data(), length);
+    MultiByteToWideChar(code_page, 0, text.data(), size, result.data(), length);
     return result;
 }
+
+std::wstring wide(std::string_view text) { return utf16_from(CP_UTF8, text); }
 
 std::string utf8(std::wstring_view text) {
     if (text.empty() || text.size() > 0x7fffffff) return {};
@@ -157,14 +159,7 @@ void write_message(std::FILE* stream, std::string_view text) {
     std::fflush(stream);
 }
 
-std::string ansi_to_utf8(std::string_view text) {
-    if (text.empty() || text.size() > 0x7fffffff) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    std::wstring in_utf16(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, in_utf16.data(), length);
-    return utf8(in_utf16);
-}
+std::string ansi_to_utf8(std::string_view text) { return utf8(utf16_from(CP_ACP, text)); }
 
 delete_result delete_file(const std::string& path) {
     errno = 0;

@@ -89,6 +89,28 @@ TEST(Names, MessagesNameFilesInUtf8OnAPipeAndInAFile) {
     }
 }
 
+TEST(Names, MessagesOnAConsoleShowTheNamesAsTyped) {
+    // Wine gives a program whose standard output is a terminal a console;
+    // what the program writes there with the console's wide functions comes
+    // out on the terminal as UTF-8. Bytes written to the console the
+    // ordinary way would be read in the console's code page instead.
+    if (!windows()) GTEST_SKIP() << "the Windows console: quillmar.exe under Wine";
+    for (const names_in_a_script& n : scripts) {
+        SCOPED_TRACE(n.script);
+        sandbox box;
+        box.write_settings();
+        std::string command;
+        for (const std::string& word : {from_env("QUILLMAR_E2E_RUNNER", "wine"), quillmar_binary(), n.article, n.output})
+            command += "'" + word + "' ";
+        // script(1) runs the command on a terminal of its own and copies
+        // what appears there to its standard output.
+        run_result r = box.run_command({"script", "-qec", command, "/dev/null"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("quillmar.exe: cannot open file " + n.article + " for input.\r"), std::string::npos)
+            << r.out;
+    }
+}
+
 TEST(Names, SettingsFileEncodings) {
     // A signer in a folder named in Cyrillic, and one in a folder whose name
     // the ANSI code page of Wine's English locale (1252) holds.
