@@ -268,6 +268,29 @@ TEST(GpgChain, VerifierNamesAMissingArticleAsGiven) {
     }
 }
 
+TEST(GpgChain, VerifierHandsGpgTheKeyringAsGiven) {
+    for (const names_in_a_script& n : scripts) {
+        SCOPED_TRACE(n.script);
+        sandbox box;
+        fs::create_directory(box.path(n.directory));
+        const std::string keyring_name = n.signer_directory + ".gpg";
+        box.write(n.directory + "/" + keyring_name, "\x99 a keyring, not armored\n");
+        box.write(n.article, written(signed_by_fixed));
+        run_options options = path_of({stand_in_gpg().parent_path()});
+        options.program = verifier().string();
+        const std::string keyring = n.directory + (windows() ? "\\" : "/") + keyring_name;
+        run_result r = box.run({"--keyring", keyring, n.article}, options);
+        // The stand-in checks no signature and writes no status lines, which
+        // reads as no signature; what matters is that gpg was given the
+        // keyring by its whole name.
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar-verify: malformed X-PGP-Sig header: it holds no signature\n"));
+        const std::vector<std::vector<std::string>> calls = gpg_calls(box);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(value_of(calls[0], "--keyring"), program_path(box.path(n.directory) / keyring_name));
+    }
+}
+
 TEST(GpgChain, VerifierAnswersHelpAndVersion) {
     // The Linux build's quillmar-verify has its command line tested with
     // GnuPG (GnuPG.VerifierCommandLine); quillmar-verify.exe here.

@@ -99,8 +99,9 @@ int verify_article(const options& opt) {
             return say("cannot open keyring " + opt.keyring + ".", 1);
         // A throwaway home, so that no other keyring is consulted; gpg reads
         // a keyring name without a directory from its home.
-        fs::create_directory(scratch / "home", ec);
-        fs::permissions(scratch / "home", fs::perms::owner_all, ec);
+        const fs::path home_dir = platform::file_path(scratch / "home");
+        fs::create_directory(home_dir, ec);
+        fs::permissions(home_dir, fs::perms::owner_all, ec);
         std::string keyring = platform::path_name(fs::absolute(platform::file_path(opt.keyring), ec));
         // gpg reads a keyring or a keybox as it is, but an armored key file
         // (gpg --armor --export) only once its armor is taken off.
