@@ -111,6 +111,31 @@ TEST(Names, MessagesOnAConsoleShowTheNamesAsTyped) {
     }
 }
 
+TEST(Names, SignerThatCannotStartIsNamedAsGiven) {
+    // A file named like a program that is none, in a folder named in each
+    // script: the reason on standard error names it as quillmar.ini does.
+    if (!windows()) GTEST_SKIP() << "the system's reason, with the name in it: quillmar.exe under Wine";
+    for (const names_in_a_script& n : scripts) {
+        SCOPED_TRACE(n.script);
+        sandbox box;
+        fs::create_directory(box.path(n.signer_directory));
+        box.write(n.signer_directory + "/signer.exe", "not a program\n");
+        const std::string signer = program_path(box.path(n.signer_directory) / "signer.exe");
+        box.write("quillmar.ini", "pgp_path " + signer + "\nsender a@b\n");
+        box.write("article", article);
+        run_result r = box.run({"article", "signed"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.asc for input.\n"));
+        // The system's words (Wine's differ from Windows'), with the name
+        // put in them, in UTF-8 too.
+        const std::string start = "quillmar.exe: the signer " + signer + " could not be started: ";
+        EXPECT_TRUE(r.err.starts_with(start)) << r.err;
+        EXPECT_NE(r.err, written(start + "no such program (" + signer + ").\n")) << "it was found";
+        EXPECT_NE(r.err.find(signer, start.size()), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(".\r\n")) << r.err;
+    }
+}
+
 TEST(Names, SettingsFileEncodings) {
     // A signer in a folder named in Cyrillic, and one in a folder whose name
     // the ANSI code page of Wine's English locale (1252) holds.
