@@ -35,6 +35,11 @@ done
 # The zip for Windows users, as the README makes it.
 tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify
 
+# Wine reads the arguments it hands a Windows program, and the names of
+# files, in the character set of the locale: UTF-8, in which the tests write
+# names in any script.
+export LC_ALL=C.UTF-8
+
 # A Wine prefix of its own, made once; no Mono or Gecko installer, no
 # debugging output mixed into what the program writes.
 export WINEPREFIX="$root/build-windows/wineprefix"
