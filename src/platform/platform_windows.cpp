@@ -40,7 +40,8 @@ std::wstring wide(std::string_view text) { return utf16_from(CP_UTF8, text); }
 std::string utf8(std::wstring_view text) {
     if (text.empty() || text.size() > 0x7fffffff) return {};
     const int size = static_cast<int>(text.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
     std::string result(static_cast<std::size_t>(length), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
     return result;
@@ -146,12 +147,10 @@ void write_message(std::FILE* stream, std::string_view text) {
             lines += c;
         }
         std::wstring_view rest = lines;
-        DWORD written = 0;
-        while (!rest.empty() &&
-               WriteConsoleW(handle, rest.data(), static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192)),
-                             &written, nullptr) &&
-               written > 0)
-            rest.remove_prefix(written);
+        for (DWORD written = 0; !rest.empty(); rest.remove_prefix(written)) {
+            const auto part = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+            if (!WriteConsoleW(handle, rest.data(), part, &written, nullptr) || written == 0) break;
+        }
         if (rest.size() < lines.size() || lines.empty()) return;
         // The console took nothing: the bytes go the ordinary way.
     }
@@ -260,7 +259,8 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string candidate = dir + "~" + name + ".quillmar-" + std::to_string(_getpid()) + "-" +
                                 std::to_string(serial++);
-        int fd = _wopen(wide(candidate).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
+        int fd = _wopen(wide(candidate).c_str(),
+                        _O_WRONLY | _O_CREAT | _O_EXCL | _O_TEXT | _O_NOINHERIT,
                        _S_IREAD | _S_IWRITE);
         if (fd < 0) {
             if (errno == EEXIST) continue;

@@ -119,8 +119,13 @@ constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 bool is_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3
-                                                 : lead < 0xF5 ? 4 : 0;
+        // The sequence's length by its lead byte; 0 for a byte that leads none.
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
         if (length == 0 || text.size() - i < length) return false;
         // The second byte's range narrows where the lead byte alone allows
         // an overlong form, a surrogate or a code point too large.
@@ -149,7 +154,8 @@ settings_encoding settings_encoding_of(std::string_view bytes) {
 }
 
 settings_file_status read_settings_file(const std::string& path, std::string& text) {
-    if (read_text_file(path, text) == read_status::cannot_open) return settings_file_status::cannot_open;
+    if (read_text_file(path, text) == read_status::cannot_open)
+        return settings_file_status::cannot_open;
     const settings_encoding encoding = settings_encoding_of(text);
     if (encoding == settings_encoding::utf16) {
         text.clear();

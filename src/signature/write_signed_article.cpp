@@ -32,7 +32,8 @@ output_status write_signed_article(const std::string& path, const article& a,
                                    const signed_header_set& set, std::string_view signature,
                                    std::string_view version) {
     std::error_code ec;
-    if (std::filesystem::is_directory(platform::file_path(path), ec) || !platform::writable_or_absent(path))
+    if (std::filesystem::is_directory(platform::file_path(path), ec) ||
+        !platform::writable_or_absent(path))
         return output_status::cannot_open;
     replacement_file out(path);
     if (!out.is_open()) return output_status::cannot_open;

@@ -95,7 +95,8 @@ int verify_article(const options& opt) {
     if (!opt.keyring.empty()) {
         std::error_code ec;
         std::string keys;
-        if (!fs::is_regular_file(platform::file_path(opt.keyring), ec) || read_text_file(opt.keyring, keys) != read_status::ok)
+        if (!fs::is_regular_file(platform::file_path(opt.keyring), ec) ||
+            read_text_file(opt.keyring, keys) != read_status::ok)
             return say("cannot open keyring " + opt.keyring + ".", 1);
         // A throwaway home, so that no other keyring is consulted; gpg reads
         // a keyring name without a directory from its home.
