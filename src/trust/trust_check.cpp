@@ -1,0 +1,87 @@
+#include "trust/trust_check.h"
+
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "platform/access.h"
+#include "run/run.h"
+
+namespace quillmar {
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::entry_rule;
+
+// One entry to check: what the messages call it, and what another user who
+// could change it could do.
+struct entry {
+    std::string name; // "the working directory /srv/control"
+    std::string path;
+    entry_rule rule;
+    const char* risk;
+    bool may_be_missing = false;
+};
+
+constexpr const char* chooses_text = "another user could change what your key signs";
+constexpr const char* runs_as_you = "another user could change the program that runs as you, with your key";
+
+// The directory that holds `path` as named, or "" for the working directory.
+std::string directory_of(const std::string& path) { return fs::path(path).parent_path().string(); }
+
+// The directory that holds the file `path` leads to, when a link makes it
+// differ from the directory named.
+std::string real_directory_of(const std::string& path) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec) return {};
+    const fs::path parent = fs::path(path).parent_path();
+    const fs::path named = fs::absolute(parent.empty() ? fs::path(".") : parent, ec);
+    const fs::path real_dir = real.parent_path();
+    if (ec || fs::equivalent(named, real_dir, ec) || ec) return {};
+    return real_dir.string();
+}
+
+// The directories of `path`: as named, and where a link leads.
+void add_directories(std::vector<entry>& entries, const std::string& path, const std::string& what,
+                     entry_rule rule, const char* risk, bool may_be_missing) {
+    for (const std::string& dir : {directory_of(path), real_directory_of(path)})
+        if (!dir.empty()) entries.push_back({what + " " + dir, dir, rule, risk, may_be_missing});
+}
+
+}  // namespace
+
+std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std::string& article_path,
+                                         const std::string& output_path) {
+    std::error_code ec;
+    const fs::path current = fs::current_path(ec);
+    const std::string working = ec ? std::string(".") : current.string();
+
+    std::vector<entry> entries;
+    entries.push_back({"the working directory " + working, working, entry_rule::own_directory,
+                       "another user could choose the signer or what your key signs"});
+    entries.push_back({settings_file, settings_file, entry_rule::own_file,
+                       "another user could choose the signer, a program that runs as you"});
+    if (const std::optional<std::string> signer = platform::locate_program(pgp_path)) {
+        add_directories(entries, *signer, "the signer's directory", entry_rule::own_directory, runs_as_you,
+                        true);
+        entries.push_back({"the signer " + *signer, *signer, entry_rule::own_file, runs_as_you, true});
+    }
+    add_directories(entries, article_path, "the article's directory", entry_rule::shared_directory,
+                    chooses_text, false);
+    entries.push_back({"the article " + article_path, article_path, entry_rule::unshared_file, chooses_text});
+    add_directories(entries, output_path, "the output's directory", entry_rule::shared_directory,
+                    "another user could replace the signed article", true);
+
+    for (const entry& e : entries) {
+        const std::optional<platform::access_fault> fault = platform::check_access(e.path, e.rule);
+        if (!fault || (fault->missing && e.may_be_missing)) continue;
+        std::string cause = e.risk;
+        if (!fault->fix.empty()) cause += "; to mend it: " + fault->fix;
+        return trust_refusal{e.name + " " + fault->problem + ".", cause};
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillmar
