@@ -96,6 +96,9 @@ const std::string choose_signer = "another user could choose the signer, a progr
 const std::string change_signer = "another user could change the program that runs as you, with your key";
 const std::string change_text = "another user could change what your key signs";
 
+// A directory that others may write, and its group (which may be shared) not.
+constexpr auto open_to_others = std::filesystem::perms(0757);
+
 // A signer that leaves a mark when it is started.
 const std::string started_signer = "#!/bin/sh\n: > signer-started\n";
 
@@ -316,7 +319,7 @@ std::vector<fault> faults() {
         {"SignerInDirectoryOthersMayWrite",
          [](sandbox& box) {
              box.write("quillmar.ini", "pgp_path signer\nsender a@b\n");
-             make_directory(box, "open", fs::perms(0777));
+             make_directory(box, "open", open_to_others);
              box.write("open/signer", started_signer);
              fs::permissions(box.path("open/signer"), fs::perms(0755));
          },
@@ -340,7 +343,7 @@ std::vector<fault> faults() {
          posix_permissions},
         {"ArticleInDirectoryOthersMayWrite",
          [](sandbox& box) {
-             make_directory(box, "open", fs::perms(0777));
+             make_directory(box, "open", open_to_others);
              box.write("open/article", article);
          },
          {"open/article", "signed"}, signer_mode("record"),
@@ -348,7 +351,7 @@ std::vector<fault> faults() {
          start_with({{"open/article", article}}),
          "quillmar.exe: " + change_text + "; to mend it: chmod o-w open (or chmod +t open)\n",
          posix_permissions},
-        {"OutputInDirectoryOthersMayWrite", [](sandbox& box) { make_directory(box, "open", fs::perms(0777)); },
+        {"OutputInDirectoryOthersMayWrite", [](sandbox& box) { make_directory(box, "open", open_to_others); },
          {"article", "open/signed"}, signer_mode("record"),
          "quillmar.exe: the output's directory open may be written by others and has no sticky bit.\n", 1,
          start_with({}),
@@ -356,7 +359,7 @@ std::vector<fault> faults() {
          "+t open)\n",
          posix_permissions},
         {"OutputInDirectoryWithStickyBit",
-         [](sandbox& box) { make_directory(box, "open", fs::perms(0777) | fs::perms::sticky_bit); },
+         [](sandbox& box) { make_directory(box, "open", open_to_others | fs::perms::sticky_bit); },
          {"article", "open/signed"}, signer_mode("fixed"), "", 0,
          start_with({lock_made, {"open/signed", written(signed_by_fixed)}}), "", posix_permissions},
 
