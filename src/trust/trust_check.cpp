@@ -30,10 +30,12 @@ constexpr const char* runs_as_you = "another user could change the program that 
 // The directory that holds `path` as named, or "" for the working directory.
 std::string directory_of(const std::string& path) { return fs::path(path).parent_path().string(); }
 
-// The directory that holds the file `path` leads to, when a link makes it
-// differ from the directory named.
+// The directory that holds the file `path` leads to, when `path` is a link
+// that leads out of the directory named. (Links among the directories of
+// the path need no more: the named directory is examined through them.)
 std::string real_directory_of(const std::string& path) {
     std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return {};
     const fs::path real = fs::canonical(path, ec);
     if (ec) return {};
     const fs::path parent = fs::path(path).parent_path();

@@ -351,6 +351,19 @@ std::vector<fault> faults() {
          start_with({{"open/article", article}}),
          "quillmar.exe: " + change_text + "; to mend it: chmod o-w open (or chmod +t open)\n",
          posix_permissions},
+        // A link is examined where it leads too.
+        {"ArticleLinkedIntoDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             make_directory(box, "open", open_to_others);
+             box.write("open/article", article);
+             fs::remove(box.path("article"));
+             fs::create_symlink("open/article", box.path("article"));
+         },
+         sign, signer_mode("record"),
+         "quillmar.exe: the article's directory {dir}/open may be written by others and has no sticky bit.\n",
+         1, start_with({{"article", std::nullopt}, {"open/article", article}}), // links are not listed
+         "quillmar.exe: " + change_text + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
+         posix_permissions},
         {"OutputInDirectoryOthersMayWrite", [](sandbox& box) { make_directory(box, "open", open_to_others); },
          {"article", "open/signed"}, signer_mode("record"),
          "quillmar.exe: the output's directory open may be written by others and has no sticky bit.\n", 1,
