@@ -45,7 +45,7 @@ std::string real_directory_of(const std::string& path) {
     return real_dir.string();
 }
 
-// The directories of `path`: as named, and where a link leads.
+// The directories of `path`: as named, and where it leads when it is a link.
 void add_directories(std::vector<entry>& entries, const std::string& path, const std::string& what,
                      entry_rule rule, const char* risk, bool may_be_missing) {
     for (const std::string& dir : {directory_of(path), real_directory_of(path)})
@@ -73,8 +73,11 @@ std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std:
     add_directories(entries, article_path, "the article's directory", entry_rule::shared_directory,
                     chooses_text, false);
     entries.push_back({"the article " + article_path, article_path, entry_rule::unshared_file, chooses_text});
-    add_directories(entries, output_path, "the output's directory", entry_rule::shared_directory,
-                    "another user could replace the signed article", true);
+    // The signed article is renamed over OUTPUT, a link included: only the
+    // directory named matters.
+    if (const std::string dir = directory_of(output_path); !dir.empty())
+        entries.push_back({"the output's directory " + dir, dir, entry_rule::shared_directory,
+                           "another user could replace the signed article", true});
 
     for (const entry& e : entries) {
         const std::optional<platform::access_fault> fault = platform::check_access(e.path, e.rule);
