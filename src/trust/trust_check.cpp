@@ -24,8 +24,8 @@ struct entry {
     bool may_be_missing = false;
 };
 
-constexpr const char* chooses_text = "another user could change what your key signs";
-constexpr const char* runs_as_you = "another user could change the program that runs as you, with your key";
+constexpr const char* changes_text = "another user could change what your key signs";
+constexpr const char* changes_signer = "another user could change the program that runs as you, with your key";
 
 // The directory that holds `path` as named, or "" for the working directory.
 std::string directory_of(const std::string& path) { return fs::path(path).parent_path().string(); }
@@ -66,13 +66,13 @@ std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std:
     entries.push_back({settings_file, settings_file, entry_rule::own_file,
                        "another user could choose the signer, a program that runs as you"});
     if (const std::optional<std::string> signer = platform::locate_program(pgp_path)) {
-        add_directories(entries, *signer, "the signer's directory", entry_rule::own_directory, runs_as_you,
+        add_directories(entries, *signer, "the signer's directory", entry_rule::own_directory, changes_signer,
                         true);
-        entries.push_back({"the signer " + *signer, *signer, entry_rule::own_file, runs_as_you, true});
+        entries.push_back({"the signer " + *signer, *signer, entry_rule::own_file, changes_signer, true});
     }
     add_directories(entries, article_path, "the article's directory", entry_rule::shared_directory,
-                    chooses_text, false);
-    entries.push_back({"the article " + article_path, article_path, entry_rule::unshared_file, chooses_text});
+                    changes_text, false);
+    entries.push_back({"the article " + article_path, article_path, entry_rule::unshared_file, changes_text});
     // The signed article is renamed over OUTPUT, a link included: only the
     // directory named matters.
     if (const std::string dir = directory_of(output_path); !dir.empty())
