@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/access.h"
+#include "platform/platform_windows.h"
 
 namespace quillmar::platform {
 
@@ -73,11 +74,11 @@ struct trusted_accounts {
 };
 
 std::string account_name(PSID sid) {
-    char name[256], domain[256];
-    DWORD name_size = sizeof name, domain_size = sizeof domain;
+    wchar_t name[256], domain[256];
+    DWORD name_size = 256, domain_size = 256;
     SID_NAME_USE use;
-    if (LookupAccountSidA(nullptr, sid, name, &name_size, domain, &domain_size, &use))
-        return domain_size && domain[0] ? std::string(domain) + "\\" + name : std::string(name);
+    if (LookupAccountSidW(nullptr, sid, name, &name_size, domain, &domain_size, &use))
+        return domain_size && domain[0] ? utf8(domain) + "\\" + utf8(name) : utf8(name);
     char* text = nullptr;
     if (!ConvertSidToStringSidA(sid, &text)) return "an unknown account";
     std::string result = text;
@@ -101,7 +102,8 @@ constexpr DWORD write_rights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_
 }  // namespace
 
 std::optional<access_fault> check_access(const std::string& path, entry_rule rule) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -115,7 +117,7 @@ std::optional<access_fault> check_access(const std::string& path, entry_rule rul
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (DWORD error = GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
+    if (DWORD error = GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT,
                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                                             &owner, nullptr, &dacl, nullptr, &descriptor);
         error != ERROR_SUCCESS)

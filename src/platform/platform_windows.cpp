@@ -18,15 +18,13 @@
 
 #include "platform/access.h"
 #include "platform/platform.h"
+#include "platform/platform_windows.h"
 
 namespace quillmar::platform {
 
 namespace {
 
-// Text in `code_page` (UTF-8, or the ANSI code page) to UTF-16, and UTF-16
-// to UTF-8. The names converted come from the command line, the system, or a
-// settings file read as UTF-8 only when it is valid UTF-8; a byte that is
-// not valid, or a lone surrogate, would become U+FFFD.
+// Text in `code_page` (UTF-8, or the ANSI code page) as UTF-16.
 std::wstring utf16_from(UINT code_page, std::string_view text) {
     if (text.empty() || text.size() > 0x7fffffff) return {};
     const int size = static_cast<int>(text.size());
@@ -35,6 +33,8 @@ std::wstring utf16_from(UINT code_page, std::string_view text) {
     MultiByteToWideChar(code_page, 0, text.data(), size, result.data(), length);
     return result;
 }
+
+}  // namespace
 
 std::wstring wide(std::string_view text) { return utf16_from(CP_UTF8, text); }
 
@@ -47,6 +47,8 @@ std::string utf8(std::wstring_view text) {
     WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr);
     return result;
 }
+
+namespace {
 
 bool is_separator(char c) { return c == '\\' || c == '/' || c == ':'; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/access.h"
+#include "platform/platform.h"
 #include "run/run.h"
 
 namespace quillmar {
@@ -28,21 +29,24 @@ constexpr const char* changes_text = "another user could change what your key si
 constexpr const char* changes_signer = "another user could change the program that runs as you, with your key";
 
 // The directory that holds `path` as named, or "" for the working directory.
-std::string directory_of(const std::string& path) { return fs::path(path).parent_path().string(); }
+std::string directory_of(const std::string& path) {
+    return platform::path_name(platform::file_path(path).parent_path());
+}
 
 // The directory that holds the file `path` leads to, when `path` is a link
 // that leads out of the directory named. (Links among the directories of
 // the path need no more: the named directory is examined through them.)
-std::string real_directory_of(const std::string& path) {
+std::string real_directory_of(const std::string& name) {
     std::error_code ec;
+    const fs::path path = platform::file_path(name);
     if (!fs::is_symlink(path, ec)) return {};
     const fs::path real = fs::canonical(path, ec);
     if (ec) return {};
-    const fs::path parent = fs::path(path).parent_path();
+    const fs::path parent = path.parent_path();
     const fs::path named = fs::absolute(parent.empty() ? fs::path(".") : parent, ec);
     const fs::path real_dir = real.parent_path();
     if (ec || fs::equivalent(named, real_dir, ec) || ec) return {};
-    return real_dir.string();
+    return platform::path_name(real_dir);
 }
 
 // The directories of `path`: as named, and where it leads when it is a link.
@@ -58,7 +62,7 @@ std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std:
                                          const std::string& output_path) {
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
-    const std::string working = ec ? std::string(".") : current.string();
+    const std::string working = ec ? std::string(".") : platform::path_name(current);
 
     std::vector<entry> entries;
     entries.push_back({"the working directory " + working, working, entry_rule::own_directory,
