@@ -120,19 +120,21 @@ std::vector<reading_refusal> signing_refusals(std::string_view text, const serve
     return refusals;
 }
 
-std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_input,
+std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_head,
+                                                      std::string_view signing_body,
                                                       const rebuilt_text& rebuilt) {
     const char* const fix = "the text to be signed would not be the text news servers check; "
                             "the article is left unsigned.";
     if (!rebuilt.missing.empty())
         return reading_refusal{0, quoted_name(rebuilt.missing) + " is not found as news servers read the article",
                                fix};
-    const std::string signed_text = crlf_line_ends(signing_input);
-    if (signed_text == rebuilt.text) return std::nullopt;
-    const auto ours = std::mismatch(signed_text.begin(), signed_text.end(), rebuilt.text.begin(),
-                                    rebuilt.text.end()).first;
-    const std::size_t line =
-        1 + static_cast<std::size_t>(std::count(signed_text.begin(), ours, '\n'));
+    // Both heads end with their empty line, so the bodies begin on the same line.
+    std::size_t line = first_difference_as_crlf(signing_head, rebuilt.head);
+    if (line == 0) {
+        line = first_difference_as_crlf(signing_body, rebuilt.body);
+        if (line == 0) return std::nullopt;
+        line += static_cast<std::size_t>(std::count(signing_head.begin(), signing_head.end(), '\n'));
+    }
     return reading_refusal{line,
                            "line " + std::to_string(line) +
                                " of the text to be signed differs from what news servers rebuild from the article",

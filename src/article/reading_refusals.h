@@ -41,11 +41,14 @@ std::vector<reading_refusal> duplicate_signed_headers(const server_reading& read
 std::vector<reading_refusal> signing_refusals(std::string_view text, const server_reading& reading,
                                               const std::vector<std::string>& names);
 
-// The refusal when the text to be signed, `signing_input`, differs from
-// `rebuilt`, the text news servers rebuild from the article as it will be
-// posted (line ends compared as CR LF): it names the first line of the
-// signing input that differs. Nothing when the two are the same.
-std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_input,
+// The refusal when the text to be signed, `signing_head` (the
+// X-Signed-Headers line, the signed header lines, the empty line) and
+// `signing_body`, differs from `rebuilt`, the text news servers rebuild from
+// the article as it will be posted (line ends compared as CR LF): it names
+// the first line of the text to be signed that differs. Nothing when the
+// two are the same.
+std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_head,
+                                                      std::string_view signing_body,
                                                       const rebuilt_text& rebuilt);
 
 }  // namespace quillmar

@@ -108,18 +108,32 @@ TEST(ReadingRefusals, DuplicatesForAnyNames) {
 TEST(ReadingRefusals, SigningInputMustBeWhatServersRebuild) {
     const std::string article = "Subject: a\nControl: b\n\nbody\n";
     const rebuilt_text rebuilt = rebuild_signed_text(read_as_server(article), {"Subject", "Control"});
-    const std::string same = "X-Signed-Headers: Subject,Control\nSubject: a\nControl: b\n\nbody\n";
-    EXPECT_EQ(signing_input_mismatch(same, rebuilt), std::nullopt);
+    const std::string same = "X-Signed-Headers: Subject,Control\r\nSubject: a\nControl: b\n\n";
+    EXPECT_EQ(signing_input_mismatch(same, "body\r\n", rebuilt), std::nullopt);
 
-    const std::string other = "X-Signed-Headers: Subject,Control\nSubject: a\nControl:  b\n\nbody\n";
-    const std::optional<reading_refusal> differs = signing_input_mismatch(other, rebuilt);
-    ASSERT_TRUE(differs);
-    EXPECT_EQ(differs->line, 3u);
-    EXPECT_EQ(differs->message,
-              "line 3 of the text to be signed differs from what news servers rebuild from the article");
+    struct row {
+        std::string head, body;
+        std::size_t line;
+    } rows[] = {
+        {"X-Signed-Headers: Subject,Control\nSubject: a\nControl:  b\n\n", "body\n", 3},
+        {same, "body", 5},
+        {same, "body\n\n", 6},
+        {same, "bodY\n", 5},
+        {same, "body\r\r\n", 5},
+        {"X-Signed-Headers: Subject,Control\nSubject: a\n\n", "Control: b\n\nbody\n", 3},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.head + c.body);
+        const std::optional<reading_refusal> differs = signing_input_mismatch(c.head, c.body, rebuilt);
+        ASSERT_TRUE(differs);
+        EXPECT_EQ(differs->line, c.line);
+        EXPECT_EQ(differs->message, "line " + std::to_string(c.line) +
+                                        " of the text to be signed differs from what news servers "
+                                        "rebuild from the article");
+    }
 
     const std::optional<reading_refusal> missing =
-        signing_input_mismatch(same, rebuild_signed_text(read_as_server(article), {"Subject", "Date"}));
+        signing_input_mismatch(same, "body\n", rebuild_signed_text(read_as_server(article), {"Subject", "Date"}));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->message, "signed header Date is not found as news servers read the article");
 }

@@ -110,9 +110,20 @@ rebuilt_text rebuild_signed_text(const server_reading& reading, const std::vecto
         head += '\n';
     }
     head += '\n';
-    rebuilt.text = crlf_line_ends(head);
-    rebuilt.text += crlf_line_ends(reading.body);
+    rebuilt.head = crlf_line_ends(head);
+    rebuilt.body = reading.body;
     return rebuilt;
+}
+
+std::size_t first_difference_as_crlf(std::string_view a, std::string_view b) {
+    std::size_t pos_a = 0, pos_b = 0;
+    for (std::size_t number = 1;; ++number) {
+        const std::string_view line_a = next_line(a, pos_a), line_b = next_line(b, pos_b);
+        if (line_a.empty() && line_b.empty()) return 0;
+        if (without_line_end(line_a) != without_line_end(line_b) ||
+            line_a.ends_with('\n') != line_b.ends_with('\n'))
+            return number;
+    }
 }
 
 }  // namespace quillmar

@@ -61,11 +61,19 @@ std::string crlf_line_ends(std::string_view text);
 // The signed text a news server rebuilds for the signed names `names`, each
 // found as the first field of that name (a name found more than once is a
 // refusal of its own). `missing` is the first name with no field, empty when
-// every name is found; then the text is complete.
+// every name is found; then `head` is complete. The body stays a view into
+// the article, so that a large one is not copied to be compared.
 struct rebuilt_text {
-    std::string text;
+    std::string head;      // "X-Signed-Headers: ...", a line per name, the empty line; CR LF line ends
+    std::string_view body; // the body as written
     std::string missing;
+    // The whole signed text, every line end as CR LF.
+    std::string text() const { return head + crlf_line_ends(body); }
 };
 rebuilt_text rebuild_signed_text(const server_reading& reading, const std::vector<std::string>& names);
+
+// The 1-based line at which `a` and `b` first differ when every line end of
+// both is taken as CR LF, or 0 when they are the same so.
+std::size_t first_difference_as_crlf(std::string_view a, std::string_view b);
 
 }  // namespace quillmar

@@ -99,7 +99,7 @@ TEST(ServerReading, RebuildsTheSignedTextFromTheNames) {
     const server_reading r = read_as_server(text);
     rebuilt_text rebuilt = rebuild_signed_text(r, {"Subject", "Control"});
     EXPECT_EQ(rebuilt.missing, "");
-    EXPECT_EQ(rebuilt.text,
+    EXPECT_EQ(rebuilt.text(),
               "X-Signed-Headers: Subject,Control\r\nSubject: Hello\r\nControl: newgroup a.b\r\n\r\n"
               "line 1\r\nline 2");
     rebuilt = rebuild_signed_text(r, {"Subject", "Date", "From"});
