@@ -28,6 +28,19 @@ signed_article_pieces compose_signed_article(const article& a, const signed_head
     return {a.header_block(), signature_headers(set, signature, version), a.body()};
 }
 
+server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted) {
+    const signed_article_pieces pieces = compose_signed_article(a, set, "\tstand-in\n", "stand-in");
+    posted.assign(pieces.header_lines).append(pieces.added);
+    server_reading reading = read_as_server(posted);
+    // The body, however large, is then read where it stands.
+    if (reading.body_offset == posted.size()) {
+        reading.body = pieces.body;
+        return reading;
+    }
+    posted.append(pieces.body);
+    return read_as_server(posted);
+}
+
 output_status write_signed_article(const std::string& path, const article& a,
                                    const signed_header_set& set, std::string_view signature,
                                    std::string_view version) {
