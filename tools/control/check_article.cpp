@@ -5,9 +5,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "article/reading_refusals.h"
+#include "article/server_reading.h"
 #include "common/ascii.h"
 #include "common/lines.h"
-#include "control/header_fields.h"
+#include "common/signed_header_set.h"
 #include "control/message_fields.h"
 
 namespace quillmar::control {
@@ -29,6 +31,23 @@ constexpr std::array<std::string_view, 6> required = {"Date", "From", "Message-I
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// The value on one line: each line end with the blanks around it becomes
+// one space, and the blanks at either end are dropped.
+std::string unfolded(std::string_view value) {
+    std::string one;
+    bool blank = false;
+    for (char c : value) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !one.empty()) one += ' ';
+        blank = false;
+        one += c;
+    }
+    return one;
+}
+
 std::vector<std::string_view> words_of(std::string_view text) {
     std::vector<std::string_view> words;
     for (std::size_t pos = 0; pos < text.size();) {
@@ -43,9 +62,12 @@ std::vector<std::string_view> words_of(std::string_view text) {
 
 class checker {
 public:
-    explicit checker(std::string_view text) : text_(text), reading_(read_fields(text)) {}
+    explicit checker(std::string_view text)
+        : text_(text), reading_(read_as_server(text)), signed_(make_signed_header_set().names) {}
 
     std::vector<finding> run() {
+        // What stops quillmar from signing: the same words as quillmar's.
+        for (const reading_refusal& r : signing_refusals(text_, reading_, signed_)) error(r.line, r.message);
         check_lines();
         check_fields();
         check_control();
@@ -64,23 +86,34 @@ private:
     }
 
     const header_field* field(std::string_view name) const {
-        for (const header_field& f : reading_.fields)
-            if (f.colon && equal_ignoring_case(f.name, name)) return &f;
-        return nullptr;
+        const std::vector<const header_field*> found = fields_named(reading_, name);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    bool is_signed(const header_field& f) const {
+        return f.has_colon && std::any_of(signed_.begin(), signed_.end(),
+                                          [&](const std::string& name) { return same_field_name(f.name, name); });
     }
 
     // The line number of the body line that starts at `offset` into the body.
     std::size_t body_line(std::size_t index) const { return reading_.body_line + index; }
 
-    // Bytes and lengths, every line of the article.
+    // Bytes and lengths, every line of the article. A carriage return in
+    // the signed headers and the body is a refusal of the signing already.
     void check_lines() {
+        std::vector<bool> in_signed_field(reading_.body_line + 1, false);
+        for (const header_field& f : reading_.fields)
+            if (is_signed(f))
+                for (std::size_t n = f.line; n < f.line + f.lines && n < in_signed_field.size(); ++n)
+                    in_signed_field[n] = true;
         std::size_t pos = 0, number = 0;
         for (std::string_view line; !(line = next_line(text_, pos)).empty();) {
             ++number;
-            const bool in_body = reading_.body_line != 0 && number >= reading_.body_line;
+            const bool in_body = reading_.end_line != 0 && number >= reading_.body_line;
             const std::string_view content = without_line_end(line);
             if (content.find('\0') != std::string_view::npos) error(number, "NUL byte");
-            if (content.find('\r') != std::string_view::npos)
+            if (!in_body && !in_signed_field[std::min(number, in_signed_field.size() - 1)] &&
+                content.find('\r') != std::string_view::npos)
                 error(number, "carriage return without a line feed after it");
             if (content.size() > line_limit) {
                 const std::string text = (in_body ? "body" : "header") + std::string(" line of ") +
@@ -89,33 +122,37 @@ private:
                 in_body ? warning(number, text) : error(number, text);
             }
         }
-        if (reading_.body_line == 0)
+        if (reading_.end_line == 0)
             error(std::max<std::size_t>(number, 1), "no empty line ends the header block");
     }
 
     void check_fields() {
         std::unordered_map<std::string, const header_field*> first;
         for (const header_field& f : reading_.fields) {
-            if (!f.colon) {
+            if (!f.has_colon) {
                 error(f.line, "header line without a colon");
                 continue;
             }
-            if (f.name.empty() || std::any_of(f.name.begin(), f.name.end(), [](char c) { return c <= ' ' || c >= 0x7f; })) {
+            const bool signed_field = is_signed(f);
+            if (!signed_field && (f.name.empty() || std::any_of(f.name.begin(), f.name.end(),
+                                                                [](char c) { return c <= ' ' || c >= 0x7f; }))) {
                 error(f.line, "header name " + quoted(f.name) + " is not a field name (printable characters, no blank)");
                 continue;
             }
             const std::string value = unfolded(f.value);
-            if (value.empty())
-                error(f.line, "empty " + std::string(f.name) + " header");
-            else if (!f.value.starts_with(' '))
-                error(f.line, "no space after the colon of " + std::string(f.name));
+            if (!signed_field) {
+                if (value.empty())
+                    error(f.line, "empty " + std::string(f.name) + " header");
+                else if (f.text[f.name.size() + 1] != ' ')
+                    error(f.line, "no space after the colon of " + std::string(f.name));
+            }
             if (f.lines > 1) check_folded_lines(f);
 
             std::string lower;
             for (char c : f.name) lower += ascii_lower(c);
             auto once = std::find_if(once_only.begin(), once_only.end(),
                                      [&](std::string_view n) { return equal_ignoring_case(n, f.name); });
-            if (once != once_only.end()) {
+            if (once != once_only.end() && !signed_field) {
                 auto [seen, fresh] = first.emplace(lower, &f);
                 if (!fresh)
                     error(f.line, "second " + std::string(*once) + " header (" + std::string(f.name) +
@@ -138,7 +175,7 @@ private:
 
     void check_folded_lines(const header_field& f) {
         std::size_t pos = 0, number = f.line;
-        for (std::string_view line; !(line = next_line(f.value, pos)).empty(); ++number)
+        for (std::string_view line; !(line = next_line(f.text, pos)).empty(); ++number)
             if (number > f.line && without_line_end(line).find_first_not_of(" \t") == std::string_view::npos)
                 error(number, "a folded line of " + std::string(f.name) + " holds only blanks");
     }
@@ -283,7 +320,8 @@ private:
     }
 
     std::string_view text_;
-    field_reading reading_;
+    server_reading reading_;
+    std::vector<std::string> signed_;
     std::vector<std::string> newsgroups_;
     std::vector<finding> found_;
 };

@@ -115,7 +115,7 @@ TEST(CheckArticle, HeaderRules) {
          {"a:1: error: no space after the colon of Path"}},
         {"empty header body", replaced(newgroup, "Path: not-for-mail", "Path: \t"), {"a:1: error: empty Path header"}},
         {"a folded line of blanks", replaced(newgroup, "Path: not-for-mail\n", "Path: not-for-mail\n \t\n"),
-         {"a:2: error: a folded line of Path holds only blanks"}},
+         {"a:2: error: line 2 ends the headers but is not empty", "a:2: error: a folded line of Path holds only blanks"}},
         {"a line without a colon", replaced(newgroup, "Path: not-for-mail", "Path not-for-mail"),
          {"a:1: error: header line without a colon"}},
         {"a blank before the colon", replaced(newgroup, "Path: not-for-mail", "Path : not-for-mail"),
@@ -127,6 +127,28 @@ TEST(CheckArticle, HeaderRules) {
           "a:9: error: no empty line ends the header block"}},
         {"already signed", replaced(rmgroup, "Sender:", "X-PGP-Sig: 2.6.3ia Subject\nSender:"),
          {"a:8: error: the article is already signed (X-PGP-Sig); quillmar does not sign it again"}},
+    });
+}
+
+// The refusals of the signed headers, in the words quillmar uses.
+TEST(CheckArticle, SignedHeaders) {
+    const std::string subject = "Subject: cmsg newgroup larkspur.gardens.alpine";
+    expect_rows({
+        {"twice, in another letter case", replaced(newgroup, "Sender:", "SUBJECT: cmsg\nSender:"),
+         {"a:4: error: signed header Subject appears more than once, at lines 4 and 9",
+          "a:9: error: signed header Subject at line 9 is written SUBJECT"}},
+        {"two spaces after the colon", replaced(newgroup, "Subject: ", "Subject:  "),
+         {"a:4: error: signed header Subject at line 4 has more than one blank after its colon"}},
+        {"no space after the colon", replaced(newgroup, "Subject: ", "Subject:"),
+         {"a:4: error: signed header Subject at line 4 has no space after its colon"}},
+        {"a blank before the colon", replaced(newgroup, "Subject: ", "Subject : "),
+         {"a:4: error: signed header Subject at line 4 has blanks before its colon"}},
+        {"an empty value", replaced(newgroup, subject, "Subject: "),
+         {"a:4: error: signed header Subject at line 4 has an empty value"}},
+        {"a trailing blank", replaced(newgroup, subject, subject + "\t"),
+         {"a:4: error: signed header Subject at line 4 has a blank at the end of its value"}},
+        {"a lone CR", replaced(newgroup, "cmsg newgroup", "cmsg\rnewgroup"),
+         {"a:4: error: signed header Subject at line 4 has a carriage return that does not end the line"}},
     });
 }
 
@@ -268,7 +290,9 @@ TEST(CheckArticle, CheckgroupsScopeSerialAndList) {
 TEST(CheckArticle, Body) {
     expect_rows({
         {"a bare CR", replaced(rmgroup, "Please remove", "Please\rremove"),
-         {"a:10: error: carriage return without a line feed after it"}},
+         {"a:10: error: line 10 of the body has a carriage return that does not end the line"}},
+        {"a bare CR in a header that is not signed", replaced(rmgroup, "Approved: control", "Approved:\r control"),
+         {"a:5: error: carriage return without a line feed after it"}},
         {"a NUL", replaced(rmgroup, "Please remove", std::string("Please\0remove", 13)), {"a:10: error: NUL byte"}},
         {"a body line over 998 octets", rmgroup + std::string(999, 'x') + "\n",
          {"a:11: warning: body line of 999 octets, over 998"}},
