@@ -2,8 +2,7 @@
 // articles, checking articles, and its usage errors.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include "sandbox.h"
 
@@ -17,14 +16,15 @@ const std::string usage =
     "       quillmar-control check FILE...\n"
     "       quillmar-control -h | --help | --version\n";
 
+// quillmar-control (QUILLMAR_E2E_CONTROL: quillmar-control.exe under Wine).
 run_result control(const sandbox& box, const std::vector<std::string>& args) {
     run_options options;
-    options.program = QUILLMAR_CONTROL;
+    options.program = from_env("QUILLMAR_E2E_CONTROL", QUILLMAR_CONTROL);
     return box.run(args, options);
 }
 
 std::string example(const std::string& name) {
-    return std::string(EXAMPLES_DIR) + "/" + name;
+    return program_path(std::filesystem::path(EXAMPLES_DIR) / name);
 }
 
 // The value of the header `name` in `article`.
@@ -32,7 +32,9 @@ std::string header(const std::string& article, const std::string& name) {
     const std::size_t at = ("\n" + article).find("\n" + name + ": ");
     if (at == std::string::npos) return {};
     const std::size_t start = at + name.size() + 2;
-    return article.substr(start, article.find('\n', start) - start);
+    std::string value = article.substr(start, article.find('\n', start) - start);
+    if (value.ends_with('\r')) value.pop_back();
+    return value;
 }
 
 TEST(Control, TheExamplesPassCheck) {
@@ -56,16 +58,16 @@ TEST(Control, CheckPrintsEachProblemAndExitsByTheWorst) {
     box.write("bad", std::string(good).replace(good.find("Date: Wed"), 9, "Date: Thu"));
 
     run_result r = control(box, {"check", "good", "warned"});
-    EXPECT_EQ(r.out, "warned:3: warning: Newsgroups does not name \"larkspur.old\", the group of the rmgroup\n");
+    EXPECT_EQ(r.out, written("warned:3: warning: Newsgroups does not name \"larkspur.old\", the group of the rmgroup\n"));
     EXPECT_EQ(r.status, 0);
 
     r = control(box, {"check", "bad", "good"});
-    EXPECT_EQ(r.out, "bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n");
+    EXPECT_EQ(r.out, written("bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n"));
     EXPECT_EQ(r.status, 1);
 
     r = control(box, {"check", "absent", "bad"});
-    EXPECT_EQ(r.out, "bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n");
-    EXPECT_EQ(r.err, "quillmar-control: cannot read absent.\n");
+    EXPECT_EQ(r.out, written("bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n"));
+    EXPECT_EQ(r.err, written("quillmar-control: cannot read absent.\n"));
     EXPECT_EQ(r.status, 2);
 }
 
@@ -92,7 +94,7 @@ TEST(Control, EachVerbComposesAnArticleThatPassesCheck) {
     const std::string checkgroups = box.read("checkgroups");
     EXPECT_EQ(header(checkgroups, "From"), "board@larkspur.test");
     EXPECT_EQ(header(checkgroups, "Approved"), "board@larkspur.test");
-    EXPECT_TRUE(checkgroups.ends_with("\n\nlarkspur.config\tThe hierarchy. (Moderated)\nlarkspur.gardens\tGardens.\n"));
+    EXPECT_TRUE(checkgroups.ends_with(written("\n\nlarkspur.config\tThe hierarchy. (Moderated)\nlarkspur.gardens\tGardens.\n")));
     EXPECT_EQ(header(box.read("newgroup"), "Sender"), "control@larkspur.test");
     EXPECT_EQ(header(box.read("rmgroup"), "Newsgroups"), "larkspur.config,larkspur.old");
 
@@ -109,10 +111,10 @@ TEST(Control, WhatCheckWouldRejectIsRefused) {
     const std::vector<std::string> from = {"--from", "control@larkspur.test"};
     run_result r = control(box, {"newgroup", "larkspur.x", "--description", "Looks (Moderated) but is not.",
                                  "--from", "control@larkspur.test", "-o", "out"});
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(r.err, written(
               "quillmar-control: error: the description of \"larkspur.x\" has \"(Moderated)\" inside it; it may only "
               "end the line, after one space\n"
-              "quillmar-control: refused: the article would not pass check; nothing written.\n");
+              "quillmar-control: refused: the article would not pass check; nothing written.\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(box.exists("out"));
@@ -121,11 +123,11 @@ TEST(Control, WhatCheckWouldRejectIsRefused) {
     box.write("list", "larkspur.b\tB.\nother.a\tA.\nlarkspur.a Spaces.\n");
     r = control(box, {"checkgroups", "list", "--scope", "larkspur", "--newsgroups", "larkspur.config",
                       "--from", "control@larkspur.test"});
-    EXPECT_EQ(r.err,
+    EXPECT_EQ(r.err, written(
               "list:2: error: \"other.a\" lies outside the scope of the Control header\n"
               "list:3: error: newsgroups line for \"larkspur.a\" separates the name from the description with "
               "spaces; a tab is needed\n"
-              "quillmar-control: refused: the article would not pass check; nothing written.\n");
+              "quillmar-control: refused: the article would not pass check; nothing written.\n"));
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.status, 1);
 }
@@ -151,24 +153,24 @@ TEST(Control, UsageErrors) {
     };
     for (const row& r : rows) {
         run_result run = control(box, r.args);
-        EXPECT_EQ(run.err, "quillmar-control: " + r.why + "\n" + usage);
+        EXPECT_EQ(run.err, written("quillmar-control: " + r.why + "\n" + usage));
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.status, 2);
     }
     // A sender given as a key's fingerprint is no address for the headers.
     box.write("quillmar.ini", "sender 0123456789ABCDEF0123456789ABCDEF01234567\n");
     run_result run = control(box, {"rmgroup", "larkspur.x"});
-    EXPECT_EQ(run.err, "quillmar-control: --from ADDR is needed: the sender 0123456789ABCDEF0123456789ABCDEF01234567 "
-                       "in quillmar.ini is not an e-mail address\n" + usage);
+    EXPECT_EQ(run.err, written("quillmar-control: --from ADDR is needed: the sender 0123456789ABCDEF0123456789ABCDEF01234567 "
+                               "in quillmar.ini is not an e-mail address\n" + usage));
     EXPECT_EQ(run.status, 2);
 
     for (const char* alone : {"-h", "--help"}) {
         run = control(box, {alone});
-        EXPECT_TRUE(run.out.starts_with(usage));
+        EXPECT_TRUE(run.out.starts_with(written(usage)));
         EXPECT_EQ(run.status, 0);
     }
     run = control(box, {"--version"});
-    EXPECT_EQ(run.out, "quillmar-control " QUILLMAR_VERSION "\n");
+    EXPECT_EQ(run.out, written("quillmar-control " QUILLMAR_VERSION "\n"));
     EXPECT_EQ(run.status, 0);
 }
 
