@@ -29,8 +29,6 @@ constexpr std::array<std::string_view, 24> once_only = {
 constexpr std::array<std::string_view, 6> required = {"Date", "From", "Message-ID", "Newsgroups", "Subject",
                                                       "Sender"};
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 // The value on one line: each line end with the blanks around it becomes
 // one space, and the blanks at either end are dropped.
 std::string unfolded(std::string_view value) {

@@ -1,5 +1,7 @@
 #include "control/message_fields.h"
 
+#include "control/newsgroup_names.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -119,7 +121,7 @@ std::optional<std::string> date_problem(std::string_view date) {
     const bool numeric_zone = zone.size() == 5 && (zone[0] == '+' || zone[0] == '-') && all_digits(zone.substr(1)) &&
                               number(zone.substr(3, 2)) <= 59;
     if (!numeric_zone && zone != "GMT" && zone != "UT")
-        return "the Date's zone \"" + std::string(zone) + "\" is not a numeric zone such as +0000 (or GMT)";
+        return "the Date's zone " + quoted(zone) + " is not a numeric zone such as +0000 (or GMT)";
 
     using namespace std::chrono;
     const year_month_day ymd{std::chrono::year(number(year)), std::chrono::month(static_cast<unsigned>(m + 1)),

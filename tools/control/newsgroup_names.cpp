@@ -14,18 +14,22 @@ bool is_component_char(char c) {
 
 // A byte as a message shows it: printable ASCII as itself, others as \xNN.
 std::string shown(char c) {
-    if (c > ' ' && c < 0x7f) return std::string(1, c);
+    if (c >= ' ' && c < 0x7f) return std::string(1, c);
     char hex[8];
     std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
     return hex;
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 problem error(std::string text) { return {problem::level::error, std::move(text)}; }
 problem warning(std::string text) { return {problem::level::warning, std::move(text)}; }
 
 }  // namespace
+
+std::string quoted(std::string_view text) {
+    std::string q = "\"";
+    for (char c : text) q += shown(c);
+    return q + "\"";
+}
 
 std::vector<problem> group_name_problems(std::string_view name, std::string_view what) {
     std::vector<problem> found;

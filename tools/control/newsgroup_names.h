@@ -15,6 +15,11 @@ struct problem {
     std::string text;
 };
 
+// `text` in double quotes, each byte that is not printable ASCII written as
+// \xNN: messages quote what the article holds, and a terminal would act on a
+// control character instead of showing it.
+std::string quoted(std::string_view text);
+
 // The problems of `name` as a newsgroup name: its syntax and the reserved
 // names and components are errors, upper-case letters, all-digit
 // components and components beginning with "_", "+" or "-" warnings.
