@@ -179,17 +179,12 @@ private:
     }
 
     void check_newsgroups(const header_field& f, const std::string& value) {
-        for (std::size_t pos = 0; pos <= value.size();) {
-            const std::size_t comma = std::min(value.find(',', pos), value.size());
-            std::string_view name = std::string_view(value).substr(pos, comma - pos);
-            while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
-            while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        for (std::string_view name : newsgroups_names(value)) {
             if (name.empty())
                 error(f.line, "Newsgroups has an empty name between commas");
             else
                 add(f.line, group_name_problems(name));
             newsgroups_.emplace_back(name);
-            pos = comma + 1;
         }
     }
 

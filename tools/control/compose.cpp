@@ -14,13 +14,10 @@ namespace {
 // The names of a Newsgroups list, written with commas and no blanks.
 std::string newsgroups_header(std::string_view list) {
     std::string written;
-    for (std::size_t pos = 0; pos <= list.size();) {
-        const std::size_t comma = std::min(list.find(',', pos), list.size());
-        std::string_view name = list.substr(pos, comma - pos);
-        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
-        name = name.substr(0, name.find_last_not_of(" \t") + 1);
-        written += (pos == 0 ? "" : ",") + std::string(name);
-        pos = comma + 1;
+    bool first = true;
+    for (std::string_view name : newsgroups_names(list)) {
+        written += (first ? "" : ",") + std::string(name);
+        first = false;
     }
     return written;
 }

@@ -74,6 +74,19 @@ std::vector<problem> group_name_problems(std::string_view name, std::string_view
     return found;
 }
 
+std::vector<std::string_view> newsgroups_names(std::string_view list) {
+    std::vector<std::string_view> names;
+    for (std::size_t pos = 0; pos <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', pos), list.size());
+        std::string_view name = list.substr(pos, comma - pos);
+        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+        name = name.substr(0, name.find_last_not_of(" \t") + 1);
+        names.push_back(name);
+        pos = comma + 1;
+    }
+    return names;
+}
+
 bool inside(std::string_view name, std::string_view hierarchy) {
     return name.starts_with(hierarchy) &&
            (name.size() == hierarchy.size() || name[hierarchy.size()] == '.');

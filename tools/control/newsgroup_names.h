@@ -26,6 +26,10 @@ std::string quoted(std::string_view text);
 // `what` names it in the messages ("group name", "scope word").
 std::vector<problem> group_name_problems(std::string_view name, std::string_view what = "group name");
 
+// The names of a Newsgroups list: separated by commas, the blanks around
+// each name dropped (an empty name stays, for the checker to report).
+std::vector<std::string_view> newsgroups_names(std::string_view list);
+
 // True when `name` is `hierarchy` or lies below it.
 bool inside(std::string_view name, std::string_view hierarchy);
 
