@@ -141,7 +141,7 @@ TEST(Control, UsageErrors) {
     const std::vector<row> rows = {
         {{}, "no command given"},
         {{"sign", "x"}, "unknown command sign"},
-        {{"rmgroup", "larkspur.old"}, "--from ADDR is needed: there is no quillmar.ini in the working directory"},
+        {{"rmgroup", "larkspur.old"}, "--from ADDR is needed: no quillmar.ini can be read in the working directory"},
         {{"newgroup", "larkspur.x", "--from", "a@b.test"}, "newgroup needs --description TEXT"},
         {{"newgroup", "larkspur.x", "unmoderated", "--description", "X.", "--from", "a@b.test"},
          "newgroup takes \"moderated\" after GROUP, not \"unmoderated\""},

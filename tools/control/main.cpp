@@ -153,7 +153,7 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
         settings_store store = settings_create(settings_keys);
         const bool loaded = load_settings(&store, settings_file);
         const std::string* sender = settings_get(&store, sender_slot);
-        if (!loaded) return usage_error("--from ADDR is needed: there is no quillmar.ini in the working directory");
+        if (!loaded) return usage_error("--from ADDR is needed: no quillmar.ini can be read in the working directory");
         if (!sender) return usage_error("--from ADDR is needed: quillmar.ini gives no sender");
         if (!is_address(*sender))
             return usage_error("--from ADDR is needed: the sender " + *sender +
