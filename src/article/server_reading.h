@@ -72,6 +72,11 @@ struct rebuilt_text {
 };
 rebuilt_text rebuild_signed_text(const server_reading& reading, const std::vector<std::string>& names);
 
+// The 1-based line of the first line longer than `limit` bytes (its line end
+// not counted) among the fields named `names` and the body, or 0.
+std::size_t first_signed_line_longer_than(const server_reading& reading,
+                                          const std::vector<std::string>& names, std::size_t limit);
+
 // The 1-based line at which `a` and `b` first differ when every line end of
 // both is taken as CR LF, or 0 when they are the same so.
 std::size_t first_difference_as_crlf(std::string_view a, std::string_view b);

@@ -114,6 +114,39 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
     }
 }
 
+// A signed line over 998 octets (RFC 5322's limit) is signed with a warning;
+// one of exactly 998, or a long unsigned header, without.
+TEST(Signing, LongSignedLinesAreSignedWithAWarning) {
+    auto with_subject = [](std::size_t length) {
+        std::string text = article;
+        const std::string subject = "Subject: cmsg newgroup example.test";
+        return text.replace(text.find(subject), subject.size(), "Subject: " + std::string(length - 9, 's'));
+    };
+    const std::string warning = "quillmar.exe: warning: line LINE of the article is longer than 998 octets, "
+                                "the limit of RFC 5322; news servers may reject the article. It is signed "
+                                "all the same.\n";
+    auto warned = [&](const char* line) {
+        std::string text = warning;
+        return text.replace(text.find("LINE"), 4, line);
+    };
+    const std::pair<std::string, std::string> rows[] = {
+        {with_subject(999), warned("4")},
+        {with_subject(998), ""},
+        {headers + "X-Long: " + std::string(2000, 'x') + "\n\n" + body, ""},
+        {article + std::string(998, 'b') + "\r\n" + std::string(999, 'b') + "\n", warned("16")},
+    };
+    for (const auto& [text, err] : rows) {
+        sandbox box;
+        box.write_settings();
+        box.write("article", text);
+        run_result r = box.run({"article", "signed"}, signer_mode("fixed"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, written(err));
+        EXPECT_TRUE(box.exists("signed"));
+    }
+}
+
 TEST(Signing, OutputMayBeTheArticleItself) {
     sandbox box;
     box.write_settings();
