@@ -1,5 +1,7 @@
 #include "article/server_reading.h"
 
+#include <utility>
+
 #include "common/ascii.h"
 #include "common/lines.h"
 
@@ -110,7 +112,7 @@ rebuilt_text rebuild_signed_text(const server_reading& reading, const std::vecto
         head += '\n';
     }
     head += '\n';
-    rebuilt.head = crlf_line_ends(head);
+    rebuilt.head = std::move(head);
     rebuilt.body = reading.body;
     return rebuilt;
 }

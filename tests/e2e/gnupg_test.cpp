@@ -214,9 +214,8 @@ protected:
     static std::string good_from_admin() { return good_from("Hierarchy Admin", admin); }
 
     static std::string bad_from_admin() {
-        std::string key = fingerprint(admin);
-        return "quillmar-verify: bad signature from Hierarchy Admin <" + admin + "> (key " +
-               key.substr(key.size() - 16) + ")\n";
+        return "quillmar-verify: bad signature from Hierarchy Admin <" + admin + ">, key " +
+               fingerprint(admin) + "\n";
     }
 
     // The exit statuses of gpgv and sqv checking the detached signature
@@ -309,7 +308,13 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
         {"a signed header changed", replaced("Subject: cmsg newgroup example.test", "Subject: cmsg rmgroup example.test"),
          1, bad_from_admin()},
         {"a later line of a signed header", replaced("Sender: ", "Date: Thu, 17 Dec 2026 09:00:00 +0000\nSender: "),
-         1, bad_from_admin()},
+         1, "quillmar-verify: signed header Date appears more than once, at lines 8 and 9\n"},
+        {"an earlier line of a signed header", replaced("Control: ", "Control: rmgroup example.test\nControl: "),
+         1, "quillmar-verify: signed header Control appears more than once, at lines 5 and 6\n"},
+        {"a letter-case twin of a signed header", replaced("Path: ", "CONTROL: rmgroup example.test\nPath: "),
+         1, "quillmar-verify: signed header Control appears more than once, at lines 1 and 6\n"},
+        {"a twin with a blank before its colon", replaced("Path: ", "Subject : cmsg rmgroup example.test\nPath: "),
+         1, "quillmar-verify: signed header Subject appears more than once, at lines 1 and 5\n"},
         {"a continuation line added to a signed header",
          replaced("Control: newgroup example.test\n", "Control: newgroup example.test\n\tlarkspur.evil.group\n"),
          1, "quillmar-verify: signed header Control is folded; the signature covers its first line only\n"},
@@ -319,8 +324,8 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
          "quillmar-verify: signed header Control is missing from the article\n"},
         {"the signed names changed", replaced(names, "Subject,Control,Message-ID,Date,From,Sender,Path"), 1,
          bad_from_admin()},
-        {"a signature line removed", replaced(second_line, ""), 1,
-         "quillmar-verify: malformed X-PGP-Sig header: it holds no signature\n"},
+        {"a signature line removed: gpg checks no signature", replaced(second_line, ""), 1,
+         "quillmar-verify: gpg failed: it checked no signature\n"},
         {"the signature removed", replaced("X-PGP-Sig:", "X-Old-Sig:"), 1,
          "quillmar-verify: no X-PGP-Sig header\n"},
         {"an unsigned header changed", replaced("Path: news.example.org!not-for-mail", "Path: relay.example.net!news.example.org!not-for-mail"),
