@@ -96,27 +96,28 @@ std::vector<reading_refusal> signing_refusals(std::string_view text, const serve
         const std::size_t line = line_at(reading.body, at, reading.body_line);
         refusals.push_back({line,
                             "line " + std::to_string(line) +
-                                " of the body has a carriage return that does not end the line",
+                                ", in the body, has a carriage return that does not end the line",
                             lone_cr_fix});
     }
 
+    std::stable_sort(refusals.begin(), refusals.end(),
+                     [](const reading_refusal& a, const reading_refusal& b) { return a.line < b.line; });
+
     // quillmar's header block ends no later than the servers': every empty
-    // line ends it for both. They differ when quillmar's end is not empty.
+    // line ends it for both. They differ when quillmar's end is not empty,
+    // and then everything after it is read otherwise: that comes first.
     std::size_t pos = 0;
     for (std::size_t number = 1;; ++number) {
         const std::string_view line = next_line(text, pos);
         if (line.empty()) break;
         if (!ends_header_block(line)) continue;
         if (!without_line_end(line).empty())
-            refusals.push_back({number, "line " + std::to_string(number) + " ends the headers but is not empty",
-                                "news servers end the headers at the first empty line only and would "
-                                "read line " + std::to_string(number) +
-                                " and what follows as headers; make it empty."});
+            refusals.insert(refusals.begin(),
+                            {number, "line " + std::to_string(number) + " ends the headers but is not empty",
+                             "news servers end the headers at the first empty line only and would read "
+                             "line " + std::to_string(number) + " and what follows as headers; make it empty."});
         break;
     }
-
-    std::stable_sort(refusals.begin(), refusals.end(),
-                     [](const reading_refusal& a, const reading_refusal& b) { return a.line < b.line; });
     return refusals;
 }
 

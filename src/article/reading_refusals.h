@@ -31,7 +31,8 @@ std::vector<reading_refusal> duplicate_signed_headers(const server_reading& read
                                                       const std::vector<std::string>& names);
 
 // Everything in `text` (read as `reading`) that stops it from being signed
-// with the signed names `names`, in the order of the lines:
+// with the signed names `names`: first a header block that ends otherwise for
+// quillmar, then the others in the order of their lines:
 // - a signed name more than once (as duplicate_signed_headers);
 // - a signed header not written as the name, a colon, one space and a value
 //   that is not empty and neither begins nor ends with a space or a tab;

@@ -65,21 +65,21 @@ TEST(ReadingRefusals, ListsEveryPlaceWhereServersReadOtherwise) {
          {"1: signed header Subject at line 1 has a carriage return that does not end the line"}},
         {"lone CR in an unsigned header passes", "X-A: a\rb\nSubject: a\n\nbody\n", {}},
         {"lone CR in the body", "Subject: a\n\nline 3\nli\rne 4\n",
-         {"4: line 4 of the body has a carriage return that does not end the line"}},
+         {"4: line 4, in the body, has a carriage return that does not end the line"}},
         {"CR-only body", "Subject: a\n\nl1\rl2\rl3\r",
-         {"3: line 3 of the body has a carriage return that does not end the line"}},
-        {"CR at the very end", "Subject: a\n\nl1\r", {"3: line 3 of the body has a carriage return that does not end the line"}},
+         {"3: line 3, in the body, has a carriage return that does not end the line"}},
+        {"CR at the very end", "Subject: a\n\nl1\r", {"3: line 3, in the body, has a carriage return that does not end the line"}},
         {"two characters end quillmar's headers", "Subject: a\nab\nbody\n",
          {"2: line 2 ends the headers but is not empty"}},
         {"one blank ends quillmar's headers and continues the field for servers",
          "Subject: a\n \n\nbody\n",
-         {"1: signed header Subject at line 1 has a blank at the end of its value",
-          "2: line 2 ends the headers but is not empty"}},
+         {"2: line 2 ends the headers but is not empty",
+          "1: signed header Subject at line 1 has a blank at the end of its value"}},
         {"CR CR LF ends quillmar's headers", "Subject: a\n\r\r\n\nbody\n",
          {"2: line 2 ends the headers but is not empty"}},
-        {"a three-byte header line past a duplicate", "Date: a\nDate: a\nx:\nbody\n",
-         {"1: signed header Date appears more than once, at lines 1 and 2",
-          "3: line 3 ends the headers but is not empty"}},
+        {"the header block's end comes first", "Date: a\nDate: a\nx:\nbody\n",
+         {"3: line 3 ends the headers but is not empty",
+          "1: signed header Date appears more than once, at lines 1 and 2"}},
         {"four characters are a header for both", "Subject: a\nabc\n\nbody\n", {}},
     };
     for (const row& c : rows) {
@@ -93,7 +93,8 @@ TEST(ReadingRefusals, EachRefusalCarriesItsFix) {
     const std::vector<reading_refusal> found = signing_refusals(text, read_as_server(text), six);
     ASSERT_EQ(found.size(), 4u);
     for (const reading_refusal& r : found) EXPECT_FALSE(r.fix.empty()) << r.message;
-    EXPECT_NE(found[0].fix.find("keep one Subject header"), std::string::npos);
+    EXPECT_EQ(found[0].message, "line 5 ends the headers but is not empty");
+    EXPECT_NE(found[1].fix.find("keep one Subject header"), std::string::npos);
 }
 
 TEST(ReadingRefusals, DuplicatesForAnyNames) {

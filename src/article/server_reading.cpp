@@ -1,5 +1,7 @@
 #include "article/server_reading.h"
 
+#include <utility>
+
 #include "common/ascii.h"
 #include "common/lines.h"
 
@@ -110,9 +112,25 @@ rebuilt_text rebuild_signed_text(const server_reading& reading, const std::vecto
         head += '\n';
     }
     head += '\n';
-    rebuilt.head = crlf_line_ends(head);
+    rebuilt.head = std::move(head);
     rebuilt.body = reading.body;
     return rebuilt;
+}
+
+std::size_t first_signed_line_longer_than(const server_reading& reading,
+                                          const std::vector<std::string>& names, std::size_t limit) {
+    std::size_t first = 0;
+    auto look = [&](std::string_view text, std::size_t number) {
+        for (std::size_t pos = 0; pos < text.size() && (first == 0 || number < first); ++number)
+            if (without_line_end(next_line(text, pos)).size() > limit) {
+                first = number;
+                return;
+            }
+    };
+    for (const std::string& name : names)
+        for (const header_field* field : fields_named(reading, name)) look(field->text, field->line);
+    look(reading.body, reading.body_line);
+    return first;
 }
 
 std::size_t first_difference_as_crlf(std::string_view a, std::string_view b) {

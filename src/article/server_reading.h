@@ -64,13 +64,21 @@ std::string crlf_line_ends(std::string_view text);
 // every name is found; then `head` is complete. The body stays a view into
 // the article, so that a large one is not copied to be compared.
 struct rebuilt_text {
-    std::string head;      // "X-Signed-Headers: ...", a line per name, the empty line; CR LF line ends
+    std::string head;      // "X-Signed-Headers: ...", a line per name, the empty line; line feeds end them
     std::string_view body; // the body as written
     std::string missing;
-    // The whole signed text, every line end as CR LF.
-    std::string text() const { return head + crlf_line_ends(body); }
+    // The whole signed text, every line end as CR LF, as a text signature covers it.
+    std::string text() const { return crlf_line_ends(head) + crlf_line_ends(body); }
+    // The same text with the head's lines ended by line feeds and the body as
+    // written: what gpg is given, to be read as a text signature reads it.
+    std::string as_written() const { return head + std::string(body); }
 };
 rebuilt_text rebuild_signed_text(const server_reading& reading, const std::vector<std::string>& names);
+
+// The 1-based line of the first line longer than `limit` bytes (its line end
+// not counted) among the fields named `names` and the body, or 0.
+std::size_t first_signed_line_longer_than(const server_reading& reading,
+                                          const std::vector<std::string>& names, std::size_t limit);
 
 // The 1-based line at which `a` and `b` first differ when every line end of
 // both is taken as CR LF, or 0 when they are the same so.

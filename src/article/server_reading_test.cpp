@@ -106,5 +106,20 @@ TEST(ServerReading, RebuildsTheSignedTextFromTheNames) {
     EXPECT_EQ(rebuilt.missing, "Date");
 }
 
+TEST(ServerReading, FirstLongLineAmongSignedFieldsAndBody) {
+    const std::string l = std::string(13, 'x');
+    const std::vector<std::string> names = {"Subject", "Date"};
+    const std::pair<std::string, std::size_t> rows[] = {
+        {"Subject: a\nDate: b\n\n" + l + "\n", 4},
+        {"X-Long: " + l + "\nSubject: a\n\nshort\r\n", 0},
+        {"Subject: a\nDate: " + l + "\n\n" + l, 2},
+        {"Date: a\nsubject: " + l + "\n\n", 2},
+        {"Subject: a\n\n123456789\r\n1234567890", 0},
+        {"Subject: a\n\nshort\n" + l + "\n" + l, 4},
+    };
+    for (const auto& [text, line] : rows)
+        EXPECT_EQ(first_signed_line_longer_than(read_as_server(text), names, 12), line) << text;
+}
+
 }  // namespace
 }  // namespace quillmar

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "article/read_article.h"
+#include "article/reading_refusals.h"
+#include "article/server_reading.h"
 #include "article/signed_headers.h"
 #include "common/armor.h"
 #include "platform/platform.h"
@@ -213,6 +215,22 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // The signature would cover the first line of a folded header alone.
     if (std::optional<std::string> folded = folded_signed_header(a, set))
         return report(out, "signed header " + *folded + " is folded; write it on one line.");
+    // Where news servers would read the article otherwise than it is signed.
+    const server_reading reading = read_as_server(a.text);
+    if (const std::vector<reading_refusal> refusals = signing_refusals(a.text, reading, set.names);
+        !refusals.empty())
+        return report(out, refusals.front().message + ".", err, refusals.front().fix);
+    // And whatever those rules miss: the text signed must be the text news
+    // servers rebuild from the article as it will be posted.
+    std::string posted;
+    if (const std::optional<reading_refusal> differs =
+            signing_input_mismatch(signing_input_head(set), a.body(),
+                                   rebuild_signed_text(read_as_posted(a, set, posted), set.names)))
+        return report(out, differs->message + ".", err, differs->fix);
+    if (const std::size_t line = first_signed_line_longer_than(reading, set.names, 998))
+        put(err, "quillmar.exe: warning: line " + std::to_string(line) +
+                     " of the article is longer than 998 octets, the limit of RFC 5322; news servers "
+                     "may reject the article. It is signed all the same.\n");
 
     // Runs in this directory share its working files: they take turns, from
     // before pgp.tmp is written until the working files are deleted or the

@@ -13,7 +13,7 @@ std::string signature_headers(const signed_header_set& set, std::string_view sig
     std::string host(documentation_host);
     std::string lines = "X-Info:\tftp://" + host + "/pub/tessaridon/README.html\n";
     lines += "\tftp://" + host + "/pub/tessaridon/README\n";
-    lines += "X-PGP-Sig:";
+    lines += "X-PGP-Sig: ";
     lines += version;
     lines += ' ';
     lines += joined_names(set);
