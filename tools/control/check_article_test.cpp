@@ -290,7 +290,7 @@ TEST(CheckArticle, CheckgroupsScopeSerialAndList) {
 TEST(CheckArticle, Body) {
     expect_rows({
         {"a bare CR", replaced(rmgroup, "Please remove", "Please\rremove"),
-         {"a:10: error: line 10 of the body has a carriage return that does not end the line"}},
+         {"a:10: error: line 10, in the body, has a carriage return that does not end the line"}},
         {"a bare CR in a header that is not signed", replaced(rmgroup, "Approved: control", "Approved: \rcontrol"),
          {"a:5: error: carriage return without a line feed after it"}},
         {"a NUL", replaced(rmgroup, "Please remove", std::string("Please\0remove", 13)), {"a:10: error: NUL byte"}},
