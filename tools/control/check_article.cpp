@@ -93,7 +93,7 @@ private:
                                           [&](const std::string& name) { return same_field_name(f.name, name); });
     }
 
-    // The line number of the body line that starts at `offset` into the body.
+    // The line number of the body's line `index` (from 0).
     std::size_t body_line(std::size_t index) const { return reading_.body_line + index; }
 
     // Bytes and lengths, every line of the article. A carriage return in
