@@ -11,7 +11,7 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string quoted_name(std::string_view name) { return "signed header " + std::string(name); }
+std::string signed_header(std::string_view name) { return "signed header " + std::string(name); }
 
 // "3", "3 and 7", "3, 5 and 7".
 std::string line_list(const std::vector<const header_field*>& fields) {
@@ -65,7 +65,7 @@ std::vector<reading_refusal> duplicate_signed_headers(const server_reading& read
         const std::vector<const header_field*> found = fields_named(reading, name);
         if (found.size() < 2) continue;
         refusals.push_back(
-            {found[0]->line, quoted_name(name) + " appears more than once, at lines " + line_list(found),
+            {found[0]->line, signed_header(name) + " appears more than once, at lines " + line_list(found),
              "keep one " + name + " header: news servers compare header names without letter case, "
              "blanks before the colon ignored, and may act on a copy the signature does not cover."});
     }
@@ -80,13 +80,13 @@ std::vector<reading_refusal> signing_refusals(std::string_view text, const serve
         for (const header_field* field : fields_named(reading, name)) {
             if (std::string problem = form_problem(*field, name); !problem.empty())
                 refusals.push_back(
-                    {field->line, quoted_name(name) + " at line " + std::to_string(field->line) + " " + problem,
+                    {field->line, signed_header(name) + " at line " + std::to_string(field->line) + " " + problem,
                      "write it as \"" + name + ": \" and a value that neither begins nor ends with a "
                      "space or a tab: news servers rebuild the signed header so."});
             if (std::size_t at = lone_carriage_return(field->text); at != std::string_view::npos) {
                 const std::size_t line = line_at(field->text, at, field->line);
                 refusals.push_back({line,
-                                    quoted_name(name) + " at line " + std::to_string(line) +
+                                    signed_header(name) + " at line " + std::to_string(line) +
                                         " has a carriage return that does not end the line",
                                     lone_cr_fix});
             }
@@ -127,7 +127,7 @@ std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_h
     const char* const fix = "the text to be signed would not be the text news servers check; "
                             "the article is left unsigned.";
     if (!rebuilt.missing.empty())
-        return reading_refusal{0, quoted_name(rebuilt.missing) + " is not found as news servers read the article",
+        return reading_refusal{0, signed_header(rebuilt.missing) + " is not found as news servers read the article",
                                fix};
     // Both heads end with their empty line, so the bodies begin on the same line.
     std::size_t line = first_difference_as_crlf(signing_head, rebuilt.head);
