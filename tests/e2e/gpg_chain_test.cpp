@@ -280,11 +280,10 @@ TEST(GpgChain, VerifierHandsGpgTheKeyringAsGiven) {
         options.program = verifier().string();
         const std::string keyring = n.directory + (windows() ? "\\" : "/") + keyring_name;
         run_result r = box.run({"--keyring", keyring, n.article}, options);
-        // The stand-in checks no signature and writes no status lines, which
-        // reads as no signature; what matters is that gpg was given the
-        // keyring by its whole name.
+        // The stand-in checks no signature and writes no status lines; what
+        // matters is that gpg was given the keyring by its whole name.
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, written("quillmar-verify: malformed X-PGP-Sig header: it holds no signature\n"));
+        EXPECT_EQ(r.out, written("quillmar-verify: gpg failed: it checked no signature\n"));
         const std::vector<std::vector<std::string>> calls = gpg_calls(box);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(value_of(calls[0], "--keyring"), program_path(box.path(n.directory) / keyring_name));

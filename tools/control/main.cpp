@@ -41,19 +41,16 @@ constexpr const char* help =
     "or a file that cannot be read. See quillmar-control(1).\n";
 
 int usage_error(const std::string& why) {
-    std::fprintf(stderr, "quillmar-control: %s\n%s", why.c_str(), usage);
+    quillmar::platform::write_message(stderr, "quillmar-control: " + why + "\n" + usage);
     return 2;
 }
 
 int failure(const std::string& why, int status = 1) {
-    std::fprintf(stderr, "quillmar-control: %s\n", why.c_str());
+    quillmar::platform::write_message(stderr, "quillmar-control: " + why + "\n");
     return status;
 }
 
-void put(std::FILE* stream, const std::string& line) {
-    std::fwrite(line.data(), 1, line.size(), stream);
-    std::fputc('\n', stream);
-}
+void put(std::FILE* stream, const std::string& line) { quillmar::platform::write_message(stream, line + "\n"); }
 
 int check_files(const std::vector<std::string>& files) {
     if (files.empty()) return usage_error("check needs at least one FILE");
@@ -204,7 +201,7 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
 
 int main(int argc, char** argv) {
     quillmar::platform::prepare_process();
-    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args = quillmar::platform::program_arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
         std::printf("%s%s", usage, help);
         return 0;
