@@ -17,6 +17,7 @@ enum class read_status { ok, cannot_open, read_error };
 // Reads the whole file at `path` into `text` in one buffer.
 // cannot_open: the file does not exist, cannot be opened, or is a directory.
 // read_error: reading stopped at an error; `text` holds what was read.
+// On either, errno tells why (EISDIR for a directory).
 read_status read_text_file(const std::string& path, std::string& text);
 
 // Writes `text` to the file at `path` (created, or emptied when it exists).

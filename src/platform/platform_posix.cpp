@@ -191,15 +191,25 @@ file_lock::file_lock(const std::string& path) {
         fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0 && errno == ENOENT) state_ = state::cannot_create;
     }
-    if (fd < 0) return;
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        return;
+    }
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            error_ = std::strerror(errno);
             close(fd);
             return;
         }
     }
     handle_ = fd;
     state_ = state::held;
+}
+
+std::filesystem::path program_file() {
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : file;
 }
 
 file_lock::~file_lock() {

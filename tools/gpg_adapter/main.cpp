@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/replacement_file.h"
+#include "common/report.h"
 #include "common/text_file.h"
 #include "gpg_adapter/sign_command.h"
 #include "platform/platform.h"
@@ -16,9 +17,22 @@ namespace {
 
 using namespace quillmar;
 
-int fail(const std::string& text, int status = 2) {
-    std::fprintf(stderr, "quillmar-gpg: %s\n", text.c_str());
-    return status;
+constexpr const char* usage = "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE";
+
+constexpr const char* help =
+    "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"
+    "       quillmar-gpg -h | --help | --version\n"
+    "The signer for quillmar: takes PGP 2's command line, as quillmar runs its\n"
+    "signer, and has gpg make a detached, armored text signature of FILE as\n"
+    "USERID (an e-mail address, a key fingerprint or a long key id), written to\n"
+    "FILE's name with .asc for its extension only when gpg succeeded.\n"
+    "+name=value options are ignored. Messages go to standard error. Exit\n"
+    "status: gpg's when gpg ends by itself, 2 for anything else. See\n"
+    "quillmar-gpg(1).\n";
+
+int fail(const std::string& text) {
+    report::line(stderr, "quillmar-gpg", text);
+    return 2;
 }
 
 // gpg asks for a pass phrase through pinentry, which must be told the
@@ -33,13 +47,18 @@ void tell_gpg_the_terminal() {
 int sign(const gpg_adapter::sign_request& request) {
     const std::string target = gpg_adapter::armor_path_for(request.file);
     replacement_file armor_file(target);
-    if (!armor_file.is_open()) return fail("cannot create a file beside " + target + ".");
+    if (!armor_file.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
     const std::string& temp = armor_file.path();
     armor_file.writer().close(); // gpg writes the file by its name
 
     tell_gpg_the_terminal();
-    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp)).status();
-    if (status != 0) return status == -1 ? fail("cannot run gpg.") : status;
+    const platform::program_result gpg =
+        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp));
+    if (!gpg.started) return fail("cannot run gpg: " + gpg.error + ".");
+    if (gpg.signal) return fail("gpg was ended by signal " + std::to_string(gpg.signal) + ".");
+    if (!gpg.exited) return fail("gpg ended, with an exit status that could not be learned.");
+    // gpg's own messages have said why.
+    if (gpg.exit_status != 0) return gpg.exit_status;
 
     std::string armor;
     if (read_text_file(temp, armor) != read_status::ok)
@@ -53,7 +72,7 @@ int sign(const gpg_adapter::sign_request& request) {
     // so it need not wait for the disk.
     if (!armor_file.rewrite(adapted.armor) ||
         !armor_file.commit(replacement_file::durability::in_cache))
-        return fail("cannot write " + target + ".");
+        return fail("cannot write " + report::visible(target) + ".");
     return 0;
 }
 
@@ -63,11 +82,14 @@ int main(int argc, char** argv) {
     // An interrupt (Ctrl-C at gpg's pass phrase prompt) removes the new armor file.
     platform::prepare_process();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (report::standard_option option = report::standard_option_of(args);
+        option != report::standard_option::none)
+        return report::answer(stdout, option, "quillmar-gpg", help);
     std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
-    if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");
+    if (!request) return report::usage_error("quillmar-gpg", usage);
     std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request->user_id);
     if (!user_id)
-        return fail("cannot sign as " + request->user_id +
+        return fail("cannot sign as " + report::visible(request->user_id) +
                     ": the user id must be an e-mail address (control@example.org), a key "
                     "fingerprint (40 or 64 hex digits) or a long key id (16 hex digits).");
     request->user_id = *user_id;
