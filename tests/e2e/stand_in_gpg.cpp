@@ -12,7 +12,10 @@
 // shows what it was given. With --version it prints gpg's first lines.
 //
 // STANDIN_GPG_MODE=fail makes it write half an armor to --output and end
-// with exit status 2, as gpg does when signing fails part-way.
+// with exit status 2, as gpg does when signing fails part-way; =killed
+// makes it write half an armor and end by SIGKILL (POSIX), as gpg killed
+// part-way does.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -75,11 +78,15 @@ int main(int argc, char** argv) {
     armor += "\n" + stand_in::data_lines(file, "") + "-----END PGP " + kind + "-----\n";
 
     const char* mode = std::getenv("STANDIN_GPG_MODE");
-    const bool fail = mode && std::string(mode) == "fail";
+    const bool killed = mode && std::string(mode) == "killed";
+    const bool fail = killed || (mode && std::string(mode) == "fail");
     if (fail) armor = stand_in::half_armor_of(armor);
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << with_platform_line_ends(armor);
     out.close();
+#ifndef _WIN32
+    if (killed) std::raise(SIGKILL);
+#endif
     if (fail || !out) {
         std::fprintf(stderr, "gpg: signing failed: stand-in told to fail\n");
         return 2;

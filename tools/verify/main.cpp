@@ -161,7 +161,7 @@ int verify_article(const options& opt) {
                         "--output", keyring, "--dearmor", opt.keyring});
             if (!dearmor.started) return fail("cannot run gpg: " + dearmor.error + ".");
             if (dearmor.status() != 0)
-                return fail("cannot read the armored keyring " + report::visible(opt.keyring) + ": " +
+                return fail("cannot read the armored keyring " + report::visible(opt.keyring) + ": gpg " +
                             gpg_ending(dearmor) + ".");
         }
         home = {"--homedir", scratch / "home", "--no-default-keyring", "--keyring", keyring};
