@@ -33,6 +33,17 @@ if(WIN32)
           DESTINATION .)
 else()
   install(TARGETS ${QUILLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The installed programs without the .comment section, the compilers'
+  # version strings, which nothing reads (Debian removes it too).
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "objcopy is needed to install the programs (Debian package binutils)")
+  endif()
+  foreach(program IN LISTS QUILLMAR_PROGRAMS)
+    install(CODE "
+      set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
 
   # The copyright file in Debian's machine-readable format, made from LICENSE:
   # its first line names the holders, the paragraphs after it are the terms.

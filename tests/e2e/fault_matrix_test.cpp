@@ -208,12 +208,14 @@ std::vector<fault> faults() {
          start_with({{"quillmar.ini", crlf(settings_text())}, lock_made, {"signed", written(signed_by_fixed)}})},
 
         // The lock of the working directory.
-        {"LockIsADirectory", [](sandbox& box) { fs::create_directory(box.path("quillmar.lock")); }, sign,
-         signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({}),
-         windows() ? "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: "
-                     "Access denied.\n"
-                   : "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: "
-                     "Is a directory.\n"},
+        {"LockIsADirectory",
+         [](sandbox& box) {
+             if (windows()) GTEST_SKIP() << "the system's words differ under Wine";
+             fs::create_directory(box.path("quillmar.lock"));
+         },
+         sign, signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: Is a "
+         "directory.\n"},
         // No file can be made: the cause is the system's.
         {"LockOnFileSystemWithoutRoom",
          [](sandbox& box) {
