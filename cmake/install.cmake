@@ -90,6 +90,9 @@ License: ISC
   add_custom_target(quillmar_compressed_docs ALL DEPENDS ${QUILLMAR_COMPRESSED})
 
   install(FILES ${QUILLMAR_MAN_PAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # What lintian is told to pass over in the package, each with its reason.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quillmar)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/quillmar.ini ${QUILLMAR_EXAMPLES}
                 ${PROJECT_SOURCE_DIR}/README.md
                 ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
