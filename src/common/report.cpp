@@ -1,5 +1,8 @@
 #include "common/report.h"
 
+#include <cstring>
+#include <filesystem>
+
 namespace quillmar::report {
 
 standard_option standard_option_of(const std::vector<std::string>& args) {
@@ -29,6 +32,12 @@ int answer(std::FILE* out, standard_option option, std::string_view program, std
 int usage_error(std::string_view prefix, std::string_view usage) {
     line(stderr, prefix, usage);
     return usage_status;
+}
+
+std::string file_failure(const std::string& path, int error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return "it is a directory";
+    return error ? std::strerror(error) : "reason unknown";
 }
 
 std::string visible(std::string_view text) {

@@ -37,6 +37,11 @@ void line(std::FILE* stream, std::string_view prefix, std::string_view text);
 // The usage line on standard error; returns usage_status.
 int usage_error(std::string_view prefix, std::string_view usage);
 
+// Why the file at `path` could not be opened or read, for a message: "it is
+// a directory" where it is one, else the system's words for `error` (an
+// errno value; 0 gives "reason unknown").
+std::string file_failure(const std::string& path, int error);
+
 // `text` with every control character shown as cat -v shows it: a carriage
 // return as ^M, a tab as ^I, DEL as ^?. Other bytes stay as they are. For
 // values quoted in a message: a terminal would act on a raw control

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -57,11 +56,7 @@ int say(std::FILE* out, const std::string& text, std::FILE* err, const std::stri
 // Why the file `name` could not be opened or read, `error` being the errno
 // of the failure: "NAME cannot be read: REASON."
 std::string unreadable(const std::string& name, int error) {
-    std::error_code ec;
-    const std::string reason = std::filesystem::is_directory(name, ec) ? "it is a directory"
-                               : error                                   ? std::strerror(error)
-                                                                         : "reason unknown";
-    return report::visible(name) + " cannot be read: " + reason + ".";
+    return report::visible(name) + " cannot be read: " + report::file_failure(name, error) + ".";
 }
 
 std::string joined(const std::vector<std::string>& items, const char* between) {

@@ -3,7 +3,6 @@
 // article as it stands.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -87,12 +86,8 @@ private:
 
 // Why a file could not be read: "cannot open WHAT NAME: REASON."
 std::string unreadable(const char* what, const std::string& name, int error) {
-    std::error_code ec;
     return std::string("cannot open ") + what + " " + report::visible(name) + ": " +
-           (fs::is_directory(name, ec) ? "it is a directory"
-            : error                    ? std::strerror(error)
-                                       : "reason unknown") +
-           ".";
+           report::file_failure(name, error) + ".";
 }
 
 // How gpg ended, when it did not end well.
