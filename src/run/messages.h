@@ -20,6 +20,11 @@ inline constexpr std::string_view headers_not_found = "{N} header(s) not found."
 inline constexpr std::string_view no_value = "no value for {key} in quillmar.ini.";
 inline constexpr std::string_view output_is_working_file =
     "cannot write output file {output}: it is the working file {name}.";
+inline constexpr std::string_view input_is_working_file =
+    "cannot sign input file {article}: it is the working file {name}.";
+// What another user could change, and why: "the working directory DIR may
+// be written by others." (see trust/trust_check.h).
+inline constexpr std::string_view not_trusted = "{what path problem}.";
 inline constexpr std::string_view already_signed =
     "the article is already signed: it has an X-PGP-Sig header.";
 inline constexpr std::string_view header_folded = "signed header {name} is folded; write it on one line.";
@@ -39,7 +44,7 @@ inline constexpr std::string_view cannot_write_output = "cannot write file {outp
 
 inline constexpr std::array all = {
     usage, cannot_open_article, cannot_read_article, headers_not_found, no_value,
-    output_is_working_file, already_signed, header_folded, cannot_create_input,
+    output_is_working_file, input_is_working_file, not_trusted, already_signed, header_folded, cannot_create_input,
     cannot_write_input, cannot_delete_stale_armor, cannot_open_armor, cannot_read_armor,
     armor_no_version, armor_no_header_end, armor_no_data, armor_no_end_line, armor_blank_line,
     cannot_open_output, cannot_write_output,
