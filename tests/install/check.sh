@@ -90,12 +90,14 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/quillmar/changelog.g
 
 command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
 # Every tag lintian knows, down to the informational and pedantic ones. The
-# package's overrides may pass over only the one tag that cannot be helped
-# (packaging/lintian-overrides gives the reason). lintian's warning about
+# package's overrides may pass over only the tags that cannot be helped
+# (packaging/lintian-overrides gives the reasons): fortify functions that no
+# call can use, and a "word" that is machine code. lintian's warning about
 # running as root is not a tag.
 overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/quillmar)
-others=$(grep -v -e '^#' -e '^$' -e '^quillmar: hardening-no-fortify-functions ' <<<"$overrides" || true)
-[ -z "$others" ] || fail "the lintian overrides pass over more than hardening-no-fortify-functions:"$'\n'"$others"
+others=$(grep -v -e '^#' -e '^$' -e '^quillmar: hardening-no-fortify-functions ' \
+  -e '^quillmar: spelling-error-in-binary withoutH without \[usr/bin/quillmar-control\]$' <<<"$overrides" || true)
+[ -z "$others" ] || fail "the lintian overrides pass over more than they give reasons for:"$'\n'"$others"
 findings=$(lintian -I --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -z "$findings" ] || fail "lintian -I --pedantic reports:"$'\n'"$findings"
 echo "install check: ${*} installed and packaged; lintian -I --pedantic finds nothing"
