@@ -23,8 +23,6 @@ namespace quillmar {
 
 namespace {
 
-constexpr std::array<settings_key, 2> key_table = {{{"pgp_path", 0}, {"sender", 1}}};
-
 constexpr const char* usage = "usage: quillmar article output";
 
 constexpr const char* help =
@@ -180,10 +178,10 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     }
     if (args.size() < 2) return report(out, usage);
 
-    settings_store store = settings_create(key_table);
+    settings_store store = settings_create(settings_keys);
     load_settings(&store, settings_file);
-    const std::optional<std::string> pgp_path = copy_of(store, 0);
-    const std::optional<std::string> sender = copy_of(store, 1);
+    const std::optional<std::string> pgp_path = copy_of(store, pgp_path_slot);
+    const std::optional<std::string> sender = copy_of(store, sender_slot);
     const std::string& input_path = args[0];
     const std::string& output_path = args[1];
 
@@ -200,7 +198,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return report(out, std::to_string(missing) + " header(s) not found.", err,
                       missing_headers_cause(a, set));
 
-    for (const settings_key& key : key_table)
+    for (const settings_key& key : settings_keys)
         if (settings_get(&store, key.slot) == nullptr)
             return report(out, "no value for " + std::string(key.name) + " in " + settings_file + ".",
                           err, settings_cause(key.name));

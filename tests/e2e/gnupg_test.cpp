@@ -565,6 +565,43 @@ TEST_F(GnuPG, ServersAcceptWhatIsSignedWithEd25519AndRsaKeys) {
     if (!have_sqv) GTEST_SKIP() << "sqv is not installed: only gpgv checked the signatures";
 }
 
+// What quillmar-control composes passes its own check, signs, and verifies
+// from the signed article alone with gpgv, sqv and quillmar-verify.
+TEST_F(GnuPG, ComposedArticlesSignAndVerify) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"newgroup", "larkspur.gardens.alpine", "moderated", "--description", "Alpine plants."},
+        {"rmgroup", "larkspur.old"},
+        {"checkgroups", "list", "--scope", "larkspur", "--newsgroups", "larkspur.config", "--serial", "7"},
+    };
+    const bool have_sqv = on_path("sqv");
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        sandbox box;
+        box.write("list", "larkspur.gardens\tGardens.\nlarkspur.config\tThe hierarchy. (Moderated)\n");
+        std::vector<std::string> args = command;
+        args.insert(args.end(), {"--from", admin, "-o", "article"});
+        run_result composed = box.run(args, program(QUILLMAR_CONTROL));
+        ASSERT_EQ(composed.status, 0) << composed.err;
+        run_result checked = box.run({"check", "article"}, program(QUILLMAR_CONTROL));
+        EXPECT_EQ(checked.out, "");
+        EXPECT_EQ(checked.status, 0);
+
+        sign(box, admin, box.read("article"));
+        const server_copy copy = rebuilt_by_server(box.read("signed"));
+        box.write("sig.asc", copy.signature);
+        box.write("text", copy.text);
+        server_verdicts v = servers_check(box, "sig.asc", "text");
+        EXPECT_EQ(v.gpgv, 0);
+        if (have_sqv) {
+            EXPECT_EQ(v.sqv, 0);
+        }
+        run_result verdict = verify_with_keyring(box, "signed");
+        EXPECT_EQ(verdict.out, good_from_admin());
+        EXPECT_EQ(verdict.status, 0);
+    }
+    if (!have_sqv) GTEST_SKIP() << "sqv is not installed: only gpgv checked the signatures";
+}
+
 TEST_F(GnuPG, ASigningInputWrittenOnWindowsVerifiesAgainstItsLFRebuild) {
     sandbox box;
     box.write("pgp.tmp", with_crlf(signing_input));
