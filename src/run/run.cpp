@@ -86,6 +86,8 @@ std::string settings_cause(std::string_view key) {
                fs::current_path(ec).string() + ".";
     if (status.type() == fs::file_type::directory)
         return file + " cannot be read: it is a directory.";
+    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::unknown)
+        return file + " cannot be read: it is not a regular file.";
     std::string text;
     errno = 0;
     if (read_text_file(settings_file, text) == read_status::cannot_open)
@@ -111,7 +113,7 @@ std::string settings_cause(std::string_view key) {
     return {};
 }
 
-// Why the signer left no pgp.asc, as far as its run tells.
+// Why the signer did not succeed, or why what it left in pgp.asc is not read.
 std::string signer_cause(const std::string& program, const platform::program_result& ran) {
     if (!ran.started) return "the signer " + program + " could not be started: " + ran.error + ".";
     const std::string ended = ran.signal     ? "was ended by signal " + std::to_string(ran.signal)
@@ -120,8 +122,14 @@ std::string signer_cause(const std::string& program, const platform::program_res
     if (names_gpg(program))
         return "pgp_path names gpg itself, which does not take PGP 2's command line (it " + ended +
                "); name quillmar-gpg, which runs gpg, instead.";
-    if (ran.exited && ran.exit_status == 0)
+    if (ran.exited && ran.exit_status == 0) {
+        std::error_code ec;
+        const auto type = std::filesystem::symlink_status(armor_file, ec).type();
+        if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+            return "the signer " + program + " ended with exit status 0, but pgp.asc is not a regular "
+                   "file (a link, a FIFO or a directory) and is not read.";
         return "the signer " + program + " ended with exit status 0 but left no pgp.asc that could be opened.";
+    }
     return "the signer " + program + " " + ended + ".";
 }
 
@@ -185,7 +193,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string& output_path = args[1];
 
     article a;
-    switch (read_article(input_path, a)) {
+    switch (read_article(input_path, a, platform::file_rule::regular)) {
     case read_status::cannot_open:
         return report(out, "cannot open file " + input_path + " for input.");
     case read_status::read_error: return report(out, "cannot read file " + input_path + ".");
@@ -220,12 +228,16 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // before pgp.tmp is written until the working files are deleted or the
     // run fails. Where the lock file cannot be made, the directory takes no
     // new file, so no signer can write pgp.asc there and no run can sign:
-    // the run goes on without the lock and reports what stops it.
-    const platform::file_lock turn(lock_file);
+    // the run goes on without the lock and reports what stops it. The
+    // signer inherits the lock: the next run waits for it too.
+    const platform::file_lock turn(lock_file, [err] {
+        put(err, "quillmar.exe: waiting for another run in this directory to end (it holds " +
+                     std::string(lock_file) + ").\n");
+    });
     if (turn.status() == platform::file_lock::state::failed)
         return report(out, "could not open pgp.tmp for output.", err,
                       std::string(lock_file) + ", the lock of the working directory, cannot be "
-                      "locked: it must be a file this user may read or create.");
+                      "locked: it must be a regular file (not a link) this user may read or create.");
 
     switch (write_signing_input(signing_input_file, set, a.body())) {
     case write_status::cannot_create: return report(out, "could not open pgp.tmp for output.");
@@ -237,7 +249,12 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (platform::delete_file(armor_file) == platform::delete_result::failed)
         return report(out, "could not delete pgp.asc left from an earlier run.");
 
-    const platform::program_result signer = invoke_signer(*pgp_path, *sender);
+    const platform::program_result signer = invoke_signer(
+        *pgp_path, *sender, turn.status() == platform::file_lock::state::held ? &turn : nullptr);
+    // A signer that failed may have left a pgp.asc all the same (half of
+    // one, or one it wrote before it failed): it is not used.
+    if (signer.status() != 0)
+        return report(out, armor_problem(armor_status::cannot_open), err, signer_cause(*pgp_path, signer));
 
     std::string signature, version;
     if (armor_status status = read_armored_signature(armor_file, signature, version);

@@ -1,14 +1,13 @@
 // quillmar-gpg: takes the signer command line that quillmar passes
 // ("-u USERID +verbose=0 -sa pgp.tmp") and has GnuPG make a detached text
-// signature, armored as the run reads it and written to pgp.asc only when
-// gpg succeeded.
+// signature on its standard output, armored as the run reads it and written
+// to pgp.asc only when gpg succeeded.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/replacement_file.h"
-#include "common/text_file.h"
 #include "gpg_adapter/sign_command.h"
 #include "platform/platform.h"
 
@@ -32,27 +31,29 @@ void tell_gpg_the_terminal() {
 
 int sign(const gpg_adapter::sign_request& request) {
     const std::string target = gpg_adapter::armor_path_for(request.file);
-    replacement_file armor_file(target);
-    if (!armor_file.is_open()) return fail("cannot create a file beside " + target + ".");
-    const std::string& temp = armor_file.path();
-    armor_file.writer().close(); // gpg writes the file by its name
-
     tell_gpg_the_terminal();
-    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp)).status();
+    // gpg writes the armor to its standard output, a pipe to this process:
+    // it never opens a file by name that someone could have put a link at.
+    std::string armor;
+    platform::program_options capture;
+    capture.output = &armor;
+    platform::program_result gpg =
+        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request), capture);
+    int status = gpg.status();
     if (status != 0) return status == -1 ? fail("cannot run gpg.") : status;
 
-    std::string armor;
-    if (read_text_file(temp, armor) != read_status::ok)
-        return fail("cannot read the armor gpg wrote.");
     gpg_adapter::adapted_armor adapted = gpg_adapter::armor_for_quillmar(armor);
     if (adapted.fault != gpg_adapter::armor_fault::none)
         return fail(adapted.fault == gpg_adapter::armor_fault::no_version
                         ? "gpg wrote no Version header on the armor's second line."
                         : "gpg wrote no armored detached signature.");
+    // Written to a new file of this process's own, renamed over pgp.asc.
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
-    if (!armor_file.rewrite(adapted.armor) ||
-        !armor_file.commit(replacement_file::durability::in_cache))
+    replacement_file armor_file(target);
+    if (!armor_file.is_open()) return fail("cannot create a file beside " + target + ".");
+    armor_file.writer().write(adapted.armor);
+    if (!armor_file.commit(replacement_file::durability::in_cache))
         return fail("cannot write " + target + ".");
     return 0;
 }
@@ -60,8 +61,13 @@ int sign(const gpg_adapter::sign_request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An interrupt (Ctrl-C at gpg's pass phrase prompt) removes the new armor file.
+    // An interrupt (Ctrl-C at gpg's pass phrase prompt) ends gpg, and
+    // removes the new armor file while it is being written.
     platform::prepare_process();
+    // quillmar's lock of the working directory, which this process holds
+    // for the run, is not handed on to gpg, nor to an agent or pinentry it
+    // starts, which could hold it long after.
+    platform::pass_on_no_inherited_files();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
     if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");

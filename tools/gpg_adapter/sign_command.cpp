@@ -61,14 +61,15 @@ std::string armor_path_for(const std::string& file) {
     return std::filesystem::path(file).replace_extension(".asc").string();
 }
 
-std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& output) {
+std::vector<std::string> gpg_sign_arguments(const sign_request& request) {
     return {
         // Version header: reset whatever gpg.conf asks for, then ask for
         // level three, "GnuPG v" and the full version number.
         "--no-emit-version", "--emit-version", "--emit-version", "--emit-version",
         "--no-comments", "--armor", "--textmode",
-        // The output file exists already: it was made to reserve its name.
-        "--yes", "--local-user", request.user_id, "--output", output, "--detach-sign", "--",
+        // The armor goes to standard output, into quillmar-gpg's own file:
+        // gpg is given no file name to write.
+        "--local-user", request.user_id, "--output", "-", "--detach-sign", "--",
         request.file,
     };
 }

@@ -35,9 +35,10 @@ std::optional<std::string> gpg_user_id(std::string_view user_id);
 
 // gpg's arguments for a detached, ASCII-armored text signature of `file`
 // with the key of `request.user_id` (as gpg_user_id gives it), written to
-// `output`. They override the settings of a gpg.conf that would change the
-// armor's layout.
-std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& output);
+// standard output ("--output -"), never to a file gpg would open by name.
+// They override the settings of a gpg.conf that would change the armor's
+// layout.
+std::vector<std::string> gpg_sign_arguments(const sign_request& request);
 
 // gpg's armor as the run reads it: the BEGIN and END lines say "PGP MESSAGE"
 // instead of "PGP SIGNATURE", as PGP 2 labelled its armors, and the Version
