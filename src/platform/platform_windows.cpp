@@ -287,6 +287,39 @@ bool flush_to_disk(std::FILE* file) {
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
+namespace {
+
+// A C stream in text mode over `handle`, which it then owns; nullptr, and
+// the handle closed, when that fails.
+std::FILE* text_stream(HANDLE handle, int access, const char* mode) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), access | _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, mode);
+    if (file == nullptr) _close(fd);
+    return file;
+}
+
+// True when `handle` is a file on a disk, neither a directory nor a reparse
+// point (a symbolic link or a junction, opened itself): no device such as
+// CON or NUL, no named pipe.
+bool is_plain_file(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// errno for what CreateFile reports, as fopen would have set it.
+void set_errno_from(DWORD error) {
+    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                              : 0;
+}
+
+}  // namespace
+
 std::FILE* create_new_file(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -299,43 +332,28 @@ std::FILE* create_new_file(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_TEXT);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return nullptr;
-    }
-    std::FILE* file = _fdopen(fd, "w");
-    if (file == nullptr) _close(fd);
-    return file;
+    return text_stream(handle, _O_WRONLY, "w");
 }
 
 std::FILE* open_for_reading(const std::string& path, file_rule rule) {
     if (rule == file_rule::any) return std::fopen(path.c_str(), "r");
-    // Only a file on a disk: no device (CON, NUL, a named pipe), no
-    // directory; and for regular_not_link the name itself, not a reparse
-    // point (a symbolic link or a junction) that leads elsewhere.
+    // Only a plain file (is_plain_file); for regular_not_link the name
+    // itself, not what a reparse point leads to.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL |
                         (rule == file_rule::regular_not_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
-    BY_HANDLE_FILE_INFORMATION info{};
-    constexpr DWORD not_regular = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & not_regular) != 0) {
-        CloseHandle(handle);
-        errno = 0;
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from(GetLastError());
         return nullptr;
     }
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_TEXT);
-    if (fd < 0) {
+    if (!is_plain_file(handle)) {
         CloseHandle(handle);
+        errno = 0; // no failure of the system: there is no cause to give
         return nullptr;
     }
-    std::FILE* file = _fdopen(fd, "r");
-    if (file == nullptr) _close(fd);
-    return file;
+    return text_stream(handle, _O_RDONLY, "r");
 }
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
@@ -365,9 +383,7 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
             state_ = state::cannot_create;
     }
     if (handle == INVALID_HANDLE_VALUE) return;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    if (!is_plain_file(handle)) {
         CloseHandle(handle);
         return;
     }
