@@ -191,6 +191,12 @@ program_result run_program(const std::string& program, const std::vector<std::st
     // A program that holds the run's lock is started in the job, and runs
     // only once it is in it.
     HANDLE job = options.lock ? program_job() : nullptr;
+    if (options.lock && job == nullptr) {
+        result.error = "no job object could be made to end it with this run";
+        if (output_read) CloseHandle(output_read);
+        if (output_write) CloseHandle(output_write);
+        return result;
+    }
     PROCESS_INFORMATION process{};
     std::fflush(nullptr);
     const BOOL created = CreateProcessA(found->c_str(), command_line.data(), nullptr, nullptr, TRUE,
