@@ -39,8 +39,10 @@ struct program_options {
     // cannot be inherited: the program is ended with this process).
     const file_lock* lock = nullptr;
     // Where the program's standard output goes instead of this process's
-    // own, read as text in the platform's text mode. It is filled only with
-    // what arrives through the pipe: no file name is involved.
+    // own: a pipe, read as text in the platform's text mode, so that no
+    // file name is involved. POSIX reads it until every writer has closed
+    // it; Windows until then or until the program has ended, so that a
+    // program it started and that kept the pipe does not hold the read up.
     std::string* output = nullptr;
 };
 

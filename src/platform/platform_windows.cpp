@@ -134,18 +134,32 @@ HANDLE program_job() {
     return job;
 }
 
-// Reads everything from the pipe `handle` until its end into `text`, in
-// text mode; the handle is closed.
-void read_all(HANDLE handle, std::string& text) {
-    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_TEXT);
-    if (fd < 0) {
-        CloseHandle(handle);
-        return;
-    }
+// Reads what `process` writes to the pipe `pipe` until every writer has
+// closed it or the process has ended, whichever comes first: a program it
+// started that inherited the pipe (an agent) does not hold the read up. The
+// text is taken in text mode: CR LF as a line feed, a Ctrl-Z ends it.
+void read_output(HANDLE pipe, HANDLE process, std::string& text) {
+    std::string bytes;
     char buffer[4096];
-    for (int got; (got = _read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    _close(fd);
+    for (bool ended = false; !ended;) {
+        ended = WaitForSingleObject(process, 10) == WAIT_OBJECT_0;
+        DWORD available = 0;
+        bool open = true;
+        while ((open = PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != 0) &&
+               available > 0) {
+            DWORD got = 0;
+            if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &got,
+                          nullptr) ||
+                got == 0)
+                break;
+            bytes.append(buffer, got);
+        }
+        if (!open) break; // every writer has closed it, and it is read
+    }
+    CloseHandle(pipe);
+    if (std::size_t end = bytes.find('\x1a'); end != std::string::npos) bytes.resize(end);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
 }
 
 }  // namespace
@@ -223,7 +237,7 @@ program_result run_program(const std::string& program, const std::vector<std::st
     }
     result.started = true;
     CloseHandle(process.hThread);
-    if (output_read) read_all(output_read, *options.output);
+    if (output_read) read_output(output_read, process.hProcess, *options.output);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     result.exited = GetExitCodeProcess(process.hProcess, &status) != 0;
