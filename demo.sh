@@ -10,6 +10,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 here=$(pwd)
+# quillmar signs only what no other user may change: the demo's files are
+# made writable by this user alone, whatever umask the shell has.
+umask 022
 
 for tool in cmake c++ make gpg gpgconf gpgv; do
     if ! command -v "$tool" >/dev/null; then
@@ -34,7 +37,10 @@ trap cleanup EXIT
 mkdir -m 700 "$GNUPGHOME"
 demo=build-demo/demo
 rm -rf "$demo"
-mkdir -p "$demo"
+mkdir -m 700 "$demo"
+# The signer and its directory, as an earlier build under another umask
+# may have left them.
+chmod go-w build-demo/tools build-demo/tools/quillmar-gpg
 
 sender=control@larkspur.test
 echo "== making a demo key for $sender (no pass phrase, in $GNUPGHOME)"

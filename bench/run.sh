@@ -8,6 +8,8 @@
 # need gnupg and a build that has the quillmar-gpg adapter.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# quillmar signs only in directories no other user may write.
+umask 022
 root=$PWD
 build=$root/build-bench
 jobs=$(nproc 2>/dev/null || echo 2)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/access.h"
 #include "platform/platform.h"
 
 namespace quillmar::platform {
@@ -435,5 +436,11 @@ file_lock::~file_lock() {
     // Closing the handle releases the lock.
     if (state_ == state::held) CloseHandle(reinterpret_cast<HANDLE>(handle_));
 }
+
+}  // namespace quillmar::platform
+
+namespace quillmar::platform {
+
+std::optional<std::string> locate_program(const std::string& program) { return find_program(program); }
 
 }  // namespace quillmar::platform

@@ -15,6 +15,7 @@
 #include "signature/invoke_signer.h"
 #include "signature/read_armor.h"
 #include "signature/write_signed_article.h"
+#include "trust/trust_check.h"
 
 namespace quillmar {
 
@@ -145,14 +146,14 @@ std::filesystem::path resolved(const std::string& path, std::error_code& ec) {
     return fs::weakly_canonical(fs::absolute(path, ec), ec);
 }
 
-// True when the output, resolved to `output`, is the working file `name`:
-// the run deletes pgp.tmp and pgp.asc after writing the output, and a file
-// renamed over the lock file would part later runs from earlier ones.
-bool is_working_file(const std::filesystem::path& output, const std::error_code& output_ec,
+// True when the article or the output, resolved to `path`, is the working
+// file `name`: the run writes pgp.tmp and deletes pgp.tmp and pgp.asc, and a
+// file renamed over the lock file would part later runs from earlier ones.
+bool is_working_file(const std::filesystem::path& path, const std::error_code& path_ec,
                      const char* name) {
     std::error_code ec;
     std::filesystem::path working = resolved(name, ec);
-    return !output_ec && !ec && platform::same_file_name(output, working);
+    return !path_ec && !ec && platform::same_file_name(path, working);
 }
 
 std::string armor_problem(armor_status status) {
@@ -211,10 +212,17 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                           err, settings_cause(key.name));
     std::error_code output_ec;
     const std::filesystem::path output = resolved(output_path, output_ec);
-    for (const char* name : {signing_input_file, armor_file, lock_file})
+    std::error_code input_ec;
+    const std::filesystem::path input = resolved(input_path, input_ec);
+    for (const char* name : {signing_input_file, armor_file, lock_file}) {
         if (is_working_file(output, output_ec, name))
             return report(out, "cannot write output file " + output_path +
                                    ": it is the working file " + name + ".");
+        // The run writes pgp.tmp over it, or deletes it.
+        if (is_working_file(input, input_ec, name))
+            return report(out, "cannot sign input file " + input_path +
+                                   ": it is the working file " + name + ".");
+    }
 
     // Signing again would add a second signature; the first would no longer
     // cover the article as posted.
@@ -223,6 +231,10 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // The signature would cover the first line of a folded header alone.
     if (std::optional<std::string> folded = folded_signed_header(a, set))
         return report(out, "signed header " + *folded + " is folded; write it on one line.");
+
+    // Only what this user alone controls may choose the signer or what it signs.
+    if (const std::optional<trust_refusal> refused = check_trust(*pgp_path, input_path, output_path))
+        return report(out, refused->line, err, refused->cause);
 
     // Runs in this directory share its working files: they take turns, from
     // before pgp.tmp is written until the working files are deleted or the

@@ -5,11 +5,15 @@
 // Against quillmar.exe under Wine the same rows run with what that program
 // writes (CR LF line ends); the rows that need POSIX permissions or signals
 // are skipped there.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -75,9 +79,101 @@ struct fault {
     int status;
     files after;
     // The cause on standard error, where the message hides it: {dir} stands
-    // for the working directory, {signer} for the stand-in signer's path.
+    // for the working directory, {signer} for the stand-in signer's path
+    // (in `out` too).
     std::string err = "";
+    // Why the row cannot be run against quillmar.exe under Wine, if it cannot.
+    const char* not_on_windows = nullptr;
 };
+
+const char* const posix_permissions =
+    "sets POSIX owners and permissions, which Wine does not turn into the access lists that "
+    "quillmar.exe examines";
+
+// The causes of the refusals of what another user could change.
+const std::string choose_signer_or_text = "another user could choose the signer or what your key signs";
+const std::string choose_signer = "another user could choose the signer, a program that runs as you";
+const std::string change_signer = "another user could change the program that runs as you, with your key";
+const std::string change_text = "another user could change what your key signs";
+
+// A directory that others may write, and its group (which may be shared) not.
+constexpr auto open_to_others = std::filesystem::perms(0757);
+
+// A signer that leaves a mark when it is started.
+const std::string started_signer = "#!/bin/sh\n: > signer-started\n";
+
+// Lets the group nogroup, which is no user's own private group, write
+// `name` in the sandbox; skips the test where this user cannot.
+void share_with_group(const sandbox& box, const std::string& name) {
+    const group* shared = getgrnam("nogroup");
+    if (shared == nullptr || chown(box.path(name).c_str(), -1, shared->gr_gid) != 0)
+        GTEST_SKIP() << "cannot hand " << name << " to the group nogroup";
+    std::filesystem::permissions(box.path(name), std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+}
+
+// Hands `name` in the sandbox to the user nobody; skips the test where this
+// user cannot (only root can), or is nobody.
+void hand_to_nobody(const sandbox& box, const std::string& name) {
+    if (geteuid() != 0 || chown(box.path(name).c_str(), unprivileged_id, -1) != 0)
+        GTEST_SKIP() << "only root can hand " << name << " to the user nobody";
+}
+
+// Lets this user's own private group write `name` in the sandbox; skips the
+// test where the user has no such group (its primary group, named as the
+// user, with no other member).
+void share_with_own_group(const sandbox& box, const std::string& name) {
+    const passwd* user = getpwuid(geteuid());
+    struct stat st {};
+    if (user == nullptr || stat(box.path(name).c_str(), &st) != 0 || st.st_gid != user->pw_gid)
+        GTEST_SKIP() << name << " is not in this user's primary group";
+    const std::string user_name = user->pw_name;
+    const group* own = getgrgid(st.st_gid);
+    bool only_user = own != nullptr && own->gr_name == user_name;
+    for (char** member = own ? own->gr_mem : nullptr; member && *member; ++member)
+        only_user = only_user && *member == user_name;
+    if (!only_user) GTEST_SKIP() << "this user's primary group is not a private group of its own";
+    std::filesystem::permissions(box.path(name), std::filesystem::perms::group_write,
+                                 std::filesystem::perm_options::add);
+}
+
+// Gives the user nobody every right on `name` in the sandbox by a POSIX
+// access ACL, as `setfacl -m u:nobody:rwx` does; skips the test where the
+// file system keeps no ACLs.
+void let_nobody_write(const sandbox& box, const std::string& name) {
+    struct entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    constexpr std::uint32_t none = 0xffffffff;
+    // Version 2, then the entries in the kernel's order: owner, named user,
+    // owning group, mask, others.
+    const std::uint32_t version = 2;
+    const entry entries[] = {{0x01, 7, none}, {0x02, 7, unprivileged_id}, {0x04, 0, none},
+                             {0x10, 7, none}, {0x20, 0, none}};
+    std::string value(reinterpret_cast<const char*>(&version), sizeof version);
+    for (const entry& e : entries) {
+        value.append(reinterpret_cast<const char*>(&e.tag), 2);
+        value.append(reinterpret_cast<const char*>(&e.perm), 2);
+        value.append(reinterpret_cast<const char*>(&e.id), 4);
+    }
+    if (setxattr(box.path(name).c_str(), "system.posix_acl_access", value.data(), value.size(), 0) != 0)
+        GTEST_SKIP() << "cannot give " << name << " an access ACL here";
+}
+
+// Options that put the sandbox's directory `dir` first on PATH.
+run_options path_first(const std::string& dir) {
+    const char* path = std::getenv("PATH");
+    run_options options;
+    options.env = {{"PATH", dir + ":" + (path ? path : "/usr/bin:/bin")}};
+    return options;
+}
+
+// A directory `name` in the sandbox with exactly `mode`.
+void make_directory(const sandbox& box, const std::string& name, std::filesystem::perms mode) {
+    std::filesystem::create_directory(box.path(name));
+    std::filesystem::permissions(box.path(name), mode);
+}
 
 std::string with_places(std::string text, const sandbox& box) {
     for (const auto& [place, value] :
@@ -206,11 +302,116 @@ std::vector<fault> faults() {
          },
          sign, signer_mode("record"), "quillmar.exe: cannot open file article for input.\n", 1,
          start_with({{"article", std::nullopt}})},
+        {"SettingsIsADirectory",
+         [](sandbox& box) {
+             fs::remove(box.path("quillmar.ini"));
+             fs::create_directory(box.path("quillmar.ini"));
+         },
+         sign, signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
+         start_with({{"quillmar.ini", std::nullopt}}),
+         "quillmar.exe: quillmar.ini cannot be read: it is a directory.\n"},
 
         {"SettingsWithCrLfLineEnds",
          [](sandbox& box) { box.write("quillmar.ini", crlf(settings_text())); }, sign,
          signer_mode("fixed"), "", 0,
          start_with({{"quillmar.ini", crlf(settings_text())}, lock_made, {"signed", written(signed_by_fixed)}})},
+
+        // What another user could change is refused before the lock is
+        // taken: the stand-in signer (in "record" mode it leaves a record)
+        // never starts, and no working file is made.
+        {"WorkingDirectoryWritableByOthers",
+         [](sandbox& box) { fs::permissions(box.dir(), fs::perms::others_write, fs::perm_options::add); },
+         sign, signer_mode("record"), "quillmar.exe: the working directory {dir} may be written by others.\n",
+         1, start_with({}), "quillmar.exe: " + choose_signer_or_text + "; to mend it: chmod o-w {dir}\n",
+         posix_permissions},
+        {"WorkingDirectoryWritableBySharedGroup", [](sandbox& box) { share_with_group(box, "."); }, sign,
+         signer_mode("record"),
+         "quillmar.exe: the working directory {dir} may be written by the shared group nogroup.\n", 1,
+         start_with({}), "quillmar.exe: " + choose_signer_or_text + "; to mend it: chmod g-w {dir}\n",
+         posix_permissions},
+        // The group bits of an entry with an access ACL show its mask: the
+        // most that the users and groups it names may do.
+        {"WorkingDirectoryWithAccessAcl", [](sandbox& box) { let_nobody_write(box, "."); }, sign,
+         signer_mode("record"),
+         "quillmar.exe: the working directory {dir} has an access control list that may let others write "
+         "it.\n",
+         1, start_with({}), "quillmar.exe: " + choose_signer_or_text + "; to mend it: chmod g-w {dir}\n",
+         posix_permissions},
+        {"WorkingDirectoryOwnedByAnotherUser", [](sandbox& box) { hand_to_nobody(box, "."); }, sign,
+         signer_mode("record"), "quillmar.exe: the working directory {dir} is owned by nobody, not by root.\n",
+         1, start_with({}), "quillmar.exe: " + choose_signer_or_text + "; to mend it: chown root {dir}\n",
+         posix_permissions},
+        {"WorkingDirectoryWritableByOwnPrivateGroup", [](sandbox& box) { share_with_own_group(box, "."); },
+         sign, signer_mode("fixed"), "", 0, start_with({lock_made, {"signed", written(signed_by_fixed)}}), "",
+         posix_permissions},
+        {"SettingsWritableBySharedGroup", [](sandbox& box) { share_with_group(box, "quillmar.ini"); }, sign,
+         signer_mode("record"), "quillmar.exe: quillmar.ini may be written by the shared group nogroup.\n", 1,
+         start_with({}), "quillmar.exe: " + choose_signer + "; to mend it: chmod g-w quillmar.ini\n",
+         posix_permissions},
+        {"SettingsOwnedByAnotherUser", [](sandbox& box) { hand_to_nobody(box, "quillmar.ini"); }, sign,
+         signer_mode("record"), "quillmar.exe: quillmar.ini is owned by nobody, not by root.\n", 1,
+         start_with({}), "quillmar.exe: " + choose_signer + "; to mend it: chown root quillmar.ini\n",
+         posix_permissions},
+        // Named without a directory, the signer is found on PATH.
+        {"SignerInDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             box.write("quillmar.ini", "pgp_path signer\nsender a@b\n");
+             make_directory(box, "open", open_to_others);
+             box.write("open/signer", started_signer);
+             fs::permissions(box.path("open/signer"), fs::perms(0755));
+         },
+         sign, path_first("open"), "quillmar.exe: the signer's directory open may be written by others.\n", 1,
+         start_with({{"quillmar.ini", "pgp_path signer\nsender a@b\n"}, {"open/signer", started_signer}}),
+         "quillmar.exe: " + change_signer + "; to mend it: chmod o-w open\n", posix_permissions},
+        {"SignerWritableBySharedGroup",
+         [](sandbox& box) {
+             box.write("quillmar.ini", "pgp_path ./signer\nsender a@b\n");
+             box.write("signer", started_signer);
+             fs::permissions(box.path("signer"), fs::perms(0755));
+             share_with_group(box, "signer");
+         },
+         sign, {}, "quillmar.exe: the signer ./signer may be written by the shared group nogroup.\n", 1,
+         start_with({{"quillmar.ini", "pgp_path ./signer\nsender a@b\n"}, {"signer", started_signer}}),
+         "quillmar.exe: " + change_signer + "; to mend it: chmod g-w ./signer\n", posix_permissions},
+        {"ArticleWritableByOthers",
+         [](sandbox& box) { fs::permissions(box.path("article"), fs::perms::others_write, fs::perm_options::add); },
+         sign, signer_mode("record"), "quillmar.exe: the article article may be written by others.\n", 1,
+         start_with({}), "quillmar.exe: " + change_text + "; to mend it: chmod o-w article\n",
+         posix_permissions},
+        {"ArticleInDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             make_directory(box, "open", open_to_others);
+             box.write("open/article", article);
+         },
+         {"open/article", "signed"}, signer_mode("record"),
+         "quillmar.exe: the article's directory open may be written by others and has no sticky bit.\n", 1,
+         start_with({{"open/article", article}}),
+         "quillmar.exe: " + change_text + "; to mend it: chmod o-w open (or chmod +t open)\n",
+         posix_permissions},
+        // A link is examined where it leads too.
+        {"ArticleLinkedIntoDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             make_directory(box, "open", open_to_others);
+             box.write("open/article", article);
+             fs::remove(box.path("article"));
+             fs::create_symlink("open/article", box.path("article"));
+         },
+         sign, signer_mode("record"),
+         "quillmar.exe: the article's directory {dir}/open may be written by others and has no sticky bit.\n",
+         1, start_with({{"article", std::nullopt}, {"open/article", article}}), // links are not listed
+         "quillmar.exe: " + change_text + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
+         posix_permissions},
+        {"OutputInDirectoryOthersMayWrite", [](sandbox& box) { make_directory(box, "open", open_to_others); },
+         {"article", "open/signed"}, signer_mode("record"),
+         "quillmar.exe: the output's directory open may be written by others and has no sticky bit.\n", 1,
+         start_with({}),
+         "quillmar.exe: another user could replace the signed article; to mend it: chmod o-w open (or chmod "
+         "+t open)\n",
+         posix_permissions},
+        {"OutputInDirectoryWithStickyBit",
+         [](sandbox& box) { make_directory(box, "open", open_to_others | fs::perms::sticky_bit); },
+         {"article", "open/signed"}, signer_mode("fixed"), "", 0,
+         start_with({lock_made, {"open/signed", written(signed_by_fixed)}}), "", posix_permissions},
 
         // The signing input.
         {"WorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
@@ -422,6 +623,7 @@ class FaultMatrix : public ::testing::TestWithParam<fault> {};
 TEST_P(FaultMatrix, NothingIsLost) {
     const fault& f = GetParam();
     if (const char* why = not_under_wine(f.options)) GTEST_SKIP() << why;
+    if (windows() && f.not_on_windows) GTEST_SKIP() << f.not_on_windows;
     sandbox box;
     box.write_settings();
     box.write("article", article);
@@ -430,7 +632,7 @@ TEST_P(FaultMatrix, NothingIsLost) {
     if (IsSkipped()) return;
 
     run_result r = box.run(f.args, f.options);
-    EXPECT_EQ(r.out, written(f.out));
+    EXPECT_EQ(r.out, written(with_places(f.out, box)));
     EXPECT_EQ(r.err, written(with_places(f.err, box)));
     EXPECT_EQ(r.status, f.status);
     box.restore_permissions();

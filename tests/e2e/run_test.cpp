@@ -276,17 +276,43 @@ TEST(Run, WriteFailureOnPgpTmpIsReported) {
     EXPECT_FALSE(box.exists("out"));
 }
 
-TEST(Run, OutputThatIsAWorkingFileIsRefusedBeforeSigning) {
-    struct row {
-        std::string output;
-        std::string working_file;
-    };
-    std::vector<row> rows = {
+// A name for each working file, and the working file it names.
+struct working_file_name {
+    std::string name;
+    std::string working_file;
+};
+
+std::vector<working_file_name> working_file_names() {
+    std::vector<working_file_name> rows = {
         {"pgp.tmp", "pgp.tmp"}, {"pgp.asc", "pgp.asc"}, {"./pgp.asc", "pgp.asc"},
         {"quillmar.lock", "quillmar.lock"}};
     // Windows compares file names without letter case.
     if (windows()) rows.insert(rows.end(), {{"PGP.TMP", "pgp.tmp"}, {"Pgp.Asc", "pgp.asc"}});
-    for (const row& c : rows) {
+    return rows;
+}
+
+TEST(Run, ArticleThatIsAWorkingFileIsRefusedBeforeSigning) {
+    // The run would write pgp.tmp over the article, or delete it.
+    for (const working_file_name& c : working_file_names()) {
+        SCOPED_TRACE(c.name);
+        sandbox box;
+        box.write_settings();
+        box.write(c.name, article);
+        run_result r = box.run({c.name, "out"}, signer_mode("record"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar.exe: cannot sign input file " + c.name +
+                                 ": it is the working file " + c.working_file + ".\n"));
+        const std::map<std::string, std::string> left = {{"quillmar.ini", settings_text()},
+                                                         {std::filesystem::path(c.name).filename().string(), article}};
+        EXPECT_EQ(box.files(), left);
+    }
+}
+
+TEST(Run, OutputThatIsAWorkingFileIsRefusedBeforeSigning) {
+    for (const working_file_name& row : working_file_names()) {
+        const struct {
+            std::string output, working_file;
+        } c{row.name, row.working_file};
         SCOPED_TRACE(c.output);
         sandbox box;
         box.write_settings();

@@ -167,7 +167,7 @@ void sandbox::restore_permissions() const {
 
 bool sandbox::mount_small_file_system(const std::string& name, std::size_t bytes) {
     std::filesystem::create_directory(path(name));
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
     if (mount("quillmar-e2e", path(name).c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
     mounts_.push_back(path(name));
     return true;

@@ -3,9 +3,12 @@
 // starts the signer. These run when the suite runs against quillmar.exe
 // under Wine (QUILLMAR_E2E_PLATFORM=windows).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 
 #include "fixtures.h"
 #include "sandbox.h"
@@ -212,6 +215,78 @@ TEST(Windows, BatchFilesAreNeverStarted) {
         EXPECT_FALSE(box.exists("batch-ran.txt"));
         EXPECT_FALSE(box.exists("pwned"));
     }
+}
+
+// quillmar.exe reads each entry's owner and access list. Wine has no access
+// lists of its own: it shows a file's POSIX permissions as one, with a
+// right for Everyone where others may write, and another owner where the
+// file's POSIX owner is not the user running Wine. Windows has no sticky
+// bit, so a directory that Everyone may write is refused as the output's
+// directory too.
+TEST(Windows, WhatEveryoneMayWriteIsRefused) {
+    SKIP_UNLESS_WINDOWS();
+    namespace fs = std::filesystem;
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        const char* entry;      // what the run examines, in the sandbox
+        std::string message;    // after "quillmar.exe: ", with {dir} for the sandbox
+        std::string cause;      // likewise
+    };
+    const std::string take_away = "; to mend it: use a folder of your own under %USERPROFILE%, or take the right "
+                                  "away: icacls \"";
+    const std::vector<row> rows = {
+        {"working directory", {"article", "signed"}, ".",
+         "the working directory {dir} may be written by Everyone.",
+         "another user could choose the signer or what your key signs" + take_away +
+             "{dir}\" /inheritance:d /remove:g *S-1-1-0"},
+        {"article", {"article", "signed"}, "article", "the article article may be written by Everyone.",
+         "another user could change what your key signs" + take_away + "article\" /inheritance:d /remove:g *S-1-1-0"},
+        {"output's directory", {"article", "open\\signed"}, "open",
+         "the output's directory open may be written by Everyone.",
+         "another user could replace the signed article" + take_away + "open\" /inheritance:d /remove:g *S-1-1-0"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sandbox box;
+        box.write_settings();
+        box.write("article", article);
+        fs::create_directory(box.path("open"));
+        fs::permissions(box.path(c.entry), fs::perms(0777) | fs::perms::sticky_bit);
+        run_result r = box.run(c.args, signer_mode("record"));
+        box.restore_permissions();
+        auto with_dir = [&](std::string text) {
+            const std::string dir = program_path(box.dir());
+            for (std::size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, dir);
+            return text;
+        };
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar.exe: " + with_dir(c.message) + "\n"));
+        EXPECT_EQ(r.err, written("quillmar.exe: " + with_dir(c.cause) + "\n"));
+        // No working file, and no record of a signer run.
+        const std::map<std::string, std::string> left = {{"quillmar.ini", settings_text()}, {"article", article}};
+        EXPECT_EQ(box.files(), left);
+    }
+}
+
+TEST(Windows, WorkingDirectoryOfAnotherOwnerIsRefused) {
+    SKIP_UNLESS_WINDOWS();
+    sandbox box;
+    box.write_settings();
+    box.write("article", article);
+    if (geteuid() != 0 || chown(box.dir().c_str(), unprivileged_id, -1) != 0)
+        GTEST_SKIP() << "only root can hand the sandbox to the user nobody";
+    run_result r = box.run({"article", "signed"}, signer_mode("record"));
+    EXPECT_EQ(r.status, 1);
+    // The owner's name is the one Wine makes up for a POSIX user of its own.
+    const std::string start = "quillmar.exe: the working directory " + program_path(box.dir()) + " is owned by ";
+    const std::string end = ", not by this user or an administrator.\r\n";
+    EXPECT_EQ(r.out.substr(0, start.size()), start);
+    EXPECT_TRUE(r.out.size() > start.size() + end.size() && r.out.ends_with(end)) << r.out;
+    EXPECT_EQ(r.err, "quillmar.exe: another user could choose the signer or what your key signs; to mend it: "
+                     "use a folder of your own under %USERPROFILE%\r\n");
+    EXPECT_FALSE(box.exists("quillmar.lock"));
+    EXPECT_FALSE(box.exists("pgp.tmp"));
 }
 
 }  // namespace

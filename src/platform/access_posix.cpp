@@ -1,0 +1,117 @@
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/access.h"
+
+namespace quillmar::platform {
+
+namespace {
+
+std::string user_name(uid_t uid) {
+    const passwd* pw = getpwuid(uid);
+    return pw ? pw->pw_name : "user " + std::to_string(uid);
+}
+
+std::string group_name(gid_t gid) {
+    const group* gr = getgrgid(gid);
+    return gr ? gr->gr_name : "group " + std::to_string(gid);
+}
+
+// True when `gid` is this user's own private group, as systems that give
+// each account one make it: the user's primary group, named as the user,
+// and naming nobody else as a member.
+bool is_private_group(gid_t gid) {
+    const passwd* pw = getpwuid(geteuid());
+    if (pw == nullptr || pw->pw_gid != gid) return false;
+    const std::string user = pw->pw_name;
+    const group* gr = getgrgid(gid);
+    if (gr == nullptr || user != gr->gr_name) return false;
+    for (char** member = gr->gr_mem; *member != nullptr; ++member)
+        if (user != *member) return false;
+    return true;
+}
+
+// True when the entry carries a POSIX access ACL: its group bits then show
+// the ACL's mask, the most that named users and groups may do.
+bool has_access_acl(const std::string& path) {
+    return getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+// `path` as one word for a POSIX shell.
+std::string shell_word(const std::string& path) {
+    constexpr std::string_view plain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@%-";
+    if (!path.empty() && path.find_first_not_of(plain) == std::string::npos && path[0] != '-')
+        return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+std::optional<access_fault> check_access(const std::string& path, entry_rule rule) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        return access_fault{"cannot be examined: " + std::string(std::strerror(errno)), "", missing};
+    }
+    const bool directory = rule == entry_rule::own_directory || rule == entry_rule::shared_directory;
+    if (directory && !S_ISDIR(st.st_mode)) return access_fault{"is not a directory", ""};
+    if (!directory && !S_ISREG(st.st_mode)) return access_fault{"is not a regular file", ""};
+
+    const std::string word = shell_word(path);
+    const uid_t me = geteuid();
+    const bool own = rule == entry_rule::own_directory || rule == entry_rule::own_file;
+    if (own && st.st_uid != me && st.st_uid != 0)
+        return access_fault{"is owned by " + user_name(st.st_uid) + ", not by " +
+                                (me == 0 ? "root" : user_name(me) + " or root"),
+                            "chown " + shell_word(user_name(me)) + " " + word};
+
+    // With the sticky bit only an entry's owner may rename or delete it.
+    const bool sticky = (st.st_mode & S_ISVTX) != 0;
+    if (rule == entry_rule::shared_directory && sticky) return std::nullopt;
+    const bool others_write = (st.st_mode & S_IWOTH) != 0;
+    const bool acl = (st.st_mode & S_IWGRP) != 0 && has_access_acl(path);
+    const bool group_write = (st.st_mode & S_IWGRP) != 0 && (acl || !is_private_group(st.st_gid));
+    if (!others_write && !group_write) return std::nullopt;
+
+    std::string problem = others_write ? "may be written by others"
+                          : acl        ? "has an access control list that may let others write it"
+                                       : "may be written by the shared group " + group_name(st.st_gid);
+    std::string fix = std::string("chmod ") + (others_write && group_write ? "go-w" : others_write ? "o-w" : "g-w") +
+                      " " + word;
+    if (rule == entry_rule::shared_directory) {
+        problem += " and has no sticky bit";
+        fix += " (or chmod +t " + word + ")";
+    }
+    return access_fault{problem, fix};
+}
+
+std::optional<std::string> locate_program(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    // As posix_spawnp searches: each directory of PATH in turn, an empty
+    // one meaning the working directory; without PATH, the system's default.
+    const char* search = std::getenv("PATH");
+    std::string_view dirs = search ? search : "/bin:/usr/bin";
+    for (;;) {
+        const std::size_t end = dirs.find(':');
+        const std::string dir(dirs.substr(0, end));
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(end + 1);
+    }
+}
+
+}  // namespace quillmar::platform

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/access.h"
+#include "platform/fresh_directory_for_tests.h"
+
+namespace quillmar::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+void make_file(const fs::path& path, fs::perms mode) {
+    std::ofstream(path) << "#!/bin/sh\n";
+    fs::permissions(path, mode);
+}
+
+// Entries made by this user, with modes and types that no group makes
+// shared: what each rule accepts and what it refuses, with the problem named.
+TEST(CheckAccess, EachRuleAcceptsAndRefusesByTypeAndMode) {
+    const fs::path dir = fresh_directory("access", "rules");
+    make_file(dir / "file", fs::perms(0644));
+    make_file(dir / "open-file", fs::perms(0646));
+    fs::create_directory(dir / "open-dir");
+    fs::permissions(dir / "open-dir", fs::perms(0757));
+    fs::create_directory(dir / "sticky-dir");
+    fs::permissions(dir / "sticky-dir", fs::perms(0757) | fs::perms::sticky_bit);
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(dir / "file", dir / "link");
+
+    struct row {
+        const char* entry;
+        entry_rule rule;
+        const char* problem; // "" when accepted
+    };
+    const row rows[] = {
+        {"file", entry_rule::own_file, ""},
+        {"link", entry_rule::own_file, ""}, // a link to a regular file counts as one
+        {"fifo", entry_rule::own_file, "is not a regular file"},
+        {"open-dir", entry_rule::own_file, "is not a regular file"},
+        {"open-file", entry_rule::own_file, "may be written by others"},
+        {"open-file", entry_rule::unshared_file, "may be written by others"},
+        {"file", entry_rule::own_directory, "is not a directory"},
+        {"open-dir", entry_rule::own_directory, "may be written by others"},
+        // Others could still plant files in a sticky working directory.
+        {"sticky-dir", entry_rule::own_directory, "may be written by others"},
+        {"open-dir", entry_rule::shared_directory, "may be written by others and has no sticky bit"},
+        {"sticky-dir", entry_rule::shared_directory, ""},
+        {"missing", entry_rule::own_file, "cannot be examined: No such file or directory"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.entry);
+        const std::optional<access_fault> fault = check_access((dir / c.entry).string(), c.rule);
+        EXPECT_EQ(fault ? fault->problem : "", c.problem);
+    }
+    EXPECT_TRUE(check_access((dir / "missing").string(), entry_rule::own_file)->missing);
+    EXPECT_FALSE(check_access((dir / "fifo").string(), entry_rule::own_file)->missing);
+    fs::remove_all(dir);
+}
+
+TEST(CheckAccess, FixNamesTheEntryAsOneShellWord) {
+    const fs::path dir = fresh_directory("access", "it's here");
+    fs::permissions(dir, fs::perms(0757));
+    const std::optional<access_fault> fault = check_access(dir.string(), entry_rule::own_directory);
+    ASSERT_TRUE(fault);
+    std::string quoted = dir.string();
+    quoted.replace(quoted.find('\''), 1, "'\\''");
+    EXPECT_EQ(fault->fix, "chmod o-w '" + quoted + "'");
+    fs::remove_all(dir);
+}
+
+// As posix_spawnp looks for a program: a name with a slash as it stands, a
+// bare name in each directory of PATH, the first executable regular file.
+TEST(LocateProgram, SearchesPathAsTheSignerIsStarted) {
+    const fs::path dir = fresh_directory("access", "path");
+    for (const char* sub : {"a", "b", "c"}) fs::create_directory(dir / sub);
+    make_file(dir / "a" / "signer", fs::perms(0644)); // not executable: passed over
+    fs::create_directory(dir / "b" / "signer");       // a directory: passed over
+    make_file(dir / "c" / "signer", fs::perms(0755));
+    make_file(dir / "signer", fs::perms(0755));
+
+    const char* old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    const std::string in = (dir / "a").string() + ":" + (dir / "b").string() + ":";
+    setenv("PATH", (in + (dir / "c").string()).c_str(), 1);
+    EXPECT_EQ(locate_program("signer"), (dir / "c" / "signer").string());
+    EXPECT_EQ(locate_program("no-such-signer"), std::nullopt);
+    EXPECT_EQ(locate_program("./anything"), "./anything");
+    // An empty entry means the working directory.
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    setenv("PATH", (in + ":" + (dir / "c").string()).c_str(), 1);
+    EXPECT_EQ(locate_program("signer"), "./signer");
+    fs::current_path(was);
+    setenv("PATH", saved.c_str(), 1);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace quillmar::platform

@@ -1,0 +1,27 @@
+// The run's trust boundary: only what this user alone controls may choose
+// the signer or what it signs. Before a run takes its lock it checks that no
+// other user may change the working directory, quillmar.ini, the signer
+// program and its directory, or the article, and that the directories of
+// the article and the output let nobody else rename or replace files in them.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quillmar {
+
+struct trust_refusal {
+    std::string line;  // the message for standard output, without the program's prefix
+    std::string cause; // why it matters and how to mend it, for standard error
+};
+
+// Checks, in this order, the working directory, quillmar.ini (in it), the
+// signer that `pgp_path` names (found on PATH when it is a bare name) and its
+// directory, the article at `article_path` and its directory, and the
+// directory of `output_path`. The first entry another user could change is
+// refused. A signer or an output directory that does not exist is passed
+// over: the run reports those as it meets them.
+std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std::string& article_path,
+                                         const std::string& output_path);
+
+}  // namespace quillmar
