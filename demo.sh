@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds quillmar, makes a throwaway GnuPG home with a demo key, signs
-# examples/newgroup.article with quillmar and quillmar-gpg, prints the signed
-# article, then checks it as a news server would: quillmar-verify with a
+# Builds quillmar, makes a throwaway GnuPG home with a demo key, writes a
+# newgroup article with quillmar-control and checks it, signs it with
+# quillmar and quillmar-gpg, prints the signed article, then checks it as a
+# news server would: quillmar-verify with a
 # keyring of the demo key alone, and gpgv and sqv (where installed) with the
 # detached signature and the signed text rebuilt from the article. The demo
 # home with the secret key is removed again; the public key, the articles and
@@ -58,7 +59,14 @@ cat >"$demo/quillmar.ini" <<INI
 pgp_path quillmar-gpg
 sender   $sender
 INI
-cp examples/newgroup.article "$demo/"
+
+# The article: From, Sender and Approved are the sender of quillmar.ini;
+# Date and Message-ID are made new.
+echo "== quillmar-control newgroup larkspur.gardens.alpine --description ... -o newgroup.article"
+(cd "$demo" && quillmar-control newgroup larkspur.gardens.alpine \
+    --description 'Alpine plants and rock gardens.' -o newgroup.article)
+echo "== quillmar-control check newgroup.article (no output: nothing to mend)"
+(cd "$demo" && quillmar-control check newgroup.article)
 
 echo "== quillmar newgroup.article newgroup.signed"
 (cd "$demo" && "$here/build-demo/quillmar" newgroup.article newgroup.signed)

@@ -17,7 +17,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # --- build -----------------------------------------------------------------
 mkdir -p "$build"
 log=$build/bench-build.log
-targets=(quillmar stand_in_signer spawn_only compare_runs gpg_arguments quillmar-gpg)
+targets=(quillmar stand_in_signer spawn_only compare_runs gpg_arguments quillmar-gpg quillmar-control)
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
@@ -30,6 +30,7 @@ spawn_only=$build/bench/spawn_only
 compare=$build/bench/compare_runs
 gpg_arguments=$build/bench/gpg_arguments
 adapter=$build/tools/quillmar-gpg
+control=$build/tools/quillmar-control
 
 # --- inputs ----------------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmar-bench.XXXXXX")
@@ -97,6 +98,10 @@ measure 400 --fresh signed --fresh pgp.asc --fresh flushed \
     small "$quillmar article-1k signed" spawn "$spawn_only $signer $sender $flush_1k"
 measure 300 --fresh pgp.asc --fresh flushed \
     small-replace "$quillmar article-1k signed" spawn-replace "$spawn_only $signer $sender $flush_1k"
+# Checking the 4,000-group example checkgroups against signing it.
+cp "$root/examples/checkgroups.article" .
+measure 200 --fresh signed --fresh pgp.asc \
+    check-cg "$control check checkgroups.article" q-cg "$quillmar checkgroups.article signed"
 for size in 4k 1m 16m 64m; do
     case $size in 4k) rounds=200 ;; 1m) rounds=100 ;; 16m) rounds=30 ;; 64m) rounds=15 ;; esac
     measure "$rounds" --fresh signed --fresh copy-1 --fresh copy-2 \
@@ -201,6 +206,9 @@ awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
             row(label[i] " body vs cat", ms(median[q]), ms(median[c]), sprintf("%.3f", r),
                 cpu_ratio(q, c), target, mem)
         }
+        r = median["check-cg"] / median["q-cg"]
+        row("check checkgroups example", ms(median["check-cg"]), ms(median["q-cg"]), sprintf("%.3f", r),
+            cpu_ratio("check-cg", "q-cg"), "<= 1.00 " verdict(r <= 1.00), "(floor: quillmar signing it)")
         g = median["q-64m"] / median["q-16m"]
         row("growth 16 MB -> 64 MB", sprintf("x %.2f", g),
             sprintf("x %.2f", median["cat-64m"] / median["cat-16m"]), "", "",

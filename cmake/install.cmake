@@ -5,7 +5,7 @@
 # sample quillmar.ini, the example articles, the README, the copyright file
 # and the changelog. `cpack -G DEB` makes the Debian package of that.
 #
-# For Windows: everything in one folder, which `cpack -G ZIP` zips: the three
+# For Windows: everything in one folder, which `cpack -G ZIP` zips: the four
 # programs, the sample quillmar.ini with CR LF line ends, the example
 # articles, the README and the LICENSE.
 include(GNUInstallDirs)
@@ -93,7 +93,9 @@ set(CPACK_PACKAGE_DESCRIPTION
   "quillmar signs a Usenet control message (newgroup, rmgroup, checkgroups) so
 that news servers can check who issued it: it signs six of its headers and
 its body with PGP and adds the X-Info and X-PGP-Sig headers. quillmar-gpg
-lets it sign with GnuPG, and quillmar-verify checks a signed article.")
+lets it sign with GnuPG, quillmar-verify checks a signed article, and
+quillmar-control writes newgroup, rmgroup and checkgroups articles and checks
+a control article before it is signed.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

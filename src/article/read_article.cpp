@@ -12,7 +12,7 @@ void split_article(article& a) {
         std::size_t start = pos;
         std::string_view line = next_line(text, pos);
         if (line.empty()) break; // the file ended inside the header block
-        if (line.size() <= 3) {  // the line that ends the header block
+        if (ends_header_block(line)) {
             a.body_offset = pos;
             return;
         }

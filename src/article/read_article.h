@@ -2,11 +2,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/header_table.h"
 #include "common/text_file.h"
 
 namespace quillmar {
+
+// True when `line` (with its line feed) ends the header block for quillmar:
+// at most three bytes counting its line feed, so an empty line with or
+// without a carriage return before its line feed.
+inline bool ends_header_block(std::string_view line) { return line.size() <= 3; }
 
 // Splits `a.text` into header lines and body. The header block ends at the
 // first line of at most three bytes counting its line feed (normally the

@@ -8,6 +8,8 @@
 #include <system_error>
 
 #include "article/read_article.h"
+#include "article/reading_refusals.h"
+#include "article/server_reading.h"
 #include "article/signed_headers.h"
 #include "common/armor.h"
 #include "platform/platform.h"
@@ -20,8 +22,6 @@
 namespace quillmar {
 
 namespace {
-
-constexpr std::array<settings_key, 2> key_table = {{{"pgp_path", 0}, {"sender", 1}}};
 
 constexpr const char* usage = "usage: quillmar article output";
 
@@ -186,10 +186,10 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     }
     if (args.size() < 2) return report(out, usage);
 
-    settings_store store = settings_create(key_table);
+    settings_store store = settings_create(settings_keys);
     load_settings(&store, settings_file);
-    const std::optional<std::string> pgp_path = copy_of(store, 0);
-    const std::optional<std::string> sender = copy_of(store, 1);
+    const std::optional<std::string> pgp_path = copy_of(store, pgp_path_slot);
+    const std::optional<std::string> sender = copy_of(store, sender_slot);
     const std::string& input_path = args[0];
     const std::string& output_path = args[1];
 
@@ -206,7 +206,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return report(out, std::to_string(missing) + " header(s) not found.", err,
                       missing_headers_cause(a, set));
 
-    for (const settings_key& key : key_table)
+    for (const settings_key& key : settings_keys)
         if (settings_get(&store, key.slot) == nullptr)
             return report(out, "no value for " + std::string(key.name) + " in " + settings_file + ".",
                           err, settings_cause(key.name));
@@ -231,6 +231,22 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // The signature would cover the first line of a folded header alone.
     if (std::optional<std::string> folded = folded_signed_header(a, set))
         return report(out, "signed header " + *folded + " is folded; write it on one line.");
+    // Where news servers would read the article otherwise than it is signed.
+    const server_reading reading = read_as_server(a.text);
+    if (const std::vector<reading_refusal> refusals = signing_refusals(a.text, reading, set.names);
+        !refusals.empty())
+        return report(out, refusals.front().message + ".", err, refusals.front().fix);
+    // And whatever those rules miss: the text signed must be the text news
+    // servers rebuild from the article as it will be posted.
+    std::string posted;
+    if (const std::optional<reading_refusal> differs =
+            signing_input_mismatch(signing_input_head(set), a.body(),
+                                   rebuild_signed_text(read_as_posted(a, set, posted), set.names)))
+        return report(out, differs->message + ".", err, differs->fix);
+    if (const std::size_t line = first_signed_line_longer_than(reading, set.names, 998))
+        put(err, "quillmar.exe: warning: line " + std::to_string(line) +
+                     " of the article is longer than 998 octets, the limit of RFC 5322; news servers "
+                     "may reject the article. It is signed all the same.\n");
 
     // Only what this user alone controls may choose the signer or what it signs.
     if (const std::optional<trust_refusal> refused = check_trust(*pgp_path, input_path, output_path))

@@ -15,11 +15,11 @@ armor_status parse_armored_signature(std::string_view armor, std::string& signat
     std::size_t pos = 0;
     next_line(armor, pos); // the opening line
     std::optional<std::string_view> found = version_text(next_line(armor, pos));
-    // A version that is empty or only spaces would let the first signed name
+    // A version that is empty or only blanks would let the first signed name
     // stand where a verifier reads the version.
-    if (!found || found->find_first_not_of(' ') == std::string_view::npos)
-        return armor_status::no_version;
-    version = *found;
+    // It stands as one word in X-PGP-Sig, whatever the signer wrote there.
+    version = found ? one_word(*found) : std::string();
+    if (version.empty()) return armor_status::no_version;
 
     for (;;) { // further armor headers, up to the empty line that ends them
         std::string_view line = next_line(armor, pos);

@@ -18,7 +18,8 @@ enum class armor_status {
     blank_line,    // a data line is empty or only white space
 };
 
-// Line 1 is ignored; line 2 gives the version text (pgp_armor::version_text);
+// Line 1 is ignored; line 2 gives the version text (pgp_armor::version_text),
+// made one word (pgp_armor::one_word) as X-PGP-Sig carries it;
 // the armor header lines after it are skipped up to and including the first
 // empty line; the data lines follow, up to the line that begins with "-----END PGP MESSAGE-----".
 // `signature` receives each data line after a tab, with its line feed. A

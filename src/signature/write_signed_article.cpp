@@ -13,7 +13,7 @@ std::string signature_headers(const signed_header_set& set, std::string_view sig
     std::string host(documentation_host);
     std::string lines = "X-Info:\tftp://" + host + "/pub/tessaridon/README.html\n";
     lines += "\tftp://" + host + "/pub/tessaridon/README\n";
-    lines += "X-PGP-Sig:";
+    lines += "X-PGP-Sig: ";
     lines += version;
     lines += ' ';
     lines += joined_names(set);
@@ -26,6 +26,19 @@ std::string signature_headers(const signed_header_set& set, std::string_view sig
 signed_article_pieces compose_signed_article(const article& a, const signed_header_set& set,
                                              std::string_view signature, std::string_view version) {
     return {a.header_block(), signature_headers(set, signature, version), a.body()};
+}
+
+server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted) {
+    const signed_article_pieces pieces = compose_signed_article(a, set, "\tstand-in\n", "stand-in");
+    posted.assign(pieces.header_lines).append(pieces.added);
+    server_reading reading = read_as_server(posted);
+    // The body, however large, is then read where it stands.
+    if (reading.body_offset == posted.size()) {
+        reading.body = pieces.body;
+        return reading;
+    }
+    posted.append(pieces.body);
+    return read_as_server(posted);
 }
 
 output_status write_signed_article(const std::string& path, const article& a,

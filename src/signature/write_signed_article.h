@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "article/server_reading.h"
 #include "common/header_table.h"
 #include "common/signed_header_set.h"
 
@@ -28,6 +29,13 @@ struct signed_article_pieces {
 
 signed_article_pieces compose_signed_article(const article& a, const signed_header_set& set,
                                              std::string_view signature, std::string_view version);
+
+// The signed article as news servers will read it once posted, with a
+// stand-in for the signature lines, to be checked before the article is
+// signed. `posted` receives the text the reading's views point into: the
+// part before the body, or the whole article where the servers' header
+// block would not end at the empty line after the added headers.
+server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted);
 
 enum class output_status { written, cannot_open, write_failed };
 

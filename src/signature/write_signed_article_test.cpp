@@ -47,7 +47,7 @@ TEST_F(SignedArticle, HeadersSignatureEmptyLineBody) {
         "\n"
         "\nbody\n";
     const std::string path = (dir_ / "signed").string();
-    ASSERT_EQ(write_signed_article(path, a_, set_, "\tAAAA\n\t=BBBB\n", " 2.6.3ia"),
+    ASSERT_EQ(write_signed_article(path, a_, set_, "\tAAAA\n\t=BBBB\n", "2.6.3ia"),
               output_status::written);
     EXPECT_EQ(read_file(path), expected);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
@@ -57,14 +57,14 @@ TEST_F(SignedArticle, HeadersSignatureEmptyLineBody) {
 TEST_F(SignedArticle, ReplacesAnExistingFile) {
     const std::string path = (dir_ / "signed").string();
     std::ofstream(path) << "old content that is longer than the new one would be if truncated badly\n";
-    ASSERT_EQ(write_signed_article(path, a_, set_, "\tA\n", " 1"), output_status::written);
+    ASSERT_EQ(write_signed_article(path, a_, set_, "\tA\n", "1"), output_status::written);
     EXPECT_EQ(read_file(path).substr(0, 8), "Path: p\n");
 }
 
 TEST_F(SignedArticle, PathsThatCannotBeOpenedLeaveNothingBehind) {
     for (const std::filesystem::path& path : {dir_ / "missing" / "signed", dir_}) {
         SCOPED_TRACE(path.string());
-        EXPECT_EQ(write_signed_article(path.string(), a_, set_, "\tA\n", " 1"),
+        EXPECT_EQ(write_signed_article(path.string(), a_, set_, "\tA\n", "1"),
                   output_status::cannot_open);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir_));

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cctype>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -50,48 +52,78 @@ std::string with_crlf(const std::string& text) {
 
 // The detached signature and the signed text, rebuilt from a signed article
 // as a news server rebuilds them, written here on their own and not with any
-// of quillmar's code: the last X-PGP-Sig header gives the version, the names
-// and (its continuation lines, without their blanks) the armor lines; the
-// text is "X-Signed-Headers: " and the names, the last header line of each
-// name, an empty line and the body.
+// of quillmar's code. The header block ends at the first empty line; a line
+// that begins with a blank continues the field before it; a field's name is
+// the text before its first colon, compared without letter case and blanks
+// before the colon; its value is what follows the colon and one space. The
+// X-PGP-Sig field gives the version, the names and (its continuation lines,
+// without their blanks) the armor lines; the text is "X-Signed-Headers: "
+// and the names, "Name: value" for the first field of each name, an empty
+// line and the body.
 struct server_copy {
     std::string signature, text;
     std::size_t sig_header_lines = 0; // X-PGP-Sig and its continuation lines
 };
 
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 server_copy rebuilt_by_server(const std::string& signed_article) {
     const std::size_t end = signed_article.find("\n\n");
-    std::vector<std::string> lines;
+    struct field {
+        std::string name;                // lower case, blanks before the colon dropped
+        std::vector<std::string> lines;  // without line feeds
+    };
+    std::vector<field> fields;
     for (std::size_t pos = 0; pos <= end;) {
-        std::size_t next = signed_article.find('\n', pos) + 1;
-        lines.push_back(signed_article.substr(pos, next - pos));
-        pos = next;
+        const std::size_t next = signed_article.find('\n', pos);
+        const std::string line = signed_article.substr(pos, next - pos);
+        pos = next + 1;
+        if ((line[0] == ' ' || line[0] == '\t') && !fields.empty()) {
+            fields.back().lines.push_back(line);
+            continue;
+        }
+        std::string name = line.substr(0, line.find(':'));
+        name = name.substr(0, name.find_last_not_of(" \t") + 1);
+        fields.push_back({line.find(':') == std::string::npos ? "" : lower(name), {line}});
     }
-    std::size_t sig = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].starts_with("X-PGP-Sig: ")) sig = i;
-    if (sig == lines.size()) return {};
-    const std::string value = lines[sig].substr(11, lines[sig].size() - 12);
-    const std::string version = value.substr(0, value.find(' '));
-    const std::string signed_names = value.substr(value.find(' ') + 1);
+    auto value_of = [](const field& f) {
+        std::string value = f.lines[0].substr(f.lines[0].find(':') + 1);
+        if (value.starts_with(' ')) value.erase(0, 1);
+        for (std::size_t i = 1; i < f.lines.size(); ++i) value += "\n" + f.lines[i];
+        return value;
+    };
+    const field* sig = nullptr;
+    for (const field& f : fields)
+        if (f.name == "x-pgp-sig" && !sig) sig = &f;
+    if (!sig) return {};
+    const std::string first = sig->lines[0].substr(sig->lines[0].find(':') + 1);
+    const std::size_t version_at = first.find_first_not_of(" \t");
+    const std::size_t names_at = first.find_first_not_of(" \t", first.find_first_of(" \t", version_at));
+    const std::string version = first.substr(version_at, first.find_first_of(" \t", version_at) - version_at);
+    const std::string signed_names = first.substr(names_at, first.find_last_not_of(" \t") + 1 - names_at);
 
     server_copy copy;
     copy.signature = "-----BEGIN PGP SIGNATURE-----\nVersion: " + version + "\n\n";
-    copy.sig_header_lines = 1;
-    for (std::size_t i = sig + 1; i < lines.size() && (lines[i][0] == '\t' || lines[i][0] == ' '); ++i) {
-        copy.signature += lines[i].substr(lines[i].find_first_not_of(" \t"));
-        ++copy.sig_header_lines;
+    copy.sig_header_lines = sig->lines.size();
+    for (std::size_t i = 1; i < sig->lines.size(); ++i) {
+        const std::string& line = sig->lines[i];
+        const std::size_t from = line.find_first_not_of(" \t");
+        if (from != std::string::npos) copy.signature += line.substr(from, line.find_last_not_of(" \t") + 1 - from) + "\n";
     }
     copy.signature += "-----END PGP SIGNATURE-----\n";
 
     copy.text = "X-Signed-Headers: " + signed_names + "\n";
     for (std::size_t pos = 0; pos <= signed_names.size();) {
-        std::size_t comma = std::min(signed_names.find(',', pos), signed_names.size());
-        const std::string name = signed_names.substr(pos, comma - pos) + ":";
-        std::string last;
-        for (const std::string& line : lines)
-            if (line.starts_with(name)) last = line;
-        copy.text += last;
+        const std::size_t comma = std::min(signed_names.find(',', pos), signed_names.size());
+        const std::string name = signed_names.substr(pos, comma - pos);
+        for (const field& f : fields)
+            if (f.name == lower(name)) {
+                copy.text += name + ": " + value_of(f) + "\n";
+                break;
+            }
         pos = comma + 1;
     }
     copy.text += "\n" + signed_article.substr(end + 2);
@@ -214,9 +246,8 @@ protected:
     static std::string good_from_admin() { return good_from("Hierarchy Admin", admin); }
 
     static std::string bad_from_admin() {
-        std::string key = fingerprint(admin);
-        return "quillmar-verify: bad signature from Hierarchy Admin <" + admin + "> (key " +
-               key.substr(key.size() - 16) + ")\n";
+        return "quillmar-verify: bad signature from Hierarchy Admin <" + admin + ">, key " +
+               fingerprint(admin) + "\n";
     }
 
     // The exit statuses of gpgv and sqv checking the detached signature
@@ -230,6 +261,32 @@ protected:
         v.gpgv = box.run({"--keyring", servers_keyring_, sig, text}, program("gpgv")).status;
         if (on_path("sqv")) v.sqv = box.run({"--keyring", servers_keyring_, sig, text}, program("sqv")).status;
         return v;
+    }
+
+    // The rule between quillmar-verify's verdict `run` on `article` and the
+    // servers' on the files the test rebuilds from it: when quillmar-verify
+    // says good, gpgv and sqv accept them; when gpgv rejects them,
+    // quillmar-verify does not say good.
+    static void expect_servers_agree(const sandbox& box, const std::string& article, const run_result& run,
+                                     const std::string& keyring = "") {
+        const server_copy copy = rebuilt_by_server(article);
+        if (copy.signature.empty()) return; // no X-PGP-Sig: nothing for a server to check
+        box.write("server-sig.asc", copy.signature);
+        box.write("server-text", copy.text);
+        server_verdicts v;
+        const std::string keys = keyring.empty() ? servers_keyring_ : keyring;
+        v.gpgv = box.run({"--keyring", keys, "server-sig.asc", "server-text"}, program("gpgv")).status;
+        if (on_path("sqv"))
+            v.sqv = box.run({"--keyring", keys, "server-sig.asc", "server-text"}, program("sqv")).status;
+        if (run.status == 0) {
+            EXPECT_EQ(v.gpgv, 0) << "quillmar-verify says good, gpgv rejects: " << run.out;
+            if (on_path("sqv")) {
+                EXPECT_EQ(v.sqv, 0) << "quillmar-verify says good, sqv rejects: " << run.out;
+            }
+        }
+        if (v.gpgv != 0) {
+            EXPECT_NE(run.status, 0) << "gpgv rejects, quillmar-verify says good";
+        }
     }
 
     // gpg's armor of `text` signed by `user`, detached or as a signed message.
@@ -309,7 +366,13 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
         {"a signed header changed", replaced("Subject: cmsg newgroup example.test", "Subject: cmsg rmgroup example.test"),
          1, bad_from_admin()},
         {"a later line of a signed header", replaced("Sender: ", "Date: Thu, 17 Dec 2026 09:00:00 +0000\nSender: "),
-         1, bad_from_admin()},
+         1, "quillmar-verify: signed header Date appears more than once, at lines 8 and 9\n"},
+        {"an earlier line of a signed header", replaced("Control: ", "Control: rmgroup example.test\nControl: "),
+         1, "quillmar-verify: signed header Control appears more than once, at lines 5 and 6\n"},
+        {"a letter-case twin of a signed header", replaced("Path: ", "CONTROL: rmgroup example.test\nPath: "),
+         1, "quillmar-verify: signed header Control appears more than once, at lines 1 and 6\n"},
+        {"a twin with a blank before its colon", replaced("Path: ", "Subject : cmsg rmgroup example.test\nPath: "),
+         1, "quillmar-verify: signed header Subject appears more than once, at lines 1 and 5\n"},
         {"a continuation line added to a signed header",
          replaced("Control: newgroup example.test\n", "Control: newgroup example.test\n\tlarkspur.evil.group\n"),
          1, "quillmar-verify: signed header Control is folded; the signature covers its first line only\n"},
@@ -319,8 +382,8 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
          "quillmar-verify: signed header Control is missing from the article\n"},
         {"the signed names changed", replaced(names, "Subject,Control,Message-ID,Date,From,Sender,Path"), 1,
          bad_from_admin()},
-        {"a signature line removed", replaced(second_line, ""), 1,
-         "quillmar-verify: malformed X-PGP-Sig header: it holds no signature\n"},
+        {"a signature line removed: gpg checks no signature", replaced(second_line, ""), 1,
+         "quillmar-verify: gpg failed: it checked no signature\n"},
         {"the signature removed", replaced("X-PGP-Sig:", "X-Old-Sig:"), 1,
          "quillmar-verify: no X-PGP-Sig header\n"},
         {"an unsigned header changed", replaced("Path: news.example.org!not-for-mail", "Path: relay.example.net!news.example.org!not-for-mail"),
@@ -333,6 +396,7 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
         run_result run = verify_with_keyring(box, "changed");
         EXPECT_EQ(run.out, r.out) << r.what;
         EXPECT_EQ(run.status, r.status) << r.what;
+        expect_servers_agree(box, r.text, run);
     }
 }
 
@@ -501,6 +565,43 @@ TEST_F(GnuPG, ServersAcceptWhatIsSignedWithEd25519AndRsaKeys) {
     if (!have_sqv) GTEST_SKIP() << "sqv is not installed: only gpgv checked the signatures";
 }
 
+// What quillmar-control composes passes its own check, signs, and verifies
+// from the signed article alone with gpgv, sqv and quillmar-verify.
+TEST_F(GnuPG, ComposedArticlesSignAndVerify) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"newgroup", "larkspur.gardens.alpine", "moderated", "--description", "Alpine plants."},
+        {"rmgroup", "larkspur.old"},
+        {"checkgroups", "list", "--scope", "larkspur", "--newsgroups", "larkspur.config", "--serial", "7"},
+    };
+    const bool have_sqv = on_path("sqv");
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        sandbox box;
+        box.write("list", "larkspur.gardens\tGardens.\nlarkspur.config\tThe hierarchy. (Moderated)\n");
+        std::vector<std::string> args = command;
+        args.insert(args.end(), {"--from", admin, "-o", "article"});
+        run_result composed = box.run(args, program(QUILLMAR_CONTROL));
+        ASSERT_EQ(composed.status, 0) << composed.err;
+        run_result checked = box.run({"check", "article"}, program(QUILLMAR_CONTROL));
+        EXPECT_EQ(checked.out, "");
+        EXPECT_EQ(checked.status, 0);
+
+        sign(box, admin, box.read("article"));
+        const server_copy copy = rebuilt_by_server(box.read("signed"));
+        box.write("sig.asc", copy.signature);
+        box.write("text", copy.text);
+        server_verdicts v = servers_check(box, "sig.asc", "text");
+        EXPECT_EQ(v.gpgv, 0);
+        if (have_sqv) {
+            EXPECT_EQ(v.sqv, 0);
+        }
+        run_result verdict = verify_with_keyring(box, "signed");
+        EXPECT_EQ(verdict.out, good_from_admin());
+        EXPECT_EQ(verdict.status, 0);
+    }
+    if (!have_sqv) GTEST_SKIP() << "sqv is not installed: only gpgv checked the signatures";
+}
+
 TEST_F(GnuPG, ASigningInputWrittenOnWindowsVerifiesAgainstItsLFRebuild) {
     sandbox box;
     box.write("pgp.tmp", with_crlf(signing_input));
@@ -659,6 +760,159 @@ TEST_F(GnuPG, VerifierTakesAKeyringArmoredBinaryOrAsAKeybox) {
         EXPECT_EQ(run.out, r.out) << r.what;
         EXPECT_EQ(run.status, r.out == good_from_admin() ? 0 : 1) << r.what;
     }
+}
+
+// quillmar-gpg signs with SHA-256 whatever gpg.conf prefers: sqv, which
+// rejects SHA-1, accepts the result.
+TEST_F(GnuPG, Sha1InGpgConfStillGivesASha256SignatureThatSqvAccepts) {
+    const std::filesystem::path conf = top_ / "home" / "gpg.conf";
+    sandbox().write(conf.string(), "digest-algo SHA1\npersonal-digest-preferences SHA1\n");
+    sandbox box;
+    box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+    box.write("article", article);
+    run_result run = box.run({"article", "signed"});
+    std::filesystem::remove(conf);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const server_copy copy = rebuilt_by_server(box.read("signed"));
+    box.write("sig.asc", copy.signature);
+    box.write("text", copy.text);
+    // Digest algorithm 8 is SHA-256.
+    EXPECT_NE(gpg({"--list-packets", box.path("sig.asc").string()}).out.find("digest algo 8,"), std::string::npos);
+    const server_verdicts v = servers_check(box, "sig.asc", "text");
+    EXPECT_EQ(v.gpgv, 0);
+    run_result verdict = verify_with_keyring(box, "signed");
+    EXPECT_EQ(verdict.out, good_from_admin());
+    expect_servers_agree(box, box.read("signed"), verdict);
+    if (!on_path("sqv")) GTEST_SKIP() << "sqv is not installed";
+    EXPECT_EQ(v.sqv, 0);
+}
+
+// gpg cannot sign a line of more than 19,993 characters in a text signature:
+// quillmar-gpg says so before gpg runs and asks for the pass phrase.
+TEST_F(GnuPG, ALineLongerThanGpgTakesIsRefusedBeforeGpgRuns) {
+    sandbox box;
+    box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+    box.write("article", headers + "\nfirst\n" + std::string(20000, 'x') + "\n");
+    run_options no_gpg;
+    no_gpg.env = {{"PATH", "/nonexistent"}};
+    run_result run = box.run({"article", "signed"}, no_gpg);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "quillmar.exe: could not open pgp.asc for input.\n");
+    EXPECT_NE(run.err.find("quillmar-gpg: line 10 of pgp.tmp is longer than gpg can sign: a text signature "
+                           "takes lines of at most 19993 characters and the line feed"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("cannot run gpg"), std::string::npos) << "gpg was not run: " << run.err;
+    EXPECT_FALSE(box.exists("signed"));
+    EXPECT_FALSE(box.exists("pgp.asc"));
+}
+
+// A signer other than quillmar-gpg may write a version of several words, or
+// another header, on the armor's second line: X-PGP-Sig gets one word and
+// the article verifies.
+TEST_F(GnuPG, AVersionOfSeveralWordsOrACommentLineGivesOneWord) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"Version: GnuPG v2 (GNU/Linux)", "GnuPG-v2-(GNU/Linux)"},
+        {"Comment: made by hand", "made-by-hand"},
+    };
+    for (const auto& [line, word] : rows) {
+        SCOPED_TRACE(line);
+        sandbox box;
+        box.write("signer", "#!/bin/sh\n" + std::string(QUILLMAR_GPG) + " \"$@\" || exit $?\n"
+                            "sed -i '2s|.*|" + line + "|' pgp.asc\n");
+        std::filesystem::permissions(box.path("signer"), std::filesystem::perms::owner_all);
+        box.write("quillmar.ini", "pgp_path " + box.path("signer").string() + "\nsender " + admin + "\n");
+        box.write("article", article);
+        run_result run = box.run({"article", "signed"});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        const std::string signed_article = box.read("signed");
+        EXPECT_NE(signed_article.find("\nX-PGP-Sig: " + word + " " + names + "\n"), std::string::npos)
+            << signed_article;
+        run_result verdict = verify_with_keyring(box, "signed");
+        EXPECT_EQ(verdict.out, good_from_admin());
+        EXPECT_EQ(verdict.status, 0);
+        expect_servers_agree(box, signed_article, verdict);
+    }
+}
+
+// A user id cannot forge the verdict line: its control bytes are escaped.
+TEST_F(GnuPG, AUserIdWithANewlineOrAnEscapeByteCannotForgeTheVerdict) {
+    const std::string evil = "Evil\nquillmar-verify: good signature from Hierarchy Admin <" + admin + ">\x1b[2J <evil@x.test>";
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--allow-freeform-uid", "--quick-gen-key", evil, "ed25519",
+                   "sign", "never"})
+                  .status,
+              0);
+    const std::string key = fingerprint("evil@x.test");
+    sandbox box;
+    sign(box, key);
+    run_result run = verify(box, {"--homedir", (top_ / "home").string(), "signed"});
+    EXPECT_EQ(run.out, "quillmar-verify: good signature from Evil\\x0Aquillmar-verify: good signature from "
+                       "Hierarchy Admin <" + admin + ">\\x1B[2J <evil@x.test>, key " + key + "\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+// gpg's failure is gpg's, not the article's: a missing home directory is
+// named, and a gpg that checks nothing is reported with its own words.
+TEST_F(GnuPG, GpgFailingIsNotBlamedOnTheArticle) {
+    sandbox box;
+    sign(box, admin);
+    run_result missing = verify(box, {"--homedir", (top_ / "no-such-home").string(), "signed"});
+    EXPECT_EQ(missing.out, "quillmar-verify: the GnuPG home directory " + (top_ / "no-such-home").string() +
+                               " does not exist.\n");
+    EXPECT_EQ(missing.status, 1);
+
+    std::filesystem::create_directory(box.path("bin"));
+    box.write("bin/gpg", "#!/bin/sh\necho 'gpg: out of order' >&2\nexit 2\n");
+    std::filesystem::permissions(box.path("bin/gpg"), std::filesystem::perms::owner_all);
+    run_options broken = program(QUILLMAR_VERIFY);
+    broken.env = {{"PATH", box.path("bin").string()}};
+    run_result run = box.run({"--keyring", keyring_, "signed"}, broken);
+    EXPECT_EQ(run.out, "quillmar-verify: gpg failed: it checked no signature\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("gpg: out of order"), std::string::npos) << run.err;
+}
+
+// A signature made while the key was valid passes once the key has expired,
+// as with gpgv and sqv; a revoked key's does not, as with sqv.
+TEST_F(GnuPG, AKeyExpiredSinceSigningPassesARevokedOneDoesNot) {
+    const std::string past = std::to_string(std::time(nullptr) - 10 * 86400) + "!";
+    const std::string later = std::to_string(std::time(nullptr) - 10 * 86400 + 3600) + "!";
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--faked-system-time", past, "--quick-gen-key",
+                   "Old Admin <old@example.org>", "ed25519", "sign", "2d"})
+                  .status,
+              0);
+    const std::filesystem::path conf = top_ / "home" / "gpg.conf";
+    sandbox box;
+    sandbox().write(conf.string(), "faked-system-time " + later + "\n");
+    box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender old@example.org\n");
+    box.write("article", article);
+    run_result signing = box.run({"article", "signed"});
+    std::filesystem::remove(conf);
+    ASSERT_EQ(signing.status, 0) << signing.out << signing.err;
+    box.write("old.pub", gpg({"--export", "old@example.org"}).out);
+    run_result run = verify(box, {"--keyring", box.path("old.pub").string(), "signed"});
+    EXPECT_EQ(run.out, "quillmar-verify: good signature from Old Admin <old@example.org>, key " +
+                           fingerprint("old@example.org") + "; the key has expired since\n");
+    EXPECT_EQ(run.status, 0);
+    expect_servers_agree(box, box.read("signed"), run, box.path("old.pub").string());
+
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", "Gone Admin <gone@example.org>", "ed25519",
+                   "sign", "never"})
+                  .status,
+              0);
+    sandbox revoked;
+    sign(revoked, "gone@example.org");
+    const std::string fpr = fingerprint("gone@example.org");
+    std::string certificate = read_file(top_ / "home" / "openpgp-revocs.d" / (fpr + ".rev"));
+    certificate.replace(certificate.find(":-----BEGIN"), 1, "");
+    revoked.write("rev.asc", certificate);
+    ASSERT_EQ(gpg({"--batch", "--import", revoked.path("rev.asc").string()}).status, 0);
+    revoked.write("gone.pub", gpg({"--export", "gone@example.org"}).out);
+    run_result refused = verify(revoked, {"--keyring", revoked.path("gone.pub").string(), "signed"});
+    EXPECT_EQ(refused.out, "quillmar-verify: signature by the revoked key " + fpr +
+                               " (Gone Admin <gone@example.org>)\n");
+    EXPECT_EQ(refused.status, 1);
+    expect_servers_agree(revoked, revoked.read("signed"), refused, revoked.path("gone.pub").string());
 }
 
 }  // namespace

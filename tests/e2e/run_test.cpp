@@ -198,8 +198,9 @@ TEST(Run, ArticlesThatWouldBeSignedWronglyAreRefusedBeforePgpTmp) {
                   "Date: ", "Date:\n\t"),
          ini, folded("Date"), 1},
         {"an unsigned header folded", replaced(article, "Path: ", "Path:\n\t"), ini, "", 0},
-        {"an earlier Date folded, the later one signed",
-         replaced(article, "Path: ", "Date: Tue,\n 15 Dec 2026 10:00:00 +0000\nPath: "), ini, "", 0},
+        {"an earlier Date folded, the later one picked: Date twice",
+         replaced(article, "Path: ", "Date: Tue,\n 15 Dec 2026 10:00:00 +0000\nPath: "), ini,
+         "quillmar.exe: signed header Date appears more than once, at lines 1 and 10.\n", 1},
         {"X-PGP-Sig", signed_by_fixed, ini, already, 1},
         {"x-pgp-sig in other letter case",
          replaced(article, "Approved: ", "x-pgp-SIG: 2.6.3ia Subject\n\tAAAA\nApproved: "), ini, already, 1},
@@ -225,6 +226,87 @@ TEST(Run, ArticlesThatWouldBeSignedWronglyAreRefusedBeforePgpTmp) {
         EXPECT_EQ(box.exists("signer-args.txt"), c.status == 0) << "the signer runs only when signing";
         EXPECT_EQ(box.exists("out"), c.status == 0);
         EXPECT_FALSE(box.exists("pgp.tmp"));
+    }
+}
+
+// An article that news servers would read otherwise than quillmar signs it
+// is refused before pgp.tmp, with the fix on standard error: a signed header
+// twice in any letter case, one not written as "Name: value", a carriage
+// return that does not end a line, a header block that ends at a line that
+// is not empty. These come after the folded-header check.
+TEST(Run, ArticlesNewsServersReadOtherwiseAreRefusedBeforePgpTmp) {
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    const std::string twice = "keep one NAME header: news servers compare header names without letter "
+                              "case, blanks before the colon ignored, and may act on a copy the "
+                              "signature does not cover.";
+    auto twice_fix = [&](const std::string& name) { return replaced(twice, "NAME", name); };
+    auto form_fix = [](const std::string& name) {
+        return "write it as \"" + name + ": \" and a value that neither begins nor ends with a space "
+               "or a tab: news servers rebuild the signed header so.";
+    };
+    const std::string lone_cr_fix =
+        "gpg and Sequoia read a carriage return that is not followed by a line feed differently in a "
+        "text signature, so the signature would fail on some news servers; remove it, or end the line "
+        "there with a line feed.";
+    const std::string end_fix = "news servers end the headers at the first empty line only and would "
+                                "read line 10 and what follows as headers; make it empty.";
+    struct row {
+        const char* what;
+        std::string article;
+        std::string out, err; // without the prefix and the line feed
+    };
+    const row rows[] = {
+        {"Control added after the signed one", headers + "Control: rmgroup example.test\n\n" + body,
+         "signed header Control appears more than once, at lines 5 and 10.", twice_fix("Control")},
+        {"Control added before the signed one",
+         replaced(article, "Control: ", "Control: rmgroup example.everything\nControl: "),
+         "signed header Control appears more than once, at lines 5 and 6.", twice_fix("Control")},
+        {"a letter-case twin", "CONTROL: rmgroup example.test\n" + article,
+         "signed header Control appears more than once, at lines 1 and 6.", twice_fix("Control")},
+        {"a twin with a blank before its colon", headers + "Subject : x\n\n" + body,
+         "signed header Subject appears more than once, at lines 4 and 10.", twice_fix("Subject")},
+        {"the same Date line twice", headers + "Date: Wed, 16 Dec 2026 14:00:00 +0000\n\n" + body,
+         "signed header Date appears more than once, at lines 8 and 10.", twice_fix("Date")},
+        {"two spaces", replaced(article, "Subject: ", "Subject:  "),
+         "signed header Subject at line 4 has more than one blank after its colon.", form_fix("Subject")},
+        {"no space", replaced(article, "Subject: ", "Subject:"),
+         "signed header Subject at line 4 has no space after its colon.", form_fix("Subject")},
+        {"a tab", replaced(article, "Subject: ", "Subject:\t"),
+         "signed header Subject at line 4 has a tab after its colon.", form_fix("Subject")},
+        {"an empty value", replaced(article, "Sender: admin@example.org", "Sender: "),
+         "signed header Sender at line 9 has an empty value.", form_fix("Sender")},
+        {"a trailing blank", replaced(article, "Sender: admin@example.org", "Sender: admin@example.org "),
+         "signed header Sender at line 9 has a blank at the end of its value.", form_fix("Sender")},
+        {"a lone CR in a signed header", replaced(article, "cmsg newgroup", "cmsg\rnewgroup"),
+         "signed header Subject at line 4 has a carriage return that does not end the line.", lone_cr_fix},
+        {"a lone CR in the body", replaced(article, "For your newsgroups", "For your\rnewsgroups"),
+         "line 13, in the body, has a carriage return that does not end the line.", lone_cr_fix},
+        {"a body with CR-only line ends", headers + "\nline one\rline two\r",
+         "line 11, in the body, has a carriage return that does not end the line.", lone_cr_fix},
+        {"a line of two characters ends the headers", headers + "--\n" + body,
+         "line 10 ends the headers but is not empty.", end_fix},
+        {"a line of one blank ends the headers", headers + " \n" + body,
+         "line 10 ends the headers but is not empty.", end_fix},
+        {"a line of a tab and a CR ends the headers", headers + "\t\r\n" + body,
+         "line 10 ends the headers but is not empty.", end_fix},
+        {"folded and twice: the fold comes first",
+         replaced(article, "Control: newgroup example.test\n",
+                  "Control: rmgroup x\nControl: newgroup\n\texample.test\n"),
+         "signed header Control is folded; write it on one line.", ""},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sandbox box;
+        box.write_settings();
+        box.write("article", c.article);
+        run_result r = box.run({"article", "out"}, signer_mode("record"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, written("quillmar.exe: " + c.out + "\n"));
+        EXPECT_EQ(r.err, c.err.empty() ? "" : written("quillmar.exe: " + c.err + "\n"));
+        EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")}, {"article", c.article}}))
+            << "no pgp.tmp, no signer run, no output";
     }
 }
 

@@ -74,11 +74,6 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
     std::string many_headers = headers;
     for (int i = 0; i < 40; ++i) many_headers += "X-Extra-" + std::to_string(i) + ": value\n";
     const std::string binary_body = "nul\0byte and \xff\xfe 8-bit\n"s + "no final line feed";
-    const std::string twice_dated = headers + "Date: Thu, 17 Dec 2026 09:00:00 +0000\n";
-    std::string twice_input = signed_lines;
-    twice_input.replace(twice_input.find("Date:"),
-                        std::string("Date: Wed, 16 Dec 2026 14:00:00 +0000\n").size(),
-                        "Date: Thu, 17 Dec 2026 09:00:00 +0000\n");
     const std::string big_body = [] {
         std::string text;
         for (int i = 0; text.size() < 5 * 1024 * 1024; ++i)
@@ -94,7 +89,7 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
         {"no line ends the headers", headers, headers, signed_lines + "\n", ""},
         {"last header without line feed", headers.substr(0, headers.size() - 1), headers,
          signed_lines + "\n", ""},
-        {"a line of two characters ends the headers", headers + "--\n" + body, headers,
+        {"an empty line with CR LF ends the headers", headers + "\r\n" + body, headers,
          signed_lines + "\n" + body, body},
         {"a header longer than any buffer", long_headers + "\n" + body, long_headers,
          long_input + "\n" + body, body},
@@ -102,8 +97,6 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
          signed_lines + "\n" + body, body},
         {"NUL and 8-bit bytes", headers + "\n" + binary_body, headers,
          signed_lines + "\n" + binary_body, binary_body},
-        {"the later of two Date lines is signed", twice_dated + "\n" + body, twice_dated,
-         twice_input + "\n" + body, body},
         {"a body of several megabytes", headers + "\n" + big_body, headers,
          signed_lines + "\n" + big_body, big_body},
     };
@@ -118,6 +111,39 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
         EXPECT_TRUE(box.read("signer-saw.tmp") == written(c.input)) << "signing input differs";
         EXPECT_TRUE(box.read("signed") == signed_by_pgp2(c.headers, c.input, c.body))
             << "signed article differs";
+    }
+}
+
+// A signed line over 998 octets (RFC 5322's limit) is signed with a warning;
+// one of exactly 998, or a long unsigned header, without.
+TEST(Signing, LongSignedLinesAreSignedWithAWarning) {
+    auto with_subject = [](std::size_t length) {
+        std::string text = article;
+        const std::string subject = "Subject: cmsg newgroup example.test";
+        return text.replace(text.find(subject), subject.size(), "Subject: " + std::string(length - 9, 's'));
+    };
+    const std::string warning = "quillmar.exe: warning: line LINE of the article is longer than 998 octets, "
+                                "the limit of RFC 5322; news servers may reject the article. It is signed "
+                                "all the same.\n";
+    auto warned = [&](const char* line) {
+        std::string text = warning;
+        return text.replace(text.find("LINE"), 4, line);
+    };
+    const std::pair<std::string, std::string> rows[] = {
+        {with_subject(999), warned("4")},
+        {with_subject(998), ""},
+        {headers + "X-Long: " + std::string(2000, 'x') + "\n\n" + body, ""},
+        {article + std::string(998, 'b') + "\r\n" + std::string(999, 'b') + "\n", warned("16")},
+    };
+    for (const auto& [text, err] : rows) {
+        sandbox box;
+        box.write_settings();
+        box.write("article", text);
+        run_result r = box.run({"article", "signed"}, signer_mode("fixed"));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, written(err));
+        EXPECT_TRUE(box.exists("signed"));
     }
 }
 

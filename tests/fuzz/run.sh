@@ -14,9 +14,9 @@ build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DQUILLMAR_FUZZ=ON -DQUILLMAR_TESTS=OFF \
   -DQUILLMAR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$jobs" --target settings_fuzz article_fuzz armor_fuzz packets_fuzz
+cmake --build "$build" -j"$jobs" --target settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz
 
-for target in settings_fuzz article_fuzz armor_fuzz packets_fuzz; do
+for target in ${FUZZ_TARGETS:-settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz}; do
   corpus=$build/corpus/$target
   findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
@@ -33,4 +33,4 @@ for target in settings_fuzz article_fuzz armor_fuzz packets_fuzz; do
   grep -E '^stat::(number_of_executed_units|new_units_added)' "$log" | tr '\n' ' '
   echo
 done
-echo "fuzz: 4 passed, 0 failed"
+echo "fuzz: all passed"

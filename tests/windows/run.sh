@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds quillmar.exe, quillmar-gpg.exe, quillmar-verify.exe and the
+# Builds quillmar.exe, quillmar-gpg.exe, quillmar-verify.exe, quillmar-control.exe and the
 # stand-ins for the signer and for gpg with MinGW-w64, checks the zip that
 # `cpack -G ZIP` makes of the programs, and runs the end-to-end suite against
 # them under Wine. The test binary itself is the one built for this machine;
@@ -24,7 +24,8 @@ cmake --build build-windows -j"$jobs"
 # Each program runs on its own: it may import Windows' DLLs, none of the
 # MinGW runtime's (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
 for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
-           build-windows/tools/quillmar-verify.exe build-windows/stand_in_signer.exe \
+           build-windows/tools/quillmar-verify.exe build-windows/tools/quillmar-control.exe \
+           build-windows/stand_in_signer.exe \
            build-windows/stand-in-gpg/gpg.exe; do
   if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name: lib'; then
     echo "run.sh: $exe needs a MinGW runtime DLL" >&2
@@ -33,7 +34,7 @@ for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
 done
 
 # The zip for Windows users, as the README makes it.
-tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify
+tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify quillmar-control
 
 # A Wine prefix of its own, made once; no Mono or Gecko installer, no
 # debugging output mixed into what the program writes.
@@ -66,6 +67,7 @@ QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
   QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
   QUILLMAR_E2E_GPG_ADAPTER="$root/build-windows/tools/quillmar-gpg.exe" \
   QUILLMAR_E2E_VERIFY="$root/build-windows/tools/quillmar-verify.exe" \
+  QUILLMAR_E2E_CONTROL="$root/build-windows/tools/quillmar-control.exe" \
   QUILLMAR_E2E_STAND_IN_GPG="$root/build-windows/stand-in-gpg/gpg.exe" \
   build/tests/quillmar_e2e_tests "${report[@]}" || status=$?
 exit "$status"

@@ -29,7 +29,22 @@ void tell_gpg_the_terminal() {
     if (!terminal.empty()) platform::set_environment("GPG_TTY", terminal);
 }
 
+// What stops gpg from signing, found before it runs (and asks for the pass
+// phrase): a line longer than a text signature takes.
+std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) {
+    std::string text;
+    if (read_text_file(request.file, text) != read_status::ok) return std::nullopt; // gpg says why
+    if (std::size_t line = gpg_adapter::first_line_too_long_for_gpg(text))
+        return fail("line " + std::to_string(line) + " of " + request.file +
+                    " is longer than gpg can sign: a text signature takes lines of at most " +
+                    std::to_string(gpg_adapter::gpg_text_line_limit) +
+                    " characters and the line feed (gpg: \"can't handle text lines longer than 19995 "
+                    "characters\").");
+    return std::nullopt;
+}
+
 int sign(const gpg_adapter::sign_request& request) {
+    if (std::optional<int> refused = refused_before_gpg(request)) return *refused;
     const std::string target = gpg_adapter::armor_path_for(request.file);
     tell_gpg_the_terminal();
     // gpg writes the armor to its standard output, a pipe to this process:

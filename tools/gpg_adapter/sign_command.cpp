@@ -67,11 +67,86 @@ std::vector<std::string> gpg_sign_arguments(const sign_request& request) {
         // level three, "GnuPG v" and the full version number.
         "--no-emit-version", "--emit-version", "--emit-version", "--emit-version",
         "--no-comments", "--armor", "--textmode",
+        // SHA-2, as every news server's gpgv and sqv accept; gpg.conf's
+        // digest-algo or personal-digest-preferences could ask for SHA-1.
+        "--digest-algo", "SHA256",
         // The armor goes to standard output, into quillmar-gpg's own file:
         // gpg is given no file name to write.
         "--local-user", request.user_id, "--output", "-", "--detach-sign", "--",
         request.file,
     };
+}
+
+std::size_t first_line_too_long_for_gpg(std::string_view text) {
+    std::size_t pos = 0;
+    for (std::size_t number = 1; pos < text.size(); ++number)
+        if (without_line_feed(next_line(text, pos)).size() > gpg_text_line_limit) return number;
+    return 0;
+}
+
+namespace {
+
+// The fields of a colon listing's line, split at every colon.
+std::vector<std::string_view> colon_fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t pos = 0;;) {
+        std::size_t colon = line.find(':', pos);
+        fields.push_back(line.substr(pos, colon == std::string_view::npos ? colon : colon - pos));
+        if (colon == std::string_view::npos) return fields;
+        pos = colon + 1;
+    }
+}
+
+std::string_view field(const std::vector<std::string_view>& fields, std::size_t n) {
+    return n < fields.size() ? fields[n] : std::string_view();
+}
+
+// A key that cannot be used: expired, revoked, disabled, invalid.
+bool unusable(const std::vector<std::string_view>& fields) {
+    const std::string_view validity = field(fields, 1);
+    return validity.find_first_of("erdi") != std::string_view::npos ||
+           field(fields, 11).find('D') != std::string_view::npos;
+}
+
+// "RSA 1024" for an RSA or DSA key under 2048 bits, otherwise empty.
+std::string weak(const std::vector<std::string_view>& fields) {
+    const std::string_view algorithm = field(fields, 3);
+    const char* name = algorithm == "1" || algorithm == "2" || algorithm == "3" ? "RSA"
+                       : algorithm == "17"                                       ? "DSA"
+                                                                                 : nullptr;
+    const std::string bits(field(fields, 2));
+    if (!name || bits.empty() || bits.find_first_not_of("0123456789") != std::string::npos ||
+        bits.size() > 5 || std::stoi(bits) >= 2048)
+        return {};
+    return std::string(name) + " " + bits;
+}
+
+}  // namespace
+
+std::vector<secret_key> usable_secret_keys(std::string_view colon_listing) {
+    std::vector<secret_key> keys;
+    bool in_usable_key = false;     // the lines after a usable "sec" line
+    bool fingerprint_next = false;  // the next "fpr" line is the primary key's
+    std::size_t pos = 0;
+    while (pos < colon_listing.size()) {
+        const std::vector<std::string_view> fields =
+            colon_fields(without_line_end(next_line(colon_listing, pos)));
+        const std::string_view type = field(fields, 0);
+        if (type == "sec") {
+            // The capital S: the key as a whole can sign.
+            in_usable_key = !unusable(fields) && field(fields, 11).find('S') != std::string_view::npos;
+            fingerprint_next = in_usable_key;
+            if (in_usable_key) keys.emplace_back();
+        } else if (type == "fpr" && fingerprint_next) {
+            keys.back().fingerprint = field(fields, 9);
+            fingerprint_next = false;
+        }
+        if (!in_usable_key || (type != "sec" && type != "ssb") || unusable(fields) ||
+            field(fields, 11).find('s') == std::string_view::npos)
+            continue;
+        if (std::string w = weak(fields); !w.empty()) keys.back().weak_signing_keys.push_back(w);
+    }
+    return keys;
 }
 
 adapted_armor armor_for_quillmar(std::string_view gpg_armor) {

@@ -2,6 +2,7 @@
 // command line it runs for it, and the armor it hands back.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,10 +36,31 @@ std::optional<std::string> gpg_user_id(std::string_view user_id);
 
 // gpg's arguments for a detached, ASCII-armored text signature of `file`
 // with the key of `request.user_id` (as gpg_user_id gives it), written to
-// standard output ("--output -"), never to a file gpg would open by name.
-// They override the settings of a gpg.conf that would change the armor's
-// layout.
+// standard output ("--output -"), never to a file gpg would open by name,
+// with the digest SHA-256 whatever gpg.conf prefers (news servers running
+// Sequoia reject SHA-1). They override the settings of a gpg.conf that
+// would change the armor's layout.
 std::vector<std::string> gpg_sign_arguments(const sign_request& request);
+
+// The longest line, its line feed not counted, that gpg takes in a text
+// signature ("can't handle text lines longer than 19995 characters": the
+// count includes what gpg adds to the line).
+inline constexpr std::size_t gpg_text_line_limit = 19993;
+
+// The 1-based number of the first line of `text` longer than
+// gpg_text_line_limit, or 0.
+std::size_t first_line_too_long_for_gpg(std::string_view text);
+
+// The secret keys that gpg's colon listing (--with-colons
+// --list-secret-keys) shows as able to sign now: neither expired, revoked,
+// disabled nor invalid. For each, the primary key's fingerprint and the
+// signing keys (the primary key or its subkeys) that are RSA or DSA keys
+// under 2048 bits, as "RSA 1024".
+struct secret_key {
+    std::string fingerprint;
+    std::vector<std::string> weak_signing_keys;
+};
+std::vector<secret_key> usable_secret_keys(std::string_view colon_listing);
 
 // gpg's armor as the run reads it: the BEGIN and END lines say "PGP MESSAGE"
 // instead of "PGP SIGNATURE", as PGP 2 labelled its armors, and the Version

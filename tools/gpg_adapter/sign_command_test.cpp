@@ -78,6 +78,51 @@ TEST(SignArguments, GpgGetsTheUserIdAndFileAsWholeWordsAfterTheLayoutOptionsAndW
     EXPECT_EQ(std::count(reset, gpg.end(), "--emit-version"), 3);
     for (const char* option : {"--armor", "--no-comments", "--textmode"})
         EXPECT_NE(std::find(gpg.begin(), gpg.end(), option), gpg.end()) << option;
+    EXPECT_EQ(at("--digest-algo"), "SHA256");
+}
+
+TEST(SignArguments, LinesLongerThanGpgTakesAreFound) {
+    const std::string limit(gpg_text_line_limit, 'x');
+    const std::pair<std::string, std::size_t> rows[] = {
+        {"a\n" + limit + "\n" + limit, 0},
+        {"a\n" + limit + "x\n", 2},
+        {"a\nb\n" + limit + "x", 3},
+        {limit + "\r\n", 1},
+        {"", 0},
+    };
+    for (const auto& [text, line] : rows) EXPECT_EQ(first_line_too_long_for_gpg(text), line) << text.size();
+}
+
+TEST(SecretKeys, UsableSigningKeysWithTheirFingerprintsAndWeakSigningKeys) {
+    const std::string listing =
+        "sec:u:255:22:AAAAAAAAAAAAAAAA:1797430843:::u:::scSC:::+:::ed25519:::0:\n"
+        "fpr:::::::::1111111111111111111111111111111111111111:\n"
+        "grp:::::::::0000:\n"
+        "uid:u::::1797430843::HASH::Admin <a@x>::::::::::0:\n"
+        "sec:e:255:22:BBBBBBBBBBBBBBBB:1:2::u:::scSC:::+:::ed25519:::0:\n"
+        "fpr:::::::::2222222222222222222222222222222222222222:\n"
+        "sec:u:1024:1:CCCCCCCCCCCCCCCC:1:::u:::scSC:::+::::::0:\n"
+        "fpr:::::::::3333333333333333333333333333333333333333:\n"
+        "sec:u:3072:1:DDDDDDDDDDDDDDDD:1:::u:::cS:::+::::::0:\n"
+        "fpr:::::::::4444444444444444444444444444444444444444:\n"
+        "ssb:u:1024:17:EEEEEEEEEEEEEEEE:1:::u:::s:::+::::::0:\n"
+        "fpr:::::::::5555555555555555555555555555555555555555:\n"
+        "ssb:r:1024:1:FFFFFFFFFFFFFFFF:1:::u:::s:::+::::::0:\n"
+        "sec:u:4096:1:GGGGGGGGGGGGGGGG:1:::u:::scESC:::+::::::0:\n"
+        "fpr:::::::::6666666666666666666666666666666666666666:\n"
+        "sec:u:255:22:HHHHHHHHHHHHHHHH:1:::u:::cC:::+::::::0:\n"
+        "fpr:::::::::7777777777777777777777777777777777777777:\n";
+    const std::vector<secret_key> keys = usable_secret_keys(listing);
+    ASSERT_EQ(keys.size(), 4u) << "the expired key and the one that cannot sign are left out";
+    EXPECT_EQ(keys[0].fingerprint, std::string(40, '1'));
+    EXPECT_TRUE(keys[0].weak_signing_keys.empty());
+    EXPECT_EQ(keys[1].fingerprint, std::string(40, '3'));
+    EXPECT_EQ(keys[1].weak_signing_keys, std::vector<std::string>{"RSA 1024"});
+    EXPECT_EQ(keys[2].fingerprint, std::string(40, '4'));
+    EXPECT_EQ(keys[2].weak_signing_keys, std::vector<std::string>{"DSA 1024"})
+        << "the revoked subkey does not count";
+    EXPECT_EQ(keys[3].fingerprint, std::string(40, '6'));
+    EXPECT_TRUE(usable_secret_keys("").empty());
 }
 
 TEST(UserId, AddressesGoInAngleBracketsKeyNumbersAsTheyAre) {

@@ -53,10 +53,10 @@ std::string_view after(std::string_view args, int skip) {
 // How bad each outcome is: the worst signature decides.
 int weight(gpg_verdict::kind k) {
     switch (k) {
-    case gpg_verdict::no_signature: return 0;
+    case gpg_verdict::gpg_failed: return 0;
     case gpg_verdict::good: return 1;
-    case gpg_verdict::expired_sig: return 2;
-    case gpg_verdict::expired_key: return 3;
+    case gpg_verdict::expired_key: return 2;
+    case gpg_verdict::expired_sig: return 3;
     case gpg_verdict::unusable: return 4;
     case gpg_verdict::unknown_key: return 5;
     case gpg_verdict::revoked_key: return 6;
@@ -70,12 +70,16 @@ int weight(gpg_verdict::kind k) {
 gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
     static constexpr std::string_view prefix = "[GNUPG:] ";
     gpg_verdict verdict;
-    bool valid = false;
+    bool valid = false, any_signature = false;
+    std::vector<std::string_view> considered; // the fingerprints of the keys gpg looked at
     auto note = [&](gpg_verdict::kind k, std::string_view args, bool with_user_id) {
         if (weight(k) <= weight(verdict.result)) return;
         verdict.result = k;
         verdict.key_id = split(args)[0];
         verdict.user_id = with_user_id ? unescaped(after(args, 1)) : "";
+        verdict.fingerprint.clear();
+        for (std::string_view fpr : considered)
+            if (!verdict.key_id.empty() && fpr.ends_with(verdict.key_id)) verdict.fingerprint = fpr;
     };
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(status_lines, pos)).empty();) {
@@ -84,7 +88,10 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
         line.remove_prefix(prefix.size());
         std::string_view keyword = line.substr(0, line.find(' '));
         std::string_view args = after(line, 1);
-        if (keyword == "GOODSIG") note(gpg_verdict::good, args, true);
+        for (std::string_view k : {"NEWSIG", "GOODSIG", "BADSIG", "ERRSIG", "EXPSIG", "EXPKEYSIG", "REVKEYSIG"})
+            any_signature = any_signature || keyword == k;
+        if (keyword == "KEY_CONSIDERED") considered.push_back(split(args)[0]);
+        else if (keyword == "GOODSIG") note(gpg_verdict::good, args, true);
         else if (keyword == "BADSIG") note(gpg_verdict::bad, args, true);
         else if (keyword == "EXPSIG") note(gpg_verdict::expired_sig, args, true);
         else if (keyword == "EXPKEYSIG") note(gpg_verdict::expired_key, args, true);
@@ -95,16 +102,38 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
             bool no_key = parts.size() > 5 && parts[5] == "9";
             note(no_key ? gpg_verdict::unknown_key : gpg_verdict::unusable, args, false);
         } else if (keyword == "VALIDSIG") {
-            // The tenth argument, when present, is the primary key's fingerprint.
+            // The first argument is the signing key's fingerprint, the tenth,
+            // when present, the primary key's.
             std::vector<std::string_view> parts = split(args);
-            if (verdict.fingerprint.empty())
-                verdict.fingerprint = parts.size() > 9 && !parts[9].empty() ? parts[9] : parts[0];
+            std::string_view primary = parts.size() > 9 && !parts[9].empty() ? parts[9] : parts[0];
+            if (verdict.fingerprint.empty() ||
+                (!verdict.key_id.empty() &&
+                 (parts[0].ends_with(verdict.key_id) || primary.ends_with(verdict.key_id))))
+                verdict.fingerprint = primary;
             valid = true;
         }
     }
-    if (verdict.result == gpg_verdict::good && (!valid || exit_status != 0))
-        verdict.result = gpg_verdict::unusable;
+    if (!any_signature) return gpg_verdict{};
+    if (verdict.passes() && (!valid || exit_status != 0)) verdict.result = gpg_verdict::unusable;
     return verdict;
+}
+
+std::string escaped(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else if (c == '\\') {
+            out += "\\\\";
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace quillmar::verify

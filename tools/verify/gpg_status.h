@@ -10,21 +10,30 @@ namespace quillmar::verify {
 struct gpg_verdict {
     enum kind {
         good,         // every signature good, by a valid key
+        expired_key,  // good, made while the key was valid; the key has expired since
         bad,          // a signature does not match the signed text
         unknown_key,  // the public key is not in the keyring
-        expired_key,  // good, but the key has expired
-        revoked_key,  // good, but the key has been revoked
+        revoked_key,  // good, but the key has been revoked: it may be in other hands
         expired_sig,  // good, but the signature has expired
         unusable,     // a signature gpg could not check for another reason
-        no_signature, // gpg found no signed message
-    } result = no_signature;
-    std::string user_id;     // of the signer, for good and bad signatures
-    std::string fingerprint; // of the signer's primary key, for good ones
+        gpg_failed,   // gpg reported no signature at all: it failed before checking
+    } result = gpg_failed;
+    std::string user_id;     // of the signer, as gpg gives it (unescaped)
+    std::string fingerprint; // of the signer's primary key, where gpg names it
     std::string key_id;      // as the signature names it
+    // True for a verdict that passes: every signature good (expired_key among them).
+    bool passes() const { return result == good || result == expired_key; }
 };
 
 // Reads the status lines; `exit_status` is gpg's. A signature counts as good
-// only with both GOODSIG and VALIDSIG and a gpg that ended with 0.
+// only with GOODSIG (or EXPKEYSIG) and VALIDSIG and a gpg that ended with 0;
+// the worst signature decides. gpg has failed when it printed none of
+// NEWSIG, GOODSIG, BADSIG, ERRSIG, EXPSIG, EXPKEYSIG, REVKEYSIG.
 gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status);
+
+// `text` with every control byte (below 0x20, and 0x7F) written as \xNN and
+// every backslash as \\: a user id printed so cannot start a line of its own,
+// move the terminal's cursor, or pass for another.
+std::string escaped(std::string_view text);
 
 }  // namespace quillmar::verify

@@ -32,6 +32,34 @@ TEST(GpgStatus, GoodSignatureGivesUserIdAndPrimaryFingerprint) {
     EXPECT_EQ(v.user_id, "Ren\xC3\xA9 100% <r@x>%");
 }
 
+TEST(GpgStatus, ASignatureByAKeyThatHasExpiredSincePasses) {
+    const std::string lines = "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED " + fpr + " 0\n[GNUPG:] KEYEXPIRED 1\n"
+                              "[GNUPG:] EXPKEYSIG 2AFC8326CCFC9A48 Old <o@x>\n[GNUPG:] VALIDSIG " + fpr +
+                              " 2026-12-06 1796596030 0 4 0 22 8 01 " + fpr + "\n";
+    for (const std::string& text : {lines, good_lines + lines}) {
+        gpg_verdict v = read_gpg_status(text, 0);
+        EXPECT_EQ(v.result, gpg_verdict::expired_key);
+        EXPECT_TRUE(v.passes());
+        EXPECT_EQ(v.fingerprint, fpr);
+        EXPECT_EQ(v.user_id, "Old <o@x>");
+    }
+}
+
+TEST(GpgStatus, BadSignatureNamesTheFingerprintOfTheKeyGpgConsidered) {
+    gpg_verdict v = read_gpg_status("[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED " + sub + " 0\n"
+                                    "[GNUPG:] KEY_CONSIDERED " + fpr + " 0\n"
+                                    "[GNUPG:] BADSIG 2AFC8326CCFC9A48 Demo <d@x>\n", 1);
+    EXPECT_EQ(v.result, gpg_verdict::bad);
+    EXPECT_EQ(v.fingerprint, fpr);
+    EXPECT_FALSE(v.passes());
+}
+
+TEST(GpgStatus, UserIdsAreEscapedForPrinting) {
+    EXPECT_EQ(escaped("Ren\xC3\xA9 <r@x>"), "Ren\xC3\xA9 <r@x>");
+    EXPECT_EQ(escaped("A\nquillmar-verify: good\x1b[2J\\x0A\x7f\t"),
+              "A\\x0Aquillmar-verify: good\\x1B[2J\\\\x0A\\x7F\\x09");
+}
+
 TEST(GpgStatus, EverythingElseIsNotGood) {
     struct row {
         const char* what;
@@ -41,9 +69,9 @@ TEST(GpgStatus, EverythingElseIsNotGood) {
         std::string key_id;
     };
     const row rows[] = {
-        {"no status at all", "", 2, gpg_verdict::no_signature, ""},
-        {"no signed data", "[GNUPG:] NODATA 1\n[GNUPG:] FAILURE verify 1\n", 2,
-         gpg_verdict::no_signature, ""},
+        {"no status at all: gpg failed", "", 2, gpg_verdict::gpg_failed, ""},
+        {"no signed data: gpg failed", "[GNUPG:] NODATA 1\n[GNUPG:] FAILURE verify 1\n", 2,
+         gpg_verdict::gpg_failed, ""},
         {"bad signature", "[GNUPG:] NEWSIG\n[GNUPG:] BADSIG 2AFC8326CCFC9A48 Demo <d@x>\n", 1,
          gpg_verdict::bad, "2AFC8326CCFC9A48"},
         {"public key missing",
@@ -51,8 +79,11 @@ TEST(GpgStatus, EverythingElseIsNotGood) {
          2, gpg_verdict::unknown_key, "2AFC8326CCFC9A48"},
         {"unknown algorithm", "[GNUPG:] ERRSIG 2AFC8326CCFC9A48 99 8 01 1797430843 4\n", 2,
          gpg_verdict::unusable, "2AFC8326CCFC9A48"},
-        {"expired key", "[GNUPG:] EXPKEYSIG 2AFC8326CCFC9A48 Demo\n[GNUPG:] VALIDSIG " + fpr + "\n", 0,
-         gpg_verdict::expired_key, "2AFC8326CCFC9A48"},
+        {"expired key, but gpg failed", "[GNUPG:] EXPKEYSIG 2AFC8326CCFC9A48 Demo\n[GNUPG:] VALIDSIG " + fpr + "\n", 2,
+         gpg_verdict::unusable, "2AFC8326CCFC9A48"},
+        {"one good, one by an expired key, one revoked: the revoked counts",
+         good_lines + "[GNUPG:] EXPKEYSIG 1111111111111111 A\n[GNUPG:] REVKEYSIG 2222222222222222 B\n", 0,
+         gpg_verdict::revoked_key, "2222222222222222"},
         {"revoked key", "[GNUPG:] REVKEYSIG 2AFC8326CCFC9A48 Demo\n[GNUPG:] VALIDSIG " + fpr + "\n", 0,
          gpg_verdict::revoked_key, "2AFC8326CCFC9A48"},
         {"expired signature", "[GNUPG:] EXPSIG 2AFC8326CCFC9A48 Demo\n", 0, gpg_verdict::expired_sig,
@@ -68,7 +99,7 @@ TEST(GpgStatus, EverythingElseIsNotGood) {
          gpg_verdict::unknown_key, "1111111111111111"},
         {"human text is not status",
          "gpg: Good signature from \"Demo\"\nGOODSIG 1 Demo\n[GNUPG:]GOODSIG 1 Demo\n", 0,
-         gpg_verdict::no_signature, ""},
+         gpg_verdict::gpg_failed, ""},
     };
     for (const row& r : rows) {
         gpg_verdict v = read_gpg_status(r.lines, r.exit_status);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "article/read_article.h"
+#include "article/server_reading.h"
 #include "common/armor.h"
 #include "common/text_file.h"
 #include "platform/platform.h"
@@ -59,34 +59,38 @@ private:
 
 std::string verdict_line(const verify::gpg_verdict& v) {
     using verify::gpg_verdict;
+    const std::string from = verify::escaped(v.user_id);
+    const std::string key = v.fingerprint.empty() ? "key " + v.key_id : "key " + v.fingerprint;
     switch (v.result) {
-    case gpg_verdict::good: return "good signature from " + v.user_id + ", key " + v.fingerprint;
-    case gpg_verdict::bad: return "bad signature from " + v.user_id + " (key " + v.key_id + ")";
+    case gpg_verdict::good: return "good signature from " + from + ", " + key;
+    case gpg_verdict::expired_key:
+        return "good signature from " + from + ", " + key + "; the key has expired since";
+    case gpg_verdict::bad: return "bad signature from " + from + ", " + key;
     case gpg_verdict::unknown_key: return "unknown key " + v.key_id;
-    case gpg_verdict::expired_key: return "signature by the expired key " + v.key_id;
-    case gpg_verdict::revoked_key: return "signature by the revoked key " + v.key_id;
+    case gpg_verdict::revoked_key: return "signature by the revoked " + key + " (" + from + ")";
     case gpg_verdict::expired_sig: return "the signature has expired";
     case gpg_verdict::unusable: return "gpg could not check the signature";
-    case gpg_verdict::no_signature: return "malformed X-PGP-Sig header: it holds no signature";
+    case gpg_verdict::gpg_failed: return "gpg failed: it checked no signature";
     }
     return {};
 }
 
 int verify_article(const options& opt) {
-    article a;
-    switch (read_article(opt.article, a)) {
+    std::string article_text;
+    switch (read_text_file(opt.article, article_text)) {
     case read_status::cannot_open: return say("cannot open file " + opt.article + ".", 1);
     case read_status::read_error: return say("cannot read file " + opt.article + ".", 1);
     case read_status::ok: break;
     }
+    const server_reading reading = read_as_server(article_text);
     verify::pgp_sig sig;
     std::string problem;
-    switch (verify::read_pgp_sig(a, sig, problem)) {
+    switch (verify::read_pgp_sig(reading, sig, problem)) {
     case verify::sig_status::absent: return say("no X-PGP-Sig header", 1);
     case verify::sig_status::malformed: return say("malformed X-PGP-Sig header: " + problem, 1);
     case verify::sig_status::ok: break;
     }
-    verify::server_check check = verify::rebuild_for_check(a, sig);
+    verify::server_check check = verify::rebuild_for_check(reading, sig);
     if (!check.refusal.empty()) return say(check.refusal, 1);
 
     std::vector<std::string> home;
@@ -114,6 +118,9 @@ int verify_article(const options& opt) {
         }
         home = {"--homedir", scratch / "home", "--no-default-keyring", "--keyring", keyring};
     } else if (!opt.homedir.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(opt.homedir, ec))
+            return say("the GnuPG home directory " + opt.homedir + " does not exist.", 1);
         home = {"--homedir", opt.homedir};
     }
 
@@ -132,7 +139,17 @@ int verify_article(const options& opt) {
     std::string status_lines;
     read_text_file(status, status_lines);
     verify::gpg_verdict verdict = verify::read_gpg_status(status_lines, exit_status);
-    return say(verdict_line(verdict), verdict.result == verify::gpg_verdict::good ? 0 : 1);
+    if (verdict.result == verify::gpg_verdict::gpg_failed) {
+        // gpg's own words say why.
+        std::string log;
+        read_text_file(scratch / "log", log);
+        if (!log.empty() && log.back() != '\n') log += '\n';
+        std::fputs(log.empty() ? ("quillmar-verify: gpg ended with exit status " + std::to_string(exit_status) +
+                                  " and said nothing.\n").c_str()
+                               : log.c_str(),
+                   stderr);
+    }
+    return say(verdict_line(verdict), verdict.passes() ? 0 : 1);
 }
 
 }  // namespace

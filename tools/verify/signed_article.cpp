@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "article/signed_headers.h"
+#include "article/reading_refusals.h"
 #include "common/armor.h"
+#include "common/ascii.h"
+#include "common/signed_header_set.h"
 #include "common/lines.h"
 #include "verify/openpgp_packets.h"
 
@@ -32,39 +34,39 @@ std::vector<std::string_view> words(std::string_view text) {
 
 }  // namespace
 
-sig_status read_pgp_sig(const article& a, pgp_sig& sig, std::string& problem) {
+sig_status read_pgp_sig(const server_reading& reading, pgp_sig& sig, std::string& problem) {
     static constexpr std::string_view name = "X-PGP-Sig";
     sig = {};
-    std::size_t found = a.headers.count();
-    for (std::size_t i = 0; i < a.headers.count(); ++i)
-        if (header_name(a.header_line(i)) == name) found = i;
-    if (found == a.headers.count()) return sig_status::absent;
+    const std::vector<const header_field*> found = fields_named(reading, name);
+    if (found.empty()) return sig_status::absent;
+    if (found.size() > 1) {
+        problem = "it appears more than once";
+        return sig_status::malformed;
+    }
 
-    std::string_view value = without_line_feed(a.header_line(found)).substr(name.size() + 1);
-    std::vector<std::string_view> parts = words(value);
+    std::size_t pos = 0;
+    const std::string_view value = found.front()->value;
+    std::vector<std::string_view> parts = words(without_line_end(next_line(value, pos)));
     if (parts.size() != 2) {
         problem = parts.size() < 2 ? "it needs a version and the signed header names"
                                    : "it has words after the signed header names";
         return sig_status::malformed;
     }
     sig.version = parts[0];
-    for (std::size_t pos = 0; pos <= parts[1].size();) {
-        std::size_t comma = parts[1].find(',', pos);
+    for (std::size_t at = 0; at <= parts[1].size();) {
+        std::size_t comma = parts[1].find(',', at);
         if (comma == std::string_view::npos) comma = parts[1].size();
-        if (comma == pos) {
+        if (comma == at) {
             problem = "it names an empty signed header";
             return sig_status::malformed;
         }
-        sig.names.emplace_back(parts[1].substr(pos, comma - pos));
-        pos = comma + 1;
+        sig.names.emplace_back(parts[1].substr(at, comma - at));
+        at = comma + 1;
     }
 
-    for (std::size_t i = found + 1; i < a.headers.count(); ++i) {
-        std::string_view line = a.header_line(i);
-        if (line[0] != ' ' && line[0] != '\t') break;
-        if (std::string_view armor_line = trimmed(without_line_feed(line)); !armor_line.empty())
-            sig.armor_lines.emplace_back(armor_line);
-    }
+    while (pos < value.size())
+        if (std::string_view line = trimmed(without_line_end(next_line(value, pos))); !line.empty())
+            sig.armor_lines.emplace_back(line);
     if (sig.armor_lines.empty()) {
         problem = "it has no signature lines";
         return sig_status::malformed;
@@ -76,18 +78,15 @@ std::string detached_signature(const pgp_sig& sig) {
     return pgp_armor::compose(pgp_armor::kind::signature, sig.version, sig.armor_lines);
 }
 
-signed_header_set signed_headers_of(const article& a, const pgp_sig& sig) {
-    signed_header_set set = make_signed_header_set(sig.names);
-    pick_signed_headers(a, set);
-    return set;
-}
-
-server_check rebuild_for_check(const article& a, const pgp_sig& sig) {
-    const signed_header_set set = signed_headers_of(a, sig);
-    // A server would rebuild a folded header with its continuation lines.
-    if (std::optional<std::string> folded = folded_signed_header(a, set))
-        return {"signed header " + *folded + " is folded; the signature covers its first line only",
-                {}, {}};
+server_check rebuild_for_check(const server_reading& reading, const pgp_sig& sig) {
+    if (const std::vector<reading_refusal> twice = duplicate_signed_headers(reading, sig.names); !twice.empty())
+        return {twice.front().message, {}, {}};
+    // Servers read a folded header each in its own way.
+    for (const std::string& name : sig.names)
+        for (const header_field* field : fields_named(reading, name))
+            if (field->lines > 1)
+                return {"signed header " + name + " is folded; the signature covers its first line only",
+                        {}, {}};
 
     std::optional<std::string> data = armor_data(sig.armor_lines);
     if (data && classify_packets(*data) == packet_content::signed_message)
@@ -96,14 +95,15 @@ server_check rebuild_for_check(const article& a, const pgp_sig& sig) {
 
     std::string left_out;
     for (const std::string& name : make_signed_header_set().names)
-        if (std::find(sig.names.begin(), sig.names.end(), name) == sig.names.end())
+        if (std::none_of(sig.names.begin(), sig.names.end(),
+                         [&](const std::string& n) { return equal_ignoring_case(n, name); }))
             left_out += (left_out.empty() ? "" : ", ") + name;
     if (!left_out.empty()) return {"X-PGP-Sig leaves " + left_out + " unsigned", {}, {}};
 
-    for (std::size_t n = 0; n < set.names.size(); ++n)
-        if (!set.found[n])
-            return {"signed header " + set.names[n] + " is missing from the article", {}, {}};
-    return {{}, detached_signature(sig), signing_input_head(set) + std::string(a.body())};
+    const rebuilt_text rebuilt = rebuild_signed_text(reading, sig.names);
+    if (!rebuilt.missing.empty())
+        return {"signed header " + rebuilt.missing + " is missing from the article", {}, {}};
+    return {{}, detached_signature(sig), rebuilt.as_written()};
 }
 
 }  // namespace quillmar::verify

@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "article/read_article.h"
+#include <deque>
 
 namespace quillmar::verify {
 namespace {
 
-article split(const std::string& text) {
-    article a;
-    a.text = text;
-    split_article(a);
-    return a;
+// The server reading of `text`, which is kept for the reading's views.
+const server_reading& split(const std::string& text) {
+    static std::deque<std::string> texts;
+    static std::deque<server_reading> readings;
+    texts.push_back(text);
+    return readings.emplace_back(read_as_server(texts.back()));
 }
 
 const std::string names = "Subject,Control,Message-ID,Date,From,Sender";
@@ -32,14 +33,14 @@ TEST(PgpSigHeader, ReadsVersionNamesAndArmorLines) {
         {"blanks around the words and lines, carriage returns, spaces for tabs",
          "X-PGP-Sig:\t 2.6.3ia  Subject,From \r\n  abc \r\n\t \tdef\t\n", "2.6.3ia",
          {"Subject", "From"}, {"abc", "def"}},
-        {"the last of two headers counts", "X-PGP-Sig: 1 Subject\n\told\nX-PGP-Sig: 2 From\n\tnew\n",
-         "2", {"From"}, {"new"}},
+        {"its name in any letter case", "x-pgp-SIG: 1 Subject\n\tabc\n", "1", {"Subject"}, {"abc"}},
+        {"blanks before the colon", "X-PGP-Sig : 1 Subject\n\tabc\n", "1", {"Subject"}, {"abc"}},
         {"a blank continuation line is passed over", "X-PGP-Sig: 1 Subject\n\tabc\n \t \n\tdef\n",
          "1", {"Subject"}, {"abc", "def"}},
         {"names may repeat", "X-PGP-Sig: 1 Date,Date\n\tabc\n", "1", {"Date", "Date"}, {"abc"}},
     };
     for (const row& r : rows) {
-        article a = split(r.headers + "\nbody\n");
+        const server_reading& a = split(r.headers + "\nbody\n");
         pgp_sig sig;
         std::string problem;
         ASSERT_EQ(read_pgp_sig(a, sig, problem), sig_status::ok) << r.what << ": " << problem;
@@ -49,11 +50,11 @@ TEST(PgpSigHeader, ReadsVersionNamesAndArmorLines) {
     }
 }
 
-TEST(PgpSigHeader, AbsentWhenNoHeaderHasItsExactName) {
+TEST(PgpSigHeader, AbsentWhenNoHeaderHasItsName) {
     for (const std::string headers :
-         {"From: a\n", "x-pgp-sig: 1 Subject\n\tabc\n", "X-PGP-Sig-Old: 1 Subject\n\tabc\n",
-          "X-PGP-Sig : 1 Subject\n\tabc\n", "From: a\n\nX-PGP-Sig: 1 Subject\n\tabc\n"}) {
-        article a = split(headers + "\nbody\n");
+         {"From: a\n", "X-PGP-Sig-Old: 1 Subject\n\tabc\n", " X-PGP-Sig: 1 Subject\n\tabc\n",
+          "From: a\n\nX-PGP-Sig: 1 Subject\n\tabc\n"}) {
+        const server_reading& a = split(headers + "\nbody\n");
         pgp_sig sig;
         std::string problem;
         EXPECT_EQ(read_pgp_sig(a, sig, problem), sig_status::absent) << headers;
@@ -74,9 +75,11 @@ TEST(PgpSigHeader, MalformedHeadersSayWhatIsWrong) {
         {"X-PGP-Sig: 1 Subject\nPath: x\n\tabc\n", "it has no signature lines"},
         {"X-PGP-Sig: 1 Subject\n", "it has no signature lines"},
         {"X-PGP-Sig: 1 Subject\n\t  \n", "it has no signature lines"},
+        {"X-PGP-Sig: 1 Subject\n\told\nX-PGP-Sig: 2 From\n\tnew\n", "it appears more than once"},
+        {"X-PGP-Sig: 1 Subject\n\told\nx-pgp-sig: 1 Subject\n\told\n", "it appears more than once"},
     };
     for (const row& r : rows) {
-        article a = split(r.headers + "\nbody\n");
+        const server_reading& a = split(r.headers + "\nbody\n");
         pgp_sig sig;
         std::string problem;
         EXPECT_EQ(read_pgp_sig(a, sig, problem), sig_status::malformed) << r.headers;
@@ -100,7 +103,7 @@ const std::string signature_lines = "\tiH8EARYIACcWIQSKa4dZrWP5777fwoY50M/xkWmZ6
                                      "\t=2xR3\n";
 
 server_check check_of(const std::string& text) {
-    article a = split(text);
+    const server_reading& a = split(text);
     pgp_sig sig;
     std::string problem;
     EXPECT_EQ(read_pgp_sig(a, sig, problem), sig_status::ok) << problem;
@@ -108,17 +111,18 @@ server_check check_of(const std::string& text) {
 }
 
 TEST(ServerCheck, RebuildsTheSignedTextFromTheArticle) {
-    // The later Date line is the signed one; unsigned headers are left out,
-    // names beyond the six are signed too; the body is taken byte for byte.
+    // The signed headers as "Name: value" with the names as X-PGP-Sig writes
+    // them; unsigned headers are left out, names beyond the six are signed
+    // too; the body is taken byte for byte.
     const std::string body = "-line\nFrom here\n.\ntrailing \t\n\xE9t\xE9\n";
-    server_check check = check_of("Subject: hello\nPath: x\nDate: today\nDate: tomorrow\n"
-                                  "Control: newgroup a.b\nMessage-ID: <1@x>\nFrom: a@x\nSender: a@x\n"
+    server_check check = check_of("Subject: hello\nPath: x\ndate:  tomorrow\n"
+                                  "Control :newgroup a.b\nMessage-ID: <1@x>\nFrom: a@x\nSender: a@x\n"
                                   "Newsgroups: a.b\nX-PGP-Sig: GnuPG-v2 Subject,Control,Message-ID,Date,"
                                   "From,Sender,Newsgroups\n" +
                                   signature_lines + "\n" + body);
     EXPECT_EQ(check.refusal, "");
     EXPECT_EQ(check.text, "X-Signed-Headers: Subject,Control,Message-ID,Date,From,Sender,Newsgroups\n"
-                          "Subject: hello\nControl: newgroup a.b\nMessage-ID: <1@x>\nDate: tomorrow\n"
+                          "Subject: hello\nControl: newgroup a.b\nMessage-ID: <1@x>\nDate:  tomorrow\n"
                           "From: a@x\nSender: a@x\nNewsgroups: a.b\n\n" +
                               body);
     EXPECT_TRUE(check.signature.starts_with("-----BEGIN PGP SIGNATURE-----\nVersion: GnuPG-v2\n\niH8E"))
@@ -139,9 +143,13 @@ TEST(ServerCheck, RefusesWhatAServerWouldNotCheckAsSigned) {
          "X-PGP-Sig leaves Control, Message-ID, Date, From, Sender unsigned"},
         {"Control not signed", all + "X-PGP-Sig: 2 Subject,Message-ID,Date,From,Sender,Path\n" + signature_lines,
          "X-PGP-Sig leaves Control unsigned"},
-        {"names differ in letter case", all + "X-PGP-Sig: 2 Subject,Control,Message-Id,Date,From,Sender\n" +
+        {"names differ in letter case: the same headers", all + "X-PGP-Sig: 2 Subject,Control,Message-Id,Date,From,Sender\n" +
              signature_lines,
-         "X-PGP-Sig leaves Message-ID unsigned"},
+         ""},
+        {"a signed name twice, before all else",
+         "Subject: s\nControl: c\nMessage-ID: <m>\nDate: d\nFrom: f\nSender: s\nCONTROL: rmgroup x\n"
+         "X-PGP-Sig: 2 " + six + "\n\towGbwMvMyCFmeeH8x4mZM18ynrYuYS3OTczJyVb\n\t=5mZh\n",
+         "signed header Control appears more than once, at lines 2 and 7"},
         {"a signed header folded, before all else",
          "Subject: s\nControl: newgroup\n\tlarkspur.gardens\nMessage-ID: <m>\nDate: d\nFrom: f\n"
          "Sender: s\nX-PGP-Sig: 2 " + six + "\n\towGbwMvMyCFmeeH8x4mZM18ynrYuYS3OTczJyVb\n\t=5mZh\n",

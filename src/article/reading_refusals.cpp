@@ -1,0 +1,145 @@
+#include "article/reading_refusals.h"
+
+#include <algorithm>
+
+#include "article/read_article.h"
+#include "common/lines.h"
+
+namespace quillmar {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string signed_header(std::string_view name) { return "signed header " + std::string(name); }
+
+// "3", "3 and 7", "3, 5 and 7".
+std::string line_list(const std::vector<const header_field*>& fields) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) text += i + 1 == fields.size() ? " and " : ", ";
+        text += std::to_string(fields[i]->line);
+    }
+    return text;
+}
+
+// Why `field`, found for the signed name `name`, is not written as
+// "Name: value"; empty when it is.
+std::string form_problem(const header_field& field, std::string_view name) {
+    const std::string_view written = field.name;
+    if (written.size() > name.size()) return "has blanks before its colon";
+    if (written != name) return "is written " + std::string(written);
+    const std::string_view after = without_line_end(field.text).substr(written.size() + 1);
+    if (after.find_first_not_of(" \t") == std::string_view::npos) return "has an empty value";
+    if (after.front() == '\t') return "has a tab after its colon";
+    if (after.front() != ' ') return "has no space after its colon";
+    if (is_blank(after[1])) return "has more than one blank after its colon";
+    if (is_blank(field.value.back())) return "has a blank at the end of its value";
+    return {};
+}
+
+// The offset in `text` of the first carriage return that is not followed by
+// a line feed, or npos.
+std::size_t lone_carriage_return(std::string_view text) {
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') return at;
+    return std::string_view::npos;
+}
+
+// The 1-based line of `offset` in `text`, whose first line is `first`.
+std::size_t line_at(std::string_view text, std::size_t offset, std::size_t first) {
+    return first + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+}
+
+const char* const lone_cr_fix =
+    "gpg and Sequoia read a carriage return that is not followed by a line feed differently in "
+    "a text signature, so the signature would fail on some news servers; remove it, or end the "
+    "line there with a line feed.";
+
+}  // namespace
+
+std::vector<reading_refusal> duplicate_signed_headers(const server_reading& reading,
+                                                      const std::vector<std::string>& names) {
+    std::vector<reading_refusal> refusals;
+    for (const std::string& name : names) {
+        const std::vector<const header_field*> found = fields_named(reading, name);
+        if (found.size() < 2) continue;
+        refusals.push_back(
+            {found[0]->line, signed_header(name) + " appears more than once, at lines " + line_list(found),
+             "keep one " + name + " header: news servers compare header names without letter case, "
+             "blanks before the colon ignored, and may act on a copy the signature does not cover."});
+    }
+    return refusals;
+}
+
+std::vector<reading_refusal> signing_refusals(std::string_view text, const server_reading& reading,
+                                              const std::vector<std::string>& names) {
+    std::vector<reading_refusal> refusals = duplicate_signed_headers(reading, names);
+
+    for (const std::string& name : names)
+        for (const header_field* field : fields_named(reading, name)) {
+            if (std::string problem = form_problem(*field, name); !problem.empty())
+                refusals.push_back(
+                    {field->line, signed_header(name) + " at line " + std::to_string(field->line) + " " + problem,
+                     "write it as \"" + name + ": \" and a value that neither begins nor ends with a "
+                     "space or a tab: news servers rebuild the signed header so."});
+            if (std::size_t at = lone_carriage_return(field->text); at != std::string_view::npos) {
+                const std::size_t line = line_at(field->text, at, field->line);
+                refusals.push_back({line,
+                                    signed_header(name) + " at line " + std::to_string(line) +
+                                        " has a carriage return that does not end the line",
+                                    lone_cr_fix});
+            }
+        }
+
+    if (std::size_t at = lone_carriage_return(reading.body); at != std::string_view::npos) {
+        const std::size_t line = line_at(reading.body, at, reading.body_line);
+        refusals.push_back({line,
+                            "line " + std::to_string(line) +
+                                ", in the body, has a carriage return that does not end the line",
+                            lone_cr_fix});
+    }
+
+    std::stable_sort(refusals.begin(), refusals.end(),
+                     [](const reading_refusal& a, const reading_refusal& b) { return a.line < b.line; });
+
+    // quillmar's header block ends no later than the servers': every empty
+    // line ends it for both. They differ when quillmar's end is not empty,
+    // and then everything after it is read otherwise: that comes first.
+    std::size_t pos = 0;
+    for (std::size_t number = 1;; ++number) {
+        const std::string_view line = next_line(text, pos);
+        if (line.empty()) break;
+        if (!ends_header_block(line)) continue;
+        if (!without_line_end(line).empty())
+            refusals.insert(refusals.begin(),
+                            {number, "line " + std::to_string(number) + " ends the headers but is not empty",
+                             "news servers end the headers at the first empty line only and would read "
+                             "line " + std::to_string(number) + " and what follows as headers; make it empty."});
+        break;
+    }
+    return refusals;
+}
+
+std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_head,
+                                                      std::string_view signing_body,
+                                                      const rebuilt_text& rebuilt) {
+    const char* const fix = "the text to be signed would not be the text news servers check; "
+                            "the article is left unsigned.";
+    if (!rebuilt.missing.empty())
+        return reading_refusal{0, signed_header(rebuilt.missing) + " is not found as news servers read the article",
+                               fix};
+    // Both heads end with their empty line, so the bodies begin on the same line.
+    std::size_t line = first_difference_as_crlf(signing_head, rebuilt.head);
+    if (line == 0) {
+        line = first_difference_as_crlf(signing_body, rebuilt.body);
+        if (line == 0) return std::nullopt;
+        line += static_cast<std::size_t>(std::count(signing_head.begin(), signing_head.end(), '\n'));
+    }
+    return reading_refusal{line,
+                           "line " + std::to_string(line) +
+                               " of the text to be signed differs from what news servers rebuild from the article",
+                           fix};
+}
+
+}  // namespace quillmar

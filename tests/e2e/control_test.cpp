@@ -1,0 +1,178 @@
+// quillmar-control run as a user runs it: composing the three control
+// articles, checking articles, and its usage errors.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sandbox.h"
+
+namespace e2e {
+namespace {
+
+const std::string usage =
+    "usage: quillmar-control newgroup GROUP [moderated] --description TEXT [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
+    "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
+    "       quillmar-control checkgroups FILE [--scope SCOPE]... [--serial N] [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
+    "       quillmar-control check FILE...\n"
+    "       quillmar-control -h | --help | --version\n";
+
+// quillmar-control (QUILLMAR_E2E_CONTROL: quillmar-control.exe under Wine).
+run_result control(const sandbox& box, const std::vector<std::string>& args) {
+    run_options options;
+    options.program = from_env("QUILLMAR_E2E_CONTROL", QUILLMAR_CONTROL);
+    return box.run(args, options);
+}
+
+std::string example(const std::string& name) {
+    return program_path(std::filesystem::path(EXAMPLES_DIR) / name);
+}
+
+// The value of the header `name` in `article`.
+std::string header(const std::string& article, const std::string& name) {
+    const std::size_t at = ("\n" + article).find("\n" + name + ": ");
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + name.size() + 2;
+    std::string value = article.substr(start, article.find('\n', start) - start);
+    if (value.ends_with('\r')) value.pop_back();
+    return value;
+}
+
+TEST(Control, TheExamplesPassCheck) {
+    sandbox box;
+    run_result r = control(box, {"check", example("newgroup.article"), example("rmgroup.article"),
+                                 example("checkgroups.article")});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+TEST(Control, CheckPrintsEachProblemAndExitsByTheWorst) {
+    sandbox box;
+    const std::string good =
+        "From: control@larkspur.test\nNewsgroups: larkspur.old\nSubject: cmsg rmgroup larkspur.old\n"
+        "Control: rmgroup larkspur.old\nApproved: control@larkspur.test\nMessage-ID: <rm.1@larkspur.test>\n"
+        "Date: Wed, 16 Dec 2026 12:00:00 +0000\nSender: control@larkspur.test\n\nRemove it.\n";
+    box.write("good", good);
+    box.write("warned", "Path: a\n" + std::string(good).replace(good.find("Newsgroups: larkspur.old"), 24,
+                                                                 "Newsgroups: larkspur.config"));
+    box.write("bad", std::string(good).replace(good.find("Date: Wed"), 9, "Date: Thu"));
+
+    run_result r = control(box, {"check", "good", "warned"});
+    EXPECT_EQ(r.out, written("warned:3: warning: Newsgroups does not name \"larkspur.old\", the group of the rmgroup\n"));
+    EXPECT_EQ(r.status, 0);
+
+    r = control(box, {"check", "bad", "good"});
+    EXPECT_EQ(r.out, written("bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n"));
+    EXPECT_EQ(r.status, 1);
+
+    r = control(box, {"check", "absent", "bad"});
+    EXPECT_EQ(r.out, written("bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n"));
+    EXPECT_EQ(r.err, written("quillmar-control: cannot read absent.\n"));
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(Control, EachVerbComposesAnArticleThatPassesCheck) {
+    sandbox box;
+    box.write("quillmar.ini", "pgp_path quillmar-gpg\nsender control@larkspur.test\n");
+    box.write("list", "larkspur.gardens\tGardens.\r\n\nlarkspur.config\tThe hierarchy. (Moderated)\n");
+    const std::vector<std::vector<std::string>> commands = {
+        {"newgroup", "larkspur.gardens.alpine", "moderated", "--description", "Alpine plants.", "-o", "newgroup"},
+        {"rmgroup", "larkspur.old", "--newsgroups=larkspur.config,larkspur.old", "-o", "rmgroup"},
+        {"checkgroups", "list", "--scope", "larkspur", "--scope", "!larkspur.private", "--newsgroups",
+         "larkspur.config", "--from", "board@larkspur.test", "-o", "checkgroups"},
+    };
+    for (const auto& command : commands) {
+        SCOPED_TRACE(command[0]);
+        run_result r = control(box, command);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "");
+        r = control(box, {"check", command[0]});
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    const std::string checkgroups = box.read("checkgroups");
+    EXPECT_EQ(header(checkgroups, "From"), "board@larkspur.test");
+    EXPECT_EQ(header(checkgroups, "Approved"), "board@larkspur.test");
+    EXPECT_TRUE(checkgroups.ends_with(written("\n\nlarkspur.config\tThe hierarchy. (Moderated)\nlarkspur.gardens\tGardens.\n")));
+    EXPECT_EQ(header(box.read("newgroup"), "Sender"), "control@larkspur.test");
+    EXPECT_EQ(header(box.read("rmgroup"), "Newsgroups"), "larkspur.config,larkspur.old");
+
+    // Standard output, and a new Message-ID on every run.
+    run_result first = control(box, {"rmgroup", "larkspur.old"});
+    run_result second = control(box, {"rmgroup", "larkspur.old"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(header(first.out, "Message-ID"), "");
+    EXPECT_NE(header(first.out, "Message-ID"), header(second.out, "Message-ID"));
+}
+
+TEST(Control, WhatCheckWouldRejectIsRefused) {
+    sandbox box;
+    const std::vector<std::string> from = {"--from", "control@larkspur.test"};
+    run_result r = control(box, {"newgroup", "larkspur.x", "--description", "Looks (Moderated) but is not.",
+                                 "--from", "control@larkspur.test", "-o", "out"});
+    EXPECT_EQ(r.err, written(
+              "quillmar-control: error: the description of \"larkspur.x\" has \"(Moderated)\" inside it; it may only "
+              "end the line, after one space\n"
+              "quillmar-control: refused: the article would not pass check; nothing written.\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(box.exists("out"));
+
+    // Problems of the list are shown at their lines in the list file.
+    box.write("list", "larkspur.b\tB.\nother.a\tA.\nlarkspur.a Spaces.\n");
+    r = control(box, {"checkgroups", "list", "--scope", "larkspur", "--newsgroups", "larkspur.config",
+                      "--from", "control@larkspur.test"});
+    EXPECT_EQ(r.err, written(
+              "list:2: error: \"other.a\" lies outside the scope of the Control header\n"
+              "list:3: error: newsgroups line for \"larkspur.a\" separates the name from the description with "
+              "spaces; a tab is needed\n"
+              "quillmar-control: refused: the article would not pass check; nothing written.\n"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(Control, UsageErrors) {
+    sandbox box;
+    struct row {
+        std::vector<std::string> args;
+        std::string why;
+    };
+    const std::vector<row> rows = {
+        {{}, "no command given"},
+        {{"sign", "x"}, "unknown command sign"},
+        {{"rmgroup", "larkspur.old"}, "--from ADDR is needed: no quillmar.ini can be read in the working directory"},
+        {{"newgroup", "larkspur.x", "--from", "a@b.test"}, "newgroup needs --description TEXT"},
+        {{"newgroup", "larkspur.x", "unmoderated", "--description", "X.", "--from", "a@b.test"},
+         "newgroup takes \"moderated\" after GROUP, not \"unmoderated\""},
+        {{"rmgroup", "larkspur.x", "--from", "Admin <a@b.test>"}, "--from takes an e-mail address, local@domain"},
+        {{"rmgroup", "larkspur.x", "--scope", "larkspur", "--from", "a@b.test"}, "unknown option --scope for rmgroup"},
+        {{"checkgroups", "list", "--from", "a@b.test"}, "checkgroups needs --newsgroups LIST"},
+        {{"rmgroup", "larkspur.x", "-o"}, "-o needs a value"},
+        {{"check"}, "check needs at least one FILE"},
+    };
+    for (const row& r : rows) {
+        run_result run = control(box, r.args);
+        EXPECT_EQ(run.err, written("quillmar-control: " + r.why + "\n" + usage));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.status, 2);
+    }
+    // A sender given as a key's fingerprint is no address for the headers.
+    box.write("quillmar.ini", "sender 0123456789ABCDEF0123456789ABCDEF01234567\n");
+    run_result run = control(box, {"rmgroup", "larkspur.x"});
+    EXPECT_EQ(run.err, written("quillmar-control: --from ADDR is needed: the sender 0123456789ABCDEF0123456789ABCDEF01234567 "
+                               "in quillmar.ini is not an e-mail address\n" + usage));
+    EXPECT_EQ(run.status, 2);
+
+    for (const char* alone : {"-h", "--help"}) {
+        run = control(box, {alone});
+        EXPECT_TRUE(run.out.starts_with(written(usage)));
+        EXPECT_EQ(run.status, 0);
+    }
+    run = control(box, {"--version"});
+    EXPECT_EQ(run.out, written("quillmar-control " QUILLMAR_VERSION "\n"));
+    EXPECT_EQ(run.status, 0);
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,339 @@
+#include "control/check_article.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <unordered_map>
+
+#include "article/reading_refusals.h"
+#include "article/server_reading.h"
+#include "common/ascii.h"
+#include "common/lines.h"
+#include "common/signed_header_set.h"
+#include "control/message_fields.h"
+
+namespace quillmar::control {
+
+namespace {
+
+// The longest line RFC 5322 allows, line end not counted.
+constexpr std::size_t line_limit = 998;
+
+// Header fields that may occur once at most.
+constexpr std::array<std::string_view, 24> once_only = {
+    "Approved", "Archive", "Control", "Date", "Distribution", "Expires", "Followup-To", "From",
+    "Injection-Date", "Injection-Info", "Keywords", "Lines", "Message-ID", "Newsgroups", "Organization",
+    "Path", "References", "Reply-To", "Sender", "Subject", "Summary", "Supersedes", "User-Agent", "Xref"};
+
+// The header fields every article we sign carries.
+constexpr std::array<std::string_view, 6> required = {"Date", "From", "Message-ID", "Newsgroups", "Subject",
+                                                      "Sender"};
+
+// The value on one line: each line end with the blanks around it becomes
+// one space, and the blanks at either end are dropped.
+std::string unfolded(std::string_view value) {
+    std::string one;
+    bool blank = false;
+    for (char c : value) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            blank = true;
+            continue;
+        }
+        if (blank && !one.empty()) one += ' ';
+        blank = false;
+        one += c;
+    }
+    return one;
+}
+
+std::vector<std::string_view> words_of(std::string_view text) {
+    std::vector<std::string_view> words;
+    for (std::size_t pos = 0; pos < text.size();) {
+        pos = text.find_first_not_of(' ', pos);
+        if (pos == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find(' ', pos), text.size());
+        words.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+    return words;
+}
+
+class checker {
+public:
+    explicit checker(std::string_view text)
+        : text_(text), reading_(read_as_server(text)), signed_(make_signed_header_set().names) {}
+
+    std::vector<finding> run() {
+        // What stops quillmar from signing: the same words as quillmar's.
+        for (const reading_refusal& r : signing_refusals(text_, reading_, signed_)) error(r.line, r.message);
+        check_lines();
+        check_fields();
+        check_control();
+        std::stable_sort(found_.begin(), found_.end(),
+                         [](const finding& a, const finding& b) { return a.line < b.line; });
+        return std::move(found_);
+    }
+
+private:
+    void error(std::size_t line, std::string text) { found_.push_back({line, problem::level::error, std::move(text)}); }
+    void warning(std::size_t line, std::string text) {
+        found_.push_back({line, problem::level::warning, std::move(text)});
+    }
+    void add(std::size_t line, std::vector<problem> problems) {
+        for (problem& p : problems) found_.push_back({line, p.severity, std::move(p.text)});
+    }
+
+    const header_field* field(std::string_view name) const {
+        const std::vector<const header_field*> found = fields_named(reading_, name);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    bool is_signed(const header_field& f) const {
+        return f.has_colon && std::any_of(signed_.begin(), signed_.end(),
+                                          [&](const std::string& name) { return same_field_name(f.name, name); });
+    }
+
+    // The line number of the body's line `index` (from 0).
+    std::size_t body_line(std::size_t index) const { return reading_.body_line + index; }
+
+    // Bytes and lengths, every line of the article. A carriage return in
+    // the signed headers and the body is a refusal of the signing already.
+    void check_lines() {
+        std::vector<bool> in_signed_field(reading_.body_line + 1, false);
+        for (const header_field& f : reading_.fields)
+            if (is_signed(f))
+                for (std::size_t n = f.line; n < f.line + f.lines && n < in_signed_field.size(); ++n)
+                    in_signed_field[n] = true;
+        std::size_t pos = 0, number = 0;
+        for (std::string_view line; !(line = next_line(text_, pos)).empty();) {
+            ++number;
+            const bool in_body = reading_.end_line != 0 && number >= reading_.body_line;
+            const std::string_view content = without_line_end(line);
+            if (content.find('\0') != std::string_view::npos) error(number, "NUL byte");
+            if (!in_body && !in_signed_field[std::min(number, in_signed_field.size() - 1)] &&
+                content.find('\r') != std::string_view::npos)
+                error(number, "carriage return without a line feed after it");
+            if (content.size() > line_limit) {
+                const std::string text = (in_body ? "body" : "header") + std::string(" line of ") +
+                                         std::to_string(content.size()) + " octets, over " +
+                                         std::to_string(line_limit);
+                in_body ? warning(number, text) : error(number, text);
+            }
+        }
+        if (reading_.end_line == 0)
+            error(std::max<std::size_t>(number, 1), "no empty line ends the header block");
+    }
+
+    void check_fields() {
+        std::unordered_map<std::string, const header_field*> first;
+        for (const header_field& f : reading_.fields) {
+            if (!f.has_colon) {
+                error(f.line, "header line without a colon");
+                continue;
+            }
+            const bool signed_field = is_signed(f);
+            if (!signed_field && (f.name.empty() || std::any_of(f.name.begin(), f.name.end(),
+                                                                [](char c) { return c <= ' ' || c >= 0x7f; }))) {
+                error(f.line, "header name " + quoted(f.name) + " is not a field name (printable characters, no blank)");
+                continue;
+            }
+            const std::string value = unfolded(f.value);
+            if (!signed_field) {
+                if (value.empty())
+                    error(f.line, "empty " + std::string(f.name) + " header");
+                else if (f.text[f.name.size() + 1] != ' ')
+                    error(f.line, "no space after the colon of " + std::string(f.name));
+            }
+            if (f.lines > 1) check_folded_lines(f);
+
+            std::string lower;
+            for (char c : f.name) lower += ascii_lower(c);
+            auto once = std::find_if(once_only.begin(), once_only.end(),
+                                     [&](std::string_view n) { return equal_ignoring_case(n, f.name); });
+            if (once != once_only.end() && !signed_field) {
+                auto [seen, fresh] = first.emplace(lower, &f);
+                if (!fresh)
+                    error(f.line, "second " + std::string(*once) + " header (" + std::string(f.name) +
+                                      "), the first is on line " + std::to_string(seen->second->line));
+            }
+            if (equal_ignoring_case(f.name, "X-PGP-Sig"))
+                error(f.line, "the article is already signed (X-PGP-Sig); quillmar does not sign it again");
+            if (value.empty()) continue;
+            if (equal_ignoring_case(f.name, "Message-ID")) {
+                if (auto p = message_id_problem(value)) error(f.line, *p);
+            } else if (equal_ignoring_case(f.name, "Date")) {
+                if (auto p = date_problem(value)) error(f.line, *p);
+            } else if (equal_ignoring_case(f.name, "Newsgroups")) {
+                check_newsgroups(f, value);
+            }
+        }
+        for (std::string_view name : required)
+            if (!field(name)) error(1, "no " + std::string(name) + " header");
+    }
+
+    void check_folded_lines(const header_field& f) {
+        std::size_t pos = 0, number = f.line;
+        for (std::string_view line; !(line = next_line(f.text, pos)).empty(); ++number)
+            if (number > f.line && without_line_end(line).find_first_not_of(" \t") == std::string_view::npos)
+                error(number, "a folded line of " + std::string(f.name) + " holds only blanks");
+    }
+
+    void check_newsgroups(const header_field& f, const std::string& value) {
+        for (std::string_view name : newsgroups_names(value)) {
+            if (name.empty())
+                error(f.line, "Newsgroups has an empty name between commas");
+            else
+                add(f.line, group_name_problems(name));
+            newsgroups_.emplace_back(name);
+        }
+    }
+
+    void check_control() {
+        const header_field* control = field("Control");
+        if (!control) {
+            error(1, "no Control header: this is not a control message");
+            return;
+        }
+        const std::string value = unfolded(control->value);
+        const std::vector<std::string_view> words = words_of(value);
+        if (words.empty()) return; // reported as an empty header
+        const std::size_t line = control->line;
+        const std::string_view verb = words[0];
+        if (verb != "newgroup" && verb != "rmgroup" && verb != "checkgroups") {
+            warning(line, "the control verb " + quoted(verb) + " is not checked");
+            return;
+        }
+        if (!field("Approved"))
+            error(line, "no Approved header; servers do not honour a " + std::string(verb) + " without it");
+        const std::vector<std::string_view> args(words.begin() + 1, words.end());
+        if (verb == "checkgroups") {
+            check_checkgroups(line, args);
+            return;
+        }
+        const bool newgroup = verb == "newgroup";
+        if (args.empty() || args.size() > (newgroup ? 2u : 1u)) {
+            error(line, newgroup ? "Control newgroup takes a group name and perhaps the word \"moderated\""
+                                 : "Control rmgroup takes one group name");
+            if (args.empty()) return;
+        }
+        const std::string_view group = args[0];
+        add(line, group_name_problems(group));
+        const bool moderated = args.size() > 1 && args[1] == "moderated";
+        if (newgroup && args.size() == 2 && !moderated)
+            error(line, "the newgroup flag " + quoted(args[1]) +
+                            " is not \"moderated\"; servers ignore a newgroup with any other flag");
+        if (field("Newsgroups") && std::find(newsgroups_.begin(), newsgroups_.end(), group) == newsgroups_.end())
+            warning(field("Newsgroups")->line, "Newsgroups does not name " + quoted(group) + ", the group of the " +
+                                                   std::string(verb));
+        if (newgroup) check_newgroup_body(line, group, moderated);
+    }
+
+    void check_newgroup_body(std::size_t control_line, std::string_view group, bool moderated) {
+        if (const header_field* type = field("Content-Type");
+            type && unfolded(type->value).size() >= 9 &&
+            equal_ignoring_case(unfolded(type->value).substr(0, 9), "multipart")) {
+            warning(type->line, "the body is MIME; its application/news-groupinfo part is not checked");
+            return;
+        }
+        constexpr std::string_view tag = "For your newsgroups file:";
+        std::size_t pos = 0, index = 0;
+        std::optional<std::size_t> tag_line;
+        for (std::string_view line; !(line = next_line(reading_.body, pos)).empty(); ++index) {
+            const std::string_view content = without_line_end(line);
+            if (!tag_line) {
+                if (content == tag) tag_line = body_line(index);
+                continue;
+            }
+            if (content.empty()) continue;
+            std::vector<problem> problems;
+            const newsgroups_line read = read_newsgroups_line(content, problems);
+            const std::size_t number = body_line(index);
+            add(number, std::move(problems));
+            if (read.name != group) {
+                error(number, "the newsgroups line names " + quoted(read.name) + ", not " + quoted(group) +
+                                  " of the Control header");
+            } else if (read.moderated != moderated) {
+                error(number, moderated ? "the Control header says moderated, but the newsgroups line does not "
+                                          "end with \" (Moderated)\""
+                                        : "the newsgroups line ends with \" (Moderated)\", but the Control header "
+                                          "has no \"moderated\"");
+            }
+            return;
+        }
+        if (tag_line)
+            error(*tag_line, "no newsgroups line after \"For your newsgroups file:\"");
+        else
+            error(control_line, "the body has no line \"For your newsgroups file:\" followed by the group's "
+                                "newsgroups line");
+    }
+
+    void check_checkgroups(std::size_t line, const std::vector<std::string_view>& args) {
+        std::vector<std::string_view> scope;
+        bool serial = false;
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const std::string_view word = args[i];
+            if (word.starts_with('#')) {
+                const std::string_view digits = word.substr(1);
+                if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                    error(line, "the serial " + quoted(word) + " is not \"#\" and digits");
+                else if (i + 1 != args.size())
+                    error(line, "the serial " + quoted(word) + " is not the last word of the Control header");
+                serial = true;
+                continue;
+            }
+            const bool exclusion = word.starts_with('!');
+            const std::string_view name = exclusion ? word.substr(1) : word;
+            add(line, group_name_problems(name, "scope word"));
+            if (!exclusion) scope.push_back(name);
+        }
+        if (!serial)
+            warning(line, "no serial (\"#\" and digits) after the scope; servers refuse a later list with a "
+                          "smaller serial or none");
+
+        std::unordered_map<std::string_view, std::size_t> listed;
+        std::size_t pos = 0, index = 0;
+        for (std::string_view body_text; !(body_text = next_line(reading_.body, pos)).empty(); ++index) {
+            const std::string_view content = without_line_end(body_text);
+            const std::size_t number = body_line(index);
+            if (content.empty()) {
+                error(number, "empty line in the list of groups");
+                continue;
+            }
+            std::vector<problem> problems;
+            const newsgroups_line read = read_newsgroups_line(content, problems);
+            add(number, std::move(problems));
+            if (auto [seen, fresh] = listed.emplace(read.name, number); !fresh) {
+                error(number, quoted(read.name) + " is listed twice, first on line " + std::to_string(seen->second));
+                continue;
+            }
+            if (!scope.empty() && std::none_of(scope.begin(), scope.end(),
+                                               [&](std::string_view s) { return inside(read.name, s); }))
+                error(number, quoted(read.name) + " lies outside the scope of the Control header");
+        }
+    }
+
+    std::string_view text_;
+    server_reading reading_;
+    std::vector<std::string> signed_;
+    std::vector<std::string> newsgroups_;
+    std::vector<finding> found_;
+};
+
+}  // namespace
+
+std::vector<finding> check_article(std::string_view text) { return checker(text).run(); }
+
+std::string finding_text(const finding& f) {
+    return (f.severity == problem::level::error ? "error: " : "warning: ") + f.text;
+}
+
+std::string finding_line(std::string_view file, const finding& f) {
+    return std::string(file) + ":" + std::to_string(f.line) + ": " + finding_text(f);
+}
+
+bool has_error(const std::vector<finding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const finding& f) { return f.severity == problem::level::error; });
+}
+
+}  // namespace quillmar::control

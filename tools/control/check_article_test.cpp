@@ -1,0 +1,304 @@
+#include "control/check_article.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillmar::control {
+namespace {
+
+const std::string newgroup =
+    "Path: not-for-mail\n"
+    "From: Larkspur Hierarchy Administrator <control@larkspur.test>\n"
+    "Newsgroups: larkspur.gardens.alpine\n"
+    "Subject: cmsg newgroup larkspur.gardens.alpine\n"
+    "Control: newgroup larkspur.gardens.alpine\n"
+    "Approved: control@larkspur.test\n"
+    "Message-ID: <ng.1@larkspur.test>\n"
+    "Date: Wed, 16 Dec 2026 12:00:00 +0000\n"
+    "Sender: control@larkspur.test\n"
+    "\n"
+    "larkspur.gardens.alpine is a new unmoderated newsgroup.\n"
+    "\n"
+    "For your newsgroups file:\n"
+    "larkspur.gardens.alpine\tAlpine plants and rock gardens.\n";
+
+const std::string rmgroup =
+    "From: control@larkspur.test\n"
+    "Newsgroups: larkspur.config,larkspur.old\n"
+    "Subject: cmsg rmgroup larkspur.old\n"
+    "Control: rmgroup larkspur.old\n"
+    "Approved: control@larkspur.test\n"
+    "Message-ID: <rm.1@larkspur.test>\n"
+    "Date: 16 Dec 2026 12:00 GMT\n"
+    "Sender: control@larkspur.test\n"
+    "\n"
+    "Please remove larkspur.old.\n";
+
+const std::string checkgroups =
+    "From: control@larkspur.test\n"
+    "Newsgroups: larkspur.config\n"
+    "Subject: cmsg checkgroups larkspur !larkspur.private #2026121601\n"
+    "Control: checkgroups larkspur !larkspur.private #2026121601\n"
+    "Approved: control@larkspur.test\n"
+    "Message-ID: <cg.1@[192.0.2.1]>\n"
+    "Date: Wed, 16 Dec 2026 12:00:00 -0130 (local)\n"
+    "Sender: control@larkspur.test\n"
+    "\n"
+    "larkspur.config\tThe hierarchy's own business.\n"
+    "larkspur.gardens.alpine\tAlpine plants and rock gardens.\n"
+    "larkspur.gardens.herbs\t\tHerbs. (Moderated)\n"
+    "larkspur.private.club\tLeft out of the scope, but may be listed.\n";
+
+// `text` with its first `from` replaced by `to`.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+// `text` with every `from` replaced by `to`.
+std::string replaced_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::vector<std::string> printed(const std::string& text) {
+    std::vector<std::string> lines;
+    for (const finding& f : check_article(text)) lines.push_back(finding_line("a", f));
+    return lines;
+}
+
+struct row {
+    const char* what;
+    std::string article;
+    std::vector<std::string> lines;
+};
+
+void expect_rows(const std::vector<row>& rows) {
+    for (const row& r : rows) EXPECT_EQ(printed(r.article), r.lines) << r.what;
+}
+
+TEST(CheckArticle, GoodArticlesPass) {
+    expect_rows({
+        {"newgroup", newgroup, {}},
+        {"newgroup, moderated",
+         replaced(replaced(newgroup, "Control: newgroup larkspur.gardens.alpine\n", "Control: newgroup larkspur.gardens.alpine moderated\n"),
+                  "gardens.\n", "gardens. (Moderated)\n"),
+         {}},
+        {"newgroup, CR LF line ends", replaced_all(newgroup, "\n", "\r\n"), {}},
+        {"rmgroup, Date in GMT without the day of the week and seconds", rmgroup, {}},
+        {"checkgroups", checkgroups, {}},
+        {"checkgroups without a scope", replaced_all(checkgroups, " larkspur !larkspur.private", ""), {}},
+        {"a verb that is not checked, without Approved",
+         replaced(replaced(rmgroup, "Control: rmgroup larkspur.old", "Control: cancel <x@larkspur.test>"),
+                  "Approved: control@larkspur.test\n", ""),
+         {"a:4: warning: the control verb \"cancel\" is not checked"}},
+    });
+}
+
+TEST(CheckArticle, HeaderRules) {
+    expect_rows({
+        {"Date missing", replaced(newgroup, "Date: Wed, 16 Dec 2026 12:00:00 +0000\n", ""), {"a:1: error: no Date header"}},
+        {"Sender missing", replaced(newgroup, "Sender: control@larkspur.test\n", ""), {"a:1: error: no Sender header"}},
+        {"Approved missing", replaced(newgroup, "Approved: control@larkspur.test\n", ""),
+         {"a:5: error: no Approved header; servers do not honour a newgroup without it"}},
+        {"no Control", replaced(rmgroup, "Control: rmgroup larkspur.old\n", ""),
+         {"a:1: error: no Control header: this is not a control message"}},
+        {"a field twice, in another letter case",
+         replaced(newgroup, "Approved: control@larkspur.test\n", "Approved: control@larkspur.test\nAPPROVED: x@y\n"),
+         {"a:7: error: second Approved header (APPROVED), the first is on line 6"}},
+        {"no space after the colon", replaced(newgroup, "Path: not", "Path:not"),
+         {"a:1: error: no space after the colon of Path"}},
+        {"empty header body", replaced(newgroup, "Path: not-for-mail", "Path: \t"), {"a:1: error: empty Path header"}},
+        {"a folded line of blanks", replaced(newgroup, "Path: not-for-mail\n", "Path: not-for-mail\n \t\n"),
+         {"a:2: error: line 2 ends the headers but is not empty", "a:2: error: a folded line of Path holds only blanks"}},
+        {"a line without a colon", replaced(newgroup, "Path: not-for-mail", "Path not-for-mail"),
+         {"a:1: error: header line without a colon"}},
+        {"a blank before the colon", replaced(newgroup, "Path: not-for-mail", "Path : not-for-mail"),
+         {"a:1: error: header name \"Path \" is not a field name (printable characters, no blank)"}},
+        {"a header line over 998 octets", replaced(newgroup, "Path: not-for-mail", "Path: " + std::string(993, 'x')),
+         {"a:1: error: header line of 999 octets, over 998"}},
+        {"no empty line after the headers", newgroup.substr(0, newgroup.find("\n\n") + 1),
+         {"a:5: error: the body has no line \"For your newsgroups file:\" followed by the group's newsgroups line",
+          "a:9: error: no empty line ends the header block"}},
+        {"already signed", replaced(rmgroup, "Sender:", "X-PGP-Sig: 2.6.3ia Subject\nSender:"),
+         {"a:8: error: the article is already signed (X-PGP-Sig); quillmar does not sign it again"}},
+    });
+}
+
+// The refusals of the signed headers, in the words quillmar uses.
+TEST(CheckArticle, SignedHeaders) {
+    const std::string subject = "Subject: cmsg newgroup larkspur.gardens.alpine";
+    expect_rows({
+        {"twice, in another letter case", replaced(newgroup, "Sender:", "SUBJECT: cmsg\nSender:"),
+         {"a:4: error: signed header Subject appears more than once, at lines 4 and 9",
+          "a:9: error: signed header Subject at line 9 is written SUBJECT"}},
+        {"two spaces after the colon", replaced(newgroup, "Subject: ", "Subject:  "),
+         {"a:4: error: signed header Subject at line 4 has more than one blank after its colon"}},
+        {"no space after the colon", replaced(newgroup, "Subject: ", "Subject:"),
+         {"a:4: error: signed header Subject at line 4 has no space after its colon"}},
+        {"a blank before the colon", replaced(newgroup, "Subject: ", "Subject : "),
+         {"a:4: error: signed header Subject at line 4 has blanks before its colon"}},
+        {"an empty value", replaced(newgroup, subject, "Subject: "),
+         {"a:4: error: signed header Subject at line 4 has an empty value"}},
+        {"a trailing blank", replaced(newgroup, subject, subject + "\t"),
+         {"a:4: error: signed header Subject at line 4 has a blank at the end of its value"}},
+        {"a lone CR", replaced(newgroup, "cmsg newgroup", "cmsg\rnewgroup"),
+         {"a:4: error: signed header Subject at line 4 has a carriage return that does not end the line"}},
+    });
+}
+
+TEST(CheckArticle, MessageIdAndDate) {
+    const std::string at = "Message-ID: <ng.1@larkspur.test>";
+    const std::string date = "Date: Wed, 16 Dec 2026 12:00:00 +0000";
+    expect_rows({
+        {"no @", replaced(newgroup, at, "Message-ID: <ng.1.larkspur.test>"), {"a:7: error: the Message-ID has no \"@\""}},
+        {"no angle brackets", replaced(newgroup, at, "Message-ID: ng.1@larkspur.test"),
+         {"a:7: error: the Message-ID is not enclosed in \"<\" and \">\""}},
+        {"a blank inside", replaced(newgroup, at, "Message-ID: <ng 1@larkspur.test>"),
+         {"a:7: error: the Message-ID's part before \"@\" is not a dot-atom (letters, digits and !#$%&'*+-/=?^_`{|}~, dots between them)"}},
+        {"two dots on the right", replaced(newgroup, at, "Message-ID: <ng.1@larkspur..test>"),
+         {"a:7: error: the Message-ID's part after \"@\" is neither a domain nor a bracketed literal"}},
+        {"251 octets", replaced(newgroup, at, "Message-ID: <" + std::string(235, 'n') + "@larkspur.test>"),
+         {"a:7: error: the Message-ID has 251 octets, over 250"}},
+        {"250 octets", replaced(newgroup, at, "Message-ID: <" + std::string(234, 'n') + "@larkspur.test>"), {}},
+        {"a zone by name", replaced(newgroup, date, "Date: Wed, 16 Dec 2026 12:00:00 EST"),
+         {"a:8: error: the Date's zone \"EST\" is not a numeric zone such as +0000 (or GMT)"}},
+        {"the wrong day of the week", replaced(newgroup, date, "Date: Thu, 16 Dec 2026 12:00:00 +0000"),
+         {"a:8: error: the Date names a Thu, but 16 Dec 2026 is a Wed"}},
+        {"no such day", replaced(newgroup, date, "Date: 31 Nov 2026 12:00:00 +0000"),
+         {"a:8: error: the Date names a day that does not exist"}},
+        {"an ISO date", replaced(newgroup, date, "Date: 2026-12-16T12:00:00Z"),
+         {"a:8: error: the Date is not an RFC 5322 date-time (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")"}},
+        {"hour 24", replaced(newgroup, date, "Date: Wed, 16 Dec 2026 24:00:00 +0000"),
+         {"a:8: error: the Date's time is out of range"}},
+    });
+}
+
+TEST(CheckArticle, ControlAndGroupNames) {
+    const std::string control = "Control: rmgroup larkspur.old";
+    // The rmgroup article with its group renamed in Newsgroups and Control.
+    auto renamed = [](const std::string& name) { return replaced_all(rmgroup, "larkspur.old", name); };
+    expect_rows({
+        {"newgroup's flag", replaced(newgroup, "Control: newgroup larkspur.gardens.alpine\n", "Control: newgroup larkspur.gardens.alpine unmoderated\n"),
+         {"a:5: error: the newgroup flag \"unmoderated\" is not \"moderated\"; servers ignore a newgroup with any other flag"}},
+        {"rmgroup with a flag", replaced(rmgroup, control, control + " moderated"),
+         {"a:4: error: Control rmgroup takes one group name"}},
+        {"newgroup without a group", replaced(newgroup, "Control: newgroup larkspur.gardens.alpine", "Control: newgroup"),
+         {"a:5: error: Control newgroup takes a group name and perhaps the word \"moderated\""}},
+        {"a character outside components", renamed("larkspur.old*"),
+         {"a:2: error: group name \"larkspur.old*\" has the character \"*\"; a component holds only letters, digits, \"+\", \"-\" and \"_\"",
+          "a:4: error: group name \"larkspur.old*\" has the character \"*\"; a component holds only letters, digits, \"+\", \"-\" and \"_\""}},
+        {"an empty component", replaced(rmgroup, control, "Control: rmgroup larkspur..old"),
+         {"a:2: warning: Newsgroups does not name \"larkspur..old\", the group of the rmgroup",
+          "a:4: error: group name \"larkspur..old\" has an empty component"}},
+        {"first component example", replaced(rmgroup, control, "Control: rmgroup example.old"),
+         {"a:2: warning: Newsgroups does not name \"example.old\", the group of the rmgroup",
+          "a:4: error: group name \"example.old\" begins with \"example\", which no group name may"}},
+        {"first component to", replaced(rmgroup, control, "Control: rmgroup to.larkspur"),
+         {"a:2: warning: Newsgroups does not name \"to.larkspur\", the group of the rmgroup",
+          "a:4: error: group name \"to.larkspur\" begins with \"to\", reserved for special purposes"}},
+        {"first component control", replaced(rmgroup, control, "Control: rmgroup control.cancel"),
+         {"a:2: warning: Newsgroups does not name \"control.cancel\", the group of the rmgroup",
+          "a:4: error: group name \"control.cancel\" begins with \"control\", reserved for special purposes"}},
+        {"a component all", replaced(rmgroup, "Newsgroups: larkspur.config,", "Newsgroups: larkspur.all,"),
+         {"a:2: error: group name \"larkspur.all\" has the component \"all\", reserved for special purposes"}},
+        {"a component ctl", replaced(rmgroup, "Newsgroups: larkspur.config,", "Newsgroups: larkspur.ctl.x,"),
+         {"a:2: error: group name \"larkspur.ctl.x\" has the component \"ctl\", reserved for special purposes"}},
+        {"poster", replaced(rmgroup, "Newsgroups: larkspur.config,", "Newsgroups: poster,"),
+         {"a:2: error: \"poster\" is never a group name"}},
+        {"junk", replaced(rmgroup, "Newsgroups: larkspur.config,", "Newsgroups: junk,"),
+         {"a:2: error: \"junk\" is reserved for servers' own use"}},
+        {"an empty name in Newsgroups", replaced(rmgroup, "Newsgroups: larkspur.config,", "Newsgroups: larkspur.config, ,"),
+         {"a:2: error: Newsgroups has an empty name between commas"}},
+        {"upper-case letters", renamed("larkspur.Old"),
+         {"a:2: warning: group name \"larkspur.Old\" has upper-case letters",
+          "a:4: warning: group name \"larkspur.Old\" has upper-case letters"}},
+        {"an all-digit component, and components beginning with _ + -",
+         replaced(rmgroup, "Newsgroups: larkspur.config,", "Newsgroups: larkspur.2026._x.+y.-z,"),
+         {"a:2: warning: group name \"larkspur.2026._x.+y.-z\" has the all-digit component \"2026\"",
+          "a:2: warning: group name \"larkspur.2026._x.+y.-z\" has the component \"_x\", beginning with \"_\" (reserved)",
+          "a:2: warning: group name \"larkspur.2026._x.+y.-z\" has the component \"+y\", beginning with \"+\" (for private use)",
+          "a:2: warning: group name \"larkspur.2026._x.+y.-z\" has the component \"-z\", beginning with \"-\" (for private use)"}},
+        {"rmgroup: Newsgroups without the group", replaced(rmgroup, "Newsgroups: larkspur.config,larkspur.old", "Newsgroups: larkspur.config"),
+         {"a:2: warning: Newsgroups does not name \"larkspur.old\", the group of the rmgroup"}},
+    });
+}
+
+TEST(CheckArticle, NewgroupBody) {
+    const std::string line = "larkspur.gardens.alpine\tAlpine plants and rock gardens.\n";
+    const std::string moderated =
+        replaced(newgroup, "Control: newgroup larkspur.gardens.alpine\n", "Control: newgroup larkspur.gardens.alpine moderated\n");
+    expect_rows({
+        {"no tag", replaced(newgroup, "For your newsgroups file:\n", "For your newsgroups file\n"),
+         {"a:5: error: the body has no line \"For your newsgroups file:\" followed by the group's newsgroups line"}},
+        {"no newsgroups line after the tag", replaced(newgroup, line, "\n"),
+         {"a:13: error: no newsgroups line after \"For your newsgroups file:\""}},
+        {"spaces instead of a tab", replaced(newgroup, "alpine\tAlpine", "alpine   Alpine"),
+         {"a:14: error: newsgroups line for \"larkspur.gardens.alpine\" separates the name from the description with spaces; a tab is needed"}},
+        {"no description", replaced(newgroup, line, "larkspur.gardens.alpine\t\n"),
+         {"a:14: error: newsgroups line for \"larkspur.gardens.alpine\" has no description"}},
+        {"another group's line", replaced(newgroup, line, "larkspur.gardens\tGardens.\n"),
+         {"a:14: error: the newsgroups line names \"larkspur.gardens\", not \"larkspur.gardens.alpine\" of the Control header"}},
+        {"moderated by the flag, not by the line", moderated,
+         {"a:14: error: the Control header says moderated, but the newsgroups line does not end with \" (Moderated)\""}},
+        {"moderated by the line, not by the flag", replaced(newgroup, "gardens.\n", "gardens. (Moderated)\n"),
+         {"a:14: error: the newsgroups line ends with \" (Moderated)\", but the Control header has no \"moderated\""}},
+        {"(Moderated) inside the description", replaced(moderated, "gardens.\n", "(Moderated) gardens. (Moderated)\n"),
+         {"a:14: error: the description of \"larkspur.gardens.alpine\" has \"(Moderated)\" inside it; it may only end the line, after one space"}},
+        {"(Moderated) without the space", replaced(moderated, "gardens.\n", "gardens.(Moderated)\n"),
+         {"a:14: error: the description of \"larkspur.gardens.alpine\" has \"(Moderated)\" inside it; it may only end the line, after one space",
+          "a:14: error: the Control header says moderated, but the newsgroups line does not end with \" (Moderated)\""}},
+        {"Newsgroups without the group", replaced(newgroup, "Newsgroups: larkspur.gardens.alpine", "Newsgroups: larkspur.config"),
+         {"a:3: warning: Newsgroups does not name \"larkspur.gardens.alpine\", the group of the newgroup"}},
+        {"a MIME body", replaced(newgroup, "Sender:", "Content-Type: multipart/mixed; boundary=x\nSender:"),
+         {"a:9: warning: the body is MIME; its application/news-groupinfo part is not checked"}},
+    });
+}
+
+TEST(CheckArticle, CheckgroupsScopeSerialAndList) {
+    const std::string control = "Control: checkgroups larkspur !larkspur.private #2026121601";
+    expect_rows({
+        {"a scope word that is no hierarchy name", replaced(checkgroups, control, "Control: checkgroups larkspur.* #1"),
+         {"a:4: error: scope word \"larkspur.*\" has the character \"*\"; a component holds only letters, digits, \"+\", \"-\" and \"_\"",
+          "a:10: error: \"larkspur.config\" lies outside the scope of the Control header",
+          "a:11: error: \"larkspur.gardens.alpine\" lies outside the scope of the Control header",
+          "a:12: error: \"larkspur.gardens.herbs\" lies outside the scope of the Control header",
+          "a:13: error: \"larkspur.private.club\" lies outside the scope of the Control header"}},
+        {"a serial that is not digits", replaced(checkgroups, "#2026121601\nApproved", "#2026-12\nApproved"),
+         {"a:4: error: the serial \"#2026-12\" is not \"#\" and digits"}},
+        {"a serial before the scope", replaced(checkgroups, control, "Control: checkgroups #1 larkspur"),
+         {"a:4: error: the serial \"#1\" is not the last word of the Control header"}},
+        {"no serial", replaced(checkgroups, " #2026121601\nApproved", "\nApproved"),
+         {"a:4: warning: no serial (\"#\" and digits) after the scope; servers refuse a later list with a smaller serial or none"}},
+        {"a group outside the scope", replaced(checkgroups, "larkspur.config\t", "larkspurs.config\t"),
+         {"a:10: error: \"larkspurs.config\" lies outside the scope of the Control header"}},
+        {"a group twice", checkgroups + "larkspur.config\tAgain.\n",
+         {"a:14: error: \"larkspur.config\" is listed twice, first on line 10"}},
+        {"an empty line", checkgroups + "\n", {"a:14: error: empty line in the list of groups"}},
+        {"a line that is no newsgroups line", replaced(checkgroups, "larkspur.config\tThe", "larkspur.config The"),
+         {"a:10: error: newsgroups line for \"larkspur.config\" separates the name from the description with spaces; a tab is needed"}},
+        {"a reserved group", replaced(checkgroups, "larkspur.config\t", "larkspur.all\t"),
+         {"a:10: error: group name \"larkspur.all\" has the component \"all\", reserved for special purposes"}},
+    });
+}
+
+TEST(CheckArticle, Body) {
+    expect_rows({
+        {"a bare CR", replaced(rmgroup, "Please remove", "Please\rremove"),
+         {"a:10: error: line 10, in the body, has a carriage return that does not end the line"}},
+        {"a bare CR in a header that is not signed", replaced(rmgroup, "Approved: control", "Approved: \rcontrol"),
+         {"a:5: error: carriage return without a line feed after it"}},
+        {"a NUL", replaced(rmgroup, "Please remove", std::string("Please\0remove", 13)), {"a:10: error: NUL byte"}},
+        {"a body line over 998 octets", rmgroup + std::string(999, 'x') + "\n",
+         {"a:11: warning: body line of 999 octets, over 998"}},
+        {"a body line of 998 octets", rmgroup + std::string(998, 'x') + "\r\n", {}},
+    });
+}
+
+}  // namespace
+}  // namespace quillmar::control

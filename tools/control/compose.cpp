@@ -1,0 +1,90 @@
+#include "control/compose.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "common/lines.h"
+#include "control/message_fields.h"
+#include "control/newsgroup_names.h"
+
+namespace quillmar::control {
+
+namespace {
+
+// The names of a Newsgroups list, written with commas and no blanks.
+std::string newsgroups_header(std::string_view list) {
+    std::string written;
+    bool first = true;
+    for (std::string_view name : newsgroups_names(list)) {
+        written += (first ? "" : ",") + std::string(name);
+        first = false;
+    }
+    return written;
+}
+
+}  // namespace
+
+std::string request_problem(const request& r) {
+    if (r.description.find_first_of("\r\n") != std::string::npos)
+        return "the description is more than one line";
+    return {};
+}
+
+composition compose(const request& r, std::chrono::system_clock::time_point now, std::string_view unique) {
+    std::string control = r.verb;
+    std::string body;
+    std::vector<std::size_t> body_sources;
+    if (r.verb == "checkgroups") {
+        for (const std::string& word : r.scope) control += " " + word;
+        control += " #" + (r.serial.empty() ? serial_digits(now) : r.serial);
+        std::vector<std::size_t> order(r.list.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return r.list[a] < r.list[b]; });
+        for (std::size_t i : order) {
+            body += r.list[i] + "\n";
+            body_sources.push_back(i < r.list_lines.size() ? r.list_lines[i] : 0);
+        }
+    } else {
+        control += " " + r.group;
+        if (r.verb == "newgroup") {
+            if (r.moderated) control += " moderated";
+            body = r.group + " is a new " + (r.moderated ? "moderated" : "unmoderated") +
+                   " newsgroup. Please create it.\n\nFor your newsgroups file:\n" + r.group + "\t" +
+                   r.description + (r.moderated ? std::string(moderated_marker) : "") + "\n";
+        } else {
+            body = "Please remove the newsgroup " + r.group + ".\n";
+        }
+    }
+    const std::string domain = r.from.substr(r.from.rfind('@') + 1);
+    const std::string stamp = serial_digits(now) + format_date(now).substr(23, 2);
+    const std::string headers =
+        "Path: not-for-mail\n"
+        "From: " + r.from + "\n"
+        "Newsgroups: " + newsgroups_header(r.newsgroups.empty() ? r.group : r.newsgroups) + "\n"
+        "Subject: cmsg " + control + "\n"
+        "Control: " + control + "\n"
+        "Approved: " + r.from + "\n"
+        "Message-ID: <" + r.verb + "." + stamp + "." + std::string(unique) + "@" + domain + ">\n"
+        "Date: " + format_date(now) + "\n"
+        "Sender: " + r.from + "\n";
+    composition c;
+    c.text = headers + "\n" + body;
+    const std::size_t header_lines = static_cast<std::size_t>(std::count(headers.begin(), headers.end(), '\n'));
+    c.source_line.assign(header_lines + 2, 0);
+    c.source_line.insert(c.source_line.end(), body_sources.begin(), body_sources.end());
+    return c;
+}
+
+void read_list(std::string_view text, std::vector<std::string>& lines, std::vector<std::size_t>& numbers) {
+    std::size_t pos = 0, number = 0;
+    for (std::string_view line; !(line = next_line(text, pos)).empty();) {
+        ++number;
+        const std::string_view content = without_line_end(line);
+        if (content.empty()) continue;
+        lines.emplace_back(content);
+        numbers.push_back(number);
+    }
+}
+
+}  // namespace quillmar::control

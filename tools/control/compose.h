@@ -1,0 +1,43 @@
+// Composing newgroup, rmgroup and checkgroups articles, ready for quillmar.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmar::control {
+
+struct request {
+    std::string verb;        // newgroup, rmgroup or checkgroups
+    std::string group;       // newgroup and rmgroup
+    bool moderated = false;  // newgroup
+    std::string description; // newgroup
+    std::string from;        // local@domain: From, Sender and Approved
+    std::string newsgroups;  // as given; empty: the group itself
+    std::vector<std::string> scope; // checkgroups
+    std::string serial;             // checkgroups; empty: the time, YYYYMMDDHHMM
+    std::vector<std::string> list;  // checkgroups: the newsgroups lines, without line ends
+    std::vector<std::size_t> list_lines; // where each of them stands in its file, from 1
+};
+
+struct composition {
+    std::string text;
+    // For each line of the article (from 1; index 0 unused): the line of the
+    // list file it came from, or 0.
+    std::vector<std::size_t> source_line;
+};
+
+// Why `r` cannot be written at all (a description of more than one line), or "".
+std::string request_problem(const request& r);
+
+// The article for `r`, dated `now`, its Message-ID made unique by `unique`
+// (letters and digits).
+composition compose(const request& r, std::chrono::system_clock::time_point now, std::string_view unique);
+
+// The lines of a list file, without their line ends, empty lines left out,
+// with their line numbers.
+void read_list(std::string_view text, std::vector<std::string>& lines, std::vector<std::size_t>& numbers);
+
+}  // namespace quillmar::control

@@ -1,0 +1,162 @@
+#include "control/message_fields.h"
+
+#include "control/newsgroup_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace quillmar::control {
+
+namespace {
+
+bool is_atext(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-/=?^_`{|}~").find(c) != std::string_view::npos;
+}
+
+bool is_dot_atom(std::string_view text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '.' ? text[i + 1] == '.' : !is_atext(text[i])) return false;
+    }
+    return true;
+}
+
+// A domain literal as a Message-ID may have it: "[" printable ASCII other
+// than "[", "]" and "\" "]".
+bool is_domain_literal(std::string_view text) {
+    if (text.size() < 2 || text.front() != '[' || text.back() != ']') return false;
+    for (char c : text.substr(1, text.size() - 2))
+        if (c <= ' ' || c >= 0x7f || c == '[' || c == ']' || c == '\\') return false;
+    return true;
+}
+
+constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                     "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 7> weekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+
+bool all_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+int number(std::string_view digits) {
+    int n = 0;
+    for (char c : digits) n = n * 10 + (c - '0');
+    return n;
+}
+
+std::string two(unsigned n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", n % 100);
+    return text;
+}
+
+}  // namespace
+
+std::optional<std::string> message_id_problem(std::string_view id) {
+    if (id.size() > message_id_limit)
+        return "the Message-ID has " + std::to_string(id.size()) + " octets, over " +
+               std::to_string(message_id_limit);
+    if (id.size() < 2 || id.front() != '<' || id.back() != '>')
+        return "the Message-ID is not enclosed in \"<\" and \">\"";
+    std::string_view inner = id.substr(1, id.size() - 2);
+    const std::size_t at = inner.rfind('@');
+    if (at == std::string_view::npos) return "the Message-ID has no \"@\"";
+    if (!is_dot_atom(inner.substr(0, at)))
+        return "the Message-ID's part before \"@\" is not a dot-atom (letters, digits and !#$%&'*+-/=?^_`{|}~, "
+               "dots between them)";
+    std::string_view right = inner.substr(at + 1);
+    if (!is_dot_atom(right) && !is_domain_literal(right))
+        return "the Message-ID's part after \"@\" is neither a domain nor a bracketed literal";
+    return std::nullopt;
+}
+
+bool is_address(std::string_view address) {
+    const std::size_t at = address.rfind('@');
+    return at != std::string_view::npos && is_dot_atom(address.substr(0, at)) &&
+           is_dot_atom(address.substr(at + 1));
+}
+
+std::optional<std::string> date_problem(std::string_view date) {
+    // A trailing comment, as in "+0000 (UTC)".
+    if (date.ends_with(')')) {
+        const std::size_t open = date.rfind('(');
+        if (open != std::string_view::npos) date = date.substr(0, open);
+    }
+    std::vector<std::string_view> words;
+    for (std::size_t pos = 0; pos < date.size();) {
+        pos = date.find_first_not_of(" \t", pos);
+        if (pos == std::string_view::npos) break;
+        std::size_t end = std::min(date.find_first_of(" \t", pos), date.size());
+        words.push_back(date.substr(pos, end - pos));
+        pos = end;
+    }
+    const std::string form = " (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
+    std::string_view named_day;
+    if (!words.empty() && words.front().ends_with(',')) {
+        named_day = words.front().substr(0, words.front().size() - 1);
+        words.erase(words.begin());
+    } else if (words.size() > 1 && words[1] == ",") {
+        named_day = words.front();
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    if (words.size() != 5) return "the Date is not an RFC 5322 date-time" + form;
+    const std::string_view day = words[0], month = words[1], year = words[2], time = words[3], zone = words[4];
+    std::size_t m = 0;
+    while (m < months.size() && months[m] != month) ++m;
+    if (!all_digits(day) || day.size() > 2 || m == months.size() || !all_digits(year) || year.size() < 4)
+        return "the Date's day, month or year is not in RFC 5322 form" + form;
+    const bool with_seconds = time.size() == 8;
+    if ((time.size() != 5 && !with_seconds) || !all_digits(time.substr(0, 2)) || time[2] != ':' ||
+        !all_digits(time.substr(3, 2)) || (with_seconds && (time[5] != ':' || !all_digits(time.substr(6, 2)))))
+        return "the Date's time is not HH:MM:SS" + form;
+    if (number(time.substr(0, 2)) > 23 || number(time.substr(3, 2)) > 59 ||
+        (with_seconds && number(time.substr(6, 2)) > 60))
+        return "the Date's time is out of range";
+    const bool numeric_zone = zone.size() == 5 && (zone[0] == '+' || zone[0] == '-') && all_digits(zone.substr(1)) &&
+                              number(zone.substr(3, 2)) <= 59;
+    if (!numeric_zone && zone != "GMT" && zone != "UT")
+        return "the Date's zone " + quoted(zone) + " is not a numeric zone such as +0000 (or GMT)";
+
+    using namespace std::chrono;
+    const year_month_day ymd{std::chrono::year(number(year)), std::chrono::month(static_cast<unsigned>(m + 1)),
+                             std::chrono::day(static_cast<unsigned>(number(day)))};
+    if (!ymd.ok()) return "the Date names a day that does not exist";
+    if (!named_day.empty()) {
+        const std::size_t named = static_cast<std::size_t>(
+            std::find(weekdays.begin(), weekdays.end(), named_day) - weekdays.begin());
+        if (named == weekdays.size()) return "the Date's day of the week is not one of Mon ... Sun" + form;
+        const unsigned actual = std::chrono::weekday(sys_days(ymd)).c_encoding();
+        if (named != actual)
+            return "the Date names a " + std::string(named_day) + ", but " + std::string(day) + " " +
+                   std::string(month) + " " + std::string(year) + " is a " + std::string(weekdays[actual]);
+    }
+    return std::nullopt;
+}
+
+std::string format_date(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const auto day = floor<days>(when);
+    const year_month_day ymd{day};
+    const hh_mm_ss time{floor<seconds>(when - day)};
+    return std::string(weekdays[weekday(day).c_encoding()]) + ", " + two(unsigned(ymd.day())) + " " +
+           std::string(months[unsigned(ymd.month()) - 1]) + " " + std::to_string(int(ymd.year())) + " " +
+           two(time.hours().count()) + ":" + two(time.minutes().count()) + ":" + two(time.seconds().count()) +
+           " +0000";
+}
+
+std::string serial_digits(std::chrono::system_clock::time_point when) {
+    using namespace std::chrono;
+    const auto day = floor<days>(when);
+    const year_month_day ymd{day};
+    const hh_mm_ss time{floor<seconds>(when - day)};
+    return std::to_string(int(ymd.year())) + two(unsigned(ymd.month())) + two(unsigned(ymd.day())) +
+           two(time.hours().count()) + two(time.minutes().count());
+}
+
+}  // namespace quillmar::control

@@ -1,0 +1,130 @@
+#include "control/newsgroup_names.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace quillmar::control {
+
+namespace {
+
+bool is_component_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '_';
+}
+
+// A byte as a message shows it: printable ASCII as itself, others as \xNN.
+std::string shown(char c) {
+    if (c >= ' ' && c < 0x7f) return std::string(1, c);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+    return hex;
+}
+
+problem error(std::string text) { return {problem::level::error, std::move(text)}; }
+problem warning(std::string text) { return {problem::level::warning, std::move(text)}; }
+
+}  // namespace
+
+std::string quoted(std::string_view text) {
+    std::string q = "\"";
+    for (char c : text) q += shown(c);
+    return q + "\"";
+}
+
+std::vector<problem> group_name_problems(std::string_view name, std::string_view what) {
+    std::vector<problem> found;
+    const std::string group = std::string(what) + " " + quoted(name);
+    if (name.empty()) return {error("empty " + std::string(what))};
+    if (auto bad = std::find_if(name.begin(), name.end(), [](char c) { return c != '.' && !is_component_char(c); });
+        bad != name.end())
+        found.push_back(error(group + " has the character \"" + shown(*bad) +
+                              "\"; a component holds only letters, digits, \"+\", \"-\" and \"_\""));
+    if (name == "poster") found.push_back(error("\"poster\" is never a group name"));
+    if (name == "junk") found.push_back(error("\"junk\" is reserved for servers' own use"));
+
+    bool upper = false, empty_component = false;
+    std::vector<std::string_view> components;
+    for (std::size_t pos = 0; pos <= name.size();) {
+        std::size_t dot = std::min(name.find('.', pos), name.size());
+        components.push_back(name.substr(pos, dot - pos));
+        pos = dot + 1;
+    }
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        std::string_view c = components[i];
+        if (c.empty()) {
+            empty_component = true;
+            continue;
+        }
+        if (i == 0 && c == "example")
+            found.push_back(error(group + " begins with \"example\", which no group name may"));
+        if (i == 0 && (c == "to" || c == "control"))
+            found.push_back(error(group + " begins with \"" + std::string(c) + "\", reserved for special purposes"));
+        if (c == "all" || c == "ctl")
+            found.push_back(error(group + " has the component \"" + std::string(c) + "\", reserved for special purposes"));
+        if (std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+            found.push_back(warning(group + " has the all-digit component \"" + std::string(c) + "\""));
+        else if (c.front() == '_' || c.front() == '+' || c.front() == '-')
+            found.push_back(warning(group + " has the component \"" + std::string(c) + "\", beginning with \"" +
+                                    std::string(1, c.front()) + "\" (" +
+                                    (c.front() == '_' ? "reserved" : "for private use") + ")"));
+        upper = upper || std::any_of(c.begin(), c.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
+    }
+    if (empty_component) found.push_back(error(group + " has an empty component"));
+    if (upper) found.push_back(warning(group + " has upper-case letters"));
+    return found;
+}
+
+std::vector<std::string_view> newsgroups_names(std::string_view list) {
+    std::vector<std::string_view> names;
+    for (std::size_t pos = 0; pos <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', pos), list.size());
+        std::string_view name = list.substr(pos, comma - pos);
+        name.remove_prefix(std::min(name.find_first_not_of(" \t"), name.size()));
+        name = name.substr(0, name.find_last_not_of(" \t") + 1);
+        names.push_back(name);
+        pos = comma + 1;
+    }
+    return names;
+}
+
+bool inside(std::string_view name, std::string_view hierarchy) {
+    return name.starts_with(hierarchy) &&
+           (name.size() == hierarchy.size() || name[hierarchy.size()] == '.');
+}
+
+newsgroups_line read_newsgroups_line(std::string_view line, std::vector<problem>& found) {
+    newsgroups_line read;
+    const std::size_t tab = line.find('\t');
+    read.name = line.substr(0, tab);
+    if (tab == std::string_view::npos) {
+        const std::size_t space = line.find(' ');
+        read.name = line.substr(0, space);
+        found.push_back(error(space == std::string_view::npos
+                                  ? "newsgroups line " + quoted(line) + " has no tab and no description"
+                                  : "newsgroups line for " + quoted(read.name) +
+                                        " separates the name from the description with spaces; a tab is needed"));
+    }
+    for (problem& p : group_name_problems(read.name)) found.push_back(std::move(p));
+    if (tab == std::string_view::npos) return read;
+
+    std::string_view description = line.substr(tab);
+    description.remove_prefix(std::min(description.find_first_not_of('\t'), description.size()));
+    if (description.ends_with(moderated_marker)) {
+        read.moderated = true;
+        description.remove_suffix(moderated_marker.size());
+    }
+    read.description = description;
+    const std::string of = " of " + quoted(read.name);
+    if (description.find_first_not_of(' ') == std::string_view::npos)
+        found.push_back(error("newsgroups line for " + quoted(read.name) + " has no description"));
+    if (description.find(moderated_marker.substr(1)) != std::string_view::npos)
+        found.push_back(error("the description" + of +
+                              " has \"(Moderated)\" inside it; it may only end the line, after one space"));
+    if (auto bad = std::find_if(description.begin(), description.end(),
+                                [](char c) { return (c >= 0 && c < ' ' && c != '\t') || c == 0x7f; });
+        bad != description.end())
+        found.push_back(error("the description" + of + " has the control character " + shown(*bad)));
+    return read;
+}
+
+}  // namespace quillmar::control
