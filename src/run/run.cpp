@@ -243,14 +243,16 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
             signing_input_mismatch(signing_input_head(set), a.body(),
                                    rebuild_signed_text(read_as_posted(a, set, posted), set.names)))
         return report(out, differs->message + ".", err, differs->fix);
-    if (const std::size_t line = first_signed_line_longer_than(reading, set.names, 998))
-        put(err, "quillmar.exe: warning: line " + std::to_string(line) +
-                     " of the article is longer than 998 octets, the limit of RFC 5322; news servers "
-                     "may reject the article. It is signed all the same.\n");
 
     // Only what this user alone controls may choose the signer or what it signs.
     if (const std::optional<trust_refusal> refused = check_trust(*pgp_path, input_path, output_path))
         return report(out, refused->line, err, refused->cause);
+    // Servers may refuse an article with a line over RFC 5322's limit; it is
+    // the administrator's to decide.
+    if (const std::size_t line = first_signed_line_longer_than(reading, set.names, 998))
+        put(err, "quillmar.exe: warning: line " + std::to_string(line) +
+                     " of the article is longer than 998 octets, the limit of RFC 5322; news servers "
+                     "may reject the article. It is signed all the same.\n");
 
     // Runs in this directory share its working files: they take turns, from
     // before pgp.tmp is written until the working files are deleted or the
