@@ -6,9 +6,9 @@
 
 namespace quillmar {
 
-read_status read_text_file(const std::string& path, std::string& text) {
+read_status read_text_file(const std::string& path, std::string& text, platform::file_rule rule) {
     text.clear();
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = platform::open_for_reading(path, rule);
     if (file == nullptr) return read_status::cannot_open;
     platform::open_file_info info = platform::describe_open_file(file);
     if (info.is_directory) {

@@ -114,6 +114,10 @@ std::string settings_cause(std::string_view key) {
     if (status.type() == fs::file_type::not_found)
         return "there is no " + file + " in the working directory " +
                report::visible(fs::current_path(ec).string()) + "; " + sample_settings() + ".";
+    if (status.type() == fs::file_type::directory)
+        return file + " cannot be read: it is a directory.";
+    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::unknown)
+        return file + " cannot be read: it is not a regular file.";
     std::string text;
     errno = 0;
     if (read_text_file(settings_file, text) == read_status::cannot_open)
@@ -142,7 +146,7 @@ std::string settings_cause(std::string_view key) {
     return {};
 }
 
-// Why the signer left no pgp.asc, as far as its run tells.
+// Why the signer did not succeed, or why what it left in pgp.asc is not read.
 std::string signer_cause(const std::string& path, const platform::program_result& ran) {
     const std::string program = report::visible(path);
     if (!ran.started)
@@ -153,8 +157,14 @@ std::string signer_cause(const std::string& path, const platform::program_result
     if (names_gpg(path))
         return "pgp_path names gpg itself, which does not take PGP 2's command line (it " + ended +
                "); name quillmar-gpg, which runs gpg, instead.";
-    if (ran.exited && ran.exit_status == 0)
+    if (ran.exited && ran.exit_status == 0) {
+        std::error_code ec;
+        const auto type = std::filesystem::symlink_status(armor_file, ec).type();
+        if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
+            return "the signer " + program + " ended with exit status 0, but pgp.asc is not a regular "
+                   "file (a link, a FIFO or a directory) and is not read.";
         return "the signer " + program + " ended with exit status 0 but left no pgp.asc that could be opened.";
+    }
     return "the signer " + program + " " + ended + ".";
 }
 
@@ -213,7 +223,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
 
     article a;
     errno = 0;
-    switch (read_article(input_path, a)) {
+    switch (read_article(input_path, a, platform::file_rule::regular)) {
     case read_status::cannot_open:
         return say(out, messages::fill(messages::cannot_open_article, {input_path}), err,
                       unreadable(input_path, errno));
@@ -279,8 +289,12 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // before pgp.tmp is written until the working files are deleted or the
     // run fails. Where the lock file cannot be made, the directory takes no
     // new file, so no signer can write pgp.asc there and no run can sign:
-    // the run goes on without the lock and reports what stops it.
-    const platform::file_lock turn(lock_file);
+    // the run goes on without the lock and reports what stops it. The
+    // signer inherits the lock: the next run waits for it too.
+    const platform::file_lock turn(lock_file, [err] {
+        report::line(err, prefix,
+                     "waiting for another run in this directory to end (it holds " + std::string(lock_file) + ").");
+    });
     if (turn.status() == platform::file_lock::state::failed)
         return say(out, std::string(messages::cannot_create_input), err,
                       std::string(lock_file) + ", the lock of the working directory, cannot be "
@@ -296,7 +310,12 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (platform::delete_file(armor_file) == platform::delete_result::failed)
         return say(out, std::string(messages::cannot_delete_stale_armor));
 
-    const platform::program_result signer = invoke_signer(*pgp_path, *sender);
+    const platform::program_result signer = invoke_signer(
+        *pgp_path, *sender, turn.status() == platform::file_lock::state::held ? &turn : nullptr);
+    // A signer that failed may have left a pgp.asc all the same (half of
+    // one, or one it wrote before it failed): it is not used.
+    if (signer.status() != 0)
+        return say(out, armor_problem(armor_status::cannot_open), err, signer_cause(*pgp_path, signer));
 
     std::string signature, version;
     if (armor_status status = read_armored_signature(armor_file, signature, version);

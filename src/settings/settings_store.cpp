@@ -127,7 +127,8 @@ setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) 
 bool load_settings(settings_store* store, const std::string& path) {
     if (store == nullptr) return false;
     std::string text;
-    if (read_text_file(path, text) == read_status::cannot_open) return false;
+    if (read_text_file(path, text, platform::file_rule::regular) == read_status::cannot_open)
+        return false;
     apply_settings_text(*store, text);
     return true;
 }

@@ -35,8 +35,9 @@ bool settings_set(settings_store* store, int slot, const std::string_view* text)
 // Empties every slot. False when there is no store.
 bool settings_destroy(settings_store* store);
 
-// Applies the settings file at `path`. False when it cannot be opened (the
-// store stays as it was) or there is no store. A read error ends reading as
+// Applies the settings file at `path`. False when it cannot be opened or is
+// not a regular file or a link to one (the store stays as it was), or there
+// is no store. A read error ends reading as
 // the end of the file would; the lines read before it are applied.
 bool load_settings(settings_store* store, const std::string& path);
 

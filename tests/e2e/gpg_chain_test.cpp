@@ -89,7 +89,9 @@ TEST(GpgChain, QuillmarSignsThroughQuillmarGpgAndGpgOnPath) {
     sandbox box;
     box.write("quillmar.ini", "pgp_path " + adapter_name() + "\nsender " + shell_user + "\n");
     box.write("article", article);
-    run_result r = box.run({"article", "signed"}, path_of({adapter().parent_path(), stand_in_gpg().parent_path()}));
+    run_options options = path_of({adapter().parent_path(), stand_in_gpg().parent_path()});
+    options.env.push_back({"STANDIN_GPG_MODE", "descriptors"});
+    run_result r = box.run({"article", "signed"}, options);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 
@@ -113,6 +115,14 @@ TEST(GpgChain, QuillmarSignsThroughQuillmarGpgAndGpgOnPath) {
     EXPECT_TRUE(names_user(call, shell_user)) << testing::PrintToString(call);
     std::map<std::string, std::string> left = box.files();
     left.erase("gpg-calls.txt");
+    // quillmar-gpg holds the run's lock of the working directory while gpg
+    // runs, and passes gpg no descriptor but the standard three: the lock
+    // among them would stay with an agent that gpg starts.
+    if (!windows()) {
+        EXPECT_TRUE(box.exists("gpg-descriptors.txt"));
+        EXPECT_EQ(left["gpg-descriptors.txt"], "") << "descriptors gpg inherited";
+    }
+    left.erase("gpg-descriptors.txt");
     EXPECT_EQ(left, (std::map<std::string, std::string>{{"quillmar.ini", box.read("quillmar.ini")},
                                                          {"article", article},
                                                          {"quillmar.lock", ""},
@@ -137,8 +147,11 @@ TEST(GpgChain, ArgumentsReachGpgWhole) {
     ASSERT_GE(call.size(), 2u);
     EXPECT_EQ(call[call.size() - 2], file);
     EXPECT_TRUE(names_user(call, shell_user)) << testing::PrintToString(call);
-    EXPECT_TRUE(value_of(call, "--output").starts_with(file.substr(0, dir.size() + 1)))
-        << "the armor is made beside its place: " << value_of(call, "--output");
+    // gpg writes the armor to its standard output: no name of a file for
+    // gpg to write, which could lead elsewhere by the time gpg opens it.
+    EXPECT_EQ(value_of(call, "--output"), "-");
+    for (std::size_t i = 0; i + 2 < call.size(); ++i)
+        EXPECT_EQ(call[i].find(".asc"), std::string::npos) << call[i];
 
     const std::string armor_name = dir + "/it's 100% a^b.asc";
     const std::string armor = box.exists(armor_name) ? box.read(armor_name) : "";

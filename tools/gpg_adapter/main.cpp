@@ -1,7 +1,7 @@
 // quillmar-gpg: takes the signer command line that quillmar passes
 // ("-u USERID +verbose=0 -sa pgp.tmp") and has GnuPG make a detached text
-// signature, armored as the run reads it and written to pgp.asc only when
-// gpg succeeded.
+// signature on its standard output, armored as the run reads it and written
+// to pgp.asc only when gpg succeeded.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -9,7 +9,6 @@
 
 #include "common/replacement_file.h"
 #include "common/report.h"
-#include "common/text_file.h"
 #include "gpg_adapter/sign_command.h"
 #include "platform/platform.h"
 
@@ -61,32 +60,32 @@ std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) 
 int sign(const gpg_adapter::sign_request& request) {
     if (std::optional<int> refused = refused_before_gpg(request)) return *refused;
     const std::string target = gpg_adapter::armor_path_for(request.file);
-    replacement_file armor_file(target);
-    if (!armor_file.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
-    const std::string& temp = armor_file.path();
-    armor_file.writer().close(); // gpg writes the file by its name
-
     tell_gpg_the_terminal();
+    // gpg writes the armor to its standard output, a pipe to this process:
+    // it never opens a file by name that someone could have put a link at.
+    std::string armor;
+    platform::program_options capture;
+    capture.output = &armor;
     const platform::program_result gpg =
-        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp));
+        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request), capture);
     if (!gpg.started) return fail("cannot run gpg: " + gpg.error + ".");
     if (gpg.signal) return fail("gpg was ended by signal " + std::to_string(gpg.signal) + ".");
     if (!gpg.exited) return fail("gpg ended, with an exit status that could not be learned.");
     // gpg's own messages have said why.
     if (gpg.exit_status != 0) return gpg.exit_status;
 
-    std::string armor;
-    if (read_text_file(temp, armor) != read_status::ok)
-        return fail("cannot read the armor gpg wrote.");
     gpg_adapter::adapted_armor adapted = gpg_adapter::armor_for_quillmar(armor);
     if (adapted.fault != gpg_adapter::armor_fault::none)
         return fail(adapted.fault == gpg_adapter::armor_fault::no_version
                         ? "gpg wrote no Version header on the armor's second line."
                         : "gpg wrote no armored detached signature.");
+    // Written to a new file of this process's own, renamed over pgp.asc.
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
-    if (!armor_file.rewrite(adapted.armor) ||
-        !armor_file.commit(replacement_file::durability::in_cache))
+    replacement_file armor_file(target);
+    if (!armor_file.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
+    armor_file.writer().write(adapted.armor);
+    if (!armor_file.commit(replacement_file::durability::in_cache))
         return fail("cannot write " + report::visible(target) + ".");
     return 0;
 }
@@ -94,8 +93,13 @@ int sign(const gpg_adapter::sign_request& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An interrupt (Ctrl-C at gpg's pass phrase prompt) removes the new armor file.
+    // An interrupt (Ctrl-C at gpg's pass phrase prompt) ends gpg, and
+    // removes the new armor file while it is being written.
     platform::prepare_process();
+    // quillmar's lock of the working directory, which this process holds
+    // for the run, is not handed on to gpg, nor to an agent or pinentry it
+    // starts, which could hold it long after.
+    platform::pass_on_no_inherited_files();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (report::standard_option option = report::standard_option_of(args);
         option != report::standard_option::none)
