@@ -35,9 +35,15 @@ int usage_error(std::string_view prefix, std::string_view usage) {
 }
 
 std::string file_failure(const std::string& path, int error) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return "it is a directory";
-    return error ? std::strerror(error) : "reason unknown";
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::directory) return "it is a directory";
+    if (error) return std::strerror(error);
+    // Refused without a system error: a FIFO, a device or a socket.
+    if (type != fs::file_type::regular && type != fs::file_type::not_found && type != fs::file_type::none)
+        return "it is not a regular file";
+    return "reason unknown";
 }
 
 std::string visible(std::string_view text) {

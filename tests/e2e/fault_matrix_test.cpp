@@ -336,7 +336,8 @@ std::vector<fault> faults() {
              make_fifo(box, "article");
          },
          sign, signer_mode("record"), "quillmar.exe: cannot open file article for input.\n", 1,
-         start_with({{"article", std::nullopt}})},
+         start_with({{"article", std::nullopt}}),
+         "quillmar.exe: article cannot be read: it is not a regular file.\n"},
         {"SettingsIsADirectory",
          [](sandbox& box) {
              fs::remove(box.path("quillmar.ini"));
