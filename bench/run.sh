@@ -129,8 +129,8 @@ else
     cd "$work/gnupg"
     printf 'pgp_path %s\nsender %s\n' "$adapter" "$sender" >quillmar.ini
 
-    # Check that gpg alone gets what quillmar-gpg gives gpg, all but the
-    # output file's name: quillmar-gpg runs a gpg that records its arguments.
+    # Check that gpg alone gets what quillmar-gpg gives gpg: quillmar-gpg
+    # runs a gpg that records its arguments.
     mkdir "$work/recording-gpg"
     cat >"$work/recording-gpg/gpg" <<EOF
 #!/bin/sh
@@ -139,9 +139,7 @@ exit 1
 EOF
     chmod +x "$work/recording-gpg/gpg"
     PATH=$work/recording-gpg:$PATH "$adapter" -u "$sender" +verbose=0 -sa probe.tmp 2>/dev/null || true
-    output_named() { awk 'after_output { $0 = "OUTPUT" } { after_output = $0 == "--output"; print }'; }
-    if ! diff <(output_named <"$work/gpg-saw") \
-              <("$gpg_arguments" "$sender" probe.tmp alone.asc | output_named) >&2; then
+    if ! diff "$work/gpg-saw" <("$gpg_arguments" "$sender" probe.tmp) >&2; then
         echo "bench: gpg_arguments no longer gives gpg what quillmar-gpg does (< quillmar-gpg, > gpg_arguments)" >&2
         exit 1
     fi
@@ -153,7 +151,8 @@ EOF
         STANDIN_MODE=record "$quillmar" "../article-$size" signed
         mv signer-saw.tmp "../input-$size"
         cd .. && rm -rf record
-        gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" alone.asc | tr '\n' ' ')"
+        # gpg writes the armor to its standard output, as quillmar-gpg has it.
+        gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" | tr '\n' ' ')> alone.asc"
         # The flushed write of the signed article: spawn_only's on the small
         # body, the second copy's (sync) on the large one.
         flush= sync_copy=

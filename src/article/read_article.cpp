@@ -25,8 +25,8 @@ void split_article(article& a) {
     a.body_offset = a.text.size();
 }
 
-read_status read_article(const std::string& path, article& a) {
-    read_status status = read_text_file(path, a.text);
+read_status read_article(const std::string& path, article& a, platform::file_rule rule) {
+    read_status status = read_text_file(path, a.text, rule);
     if (status == read_status::ok) split_article(a);
     return status;
 }

@@ -22,8 +22,10 @@ inline bool ends_header_block(std::string_view line) { return line.size() <= 3; 
 // wherever it is written.
 void split_article(article& a);
 
-// Reads the article at `path` and splits it. cannot_open and read_error are
-// for the caller to report; on them `a` is not split.
-read_status read_article(const std::string& path, article& a);
+// Reads the article at `path` and splits it; `rule` says what the file must
+// be (see platform::open_for_reading). cannot_open and read_error are for
+// the caller to report; on them `a` is not split.
+read_status read_article(const std::string& path, article& a,
+                         platform::file_rule rule = platform::file_rule::any);
 
 }  // namespace quillmar

@@ -84,7 +84,8 @@ std::string signing_input_head(const signed_header_set& set) {
 
 write_status write_signing_input(const std::string& path, const signed_header_set& set,
                                  std::string_view body) {
-    text_writer out(platform::open_file(path, "w"));
+    // Made new: whatever was left under the name is never written through.
+    text_writer out(platform::create_new_file(path));
     if (!out.is_open()) return write_status::cannot_create;
     out.write(signing_input_head(set)).write(body);
     return out.close() ? write_status::written : write_status::write_failed;

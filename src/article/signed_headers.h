@@ -42,7 +42,10 @@ enum class write_status { written, cannot_create, write_failed };
 // where it stands in the posted article, between the headers and the body.
 std::string signing_input_head(const signed_header_set& set);
 
-// Writes the signing input to `path` (created, or emptied when it exists).
+// Writes the signing input to `path`, a new file made by
+// platform::create_new_file: an entry already there under that name (a
+// link, a FIFO, another name of some file) is removed, never written
+// through; a directory there makes it cannot_create.
 write_status write_signing_input(const std::string& path, const signed_header_set& set,
                                  std::string_view body);
 

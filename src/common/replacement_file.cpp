@@ -23,13 +23,6 @@ void replacement_file::discard() {
     path_.clear();
 }
 
-bool replacement_file::rewrite(std::string_view text) {
-    if (path_.empty()) return false;
-    out_.close();
-    out_ = text_writer(platform::open_file(path_, "w"));
-    return out_.write(text).ok();
-}
-
 bool replacement_file::commit(durability d) {
     if (path_.empty()) return false;
     const bool on_disk = d == durability::on_disk;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "common/text_file.h"
 
@@ -25,13 +24,10 @@ public:
 
     // False when the new file could not be created.
     bool is_open() const { return !path_.empty(); }
-    // The new file's name, for a program that writes it by name.
+    // The new file's name. It is written only through writer(), never
+    // opened again by name: the name could lead elsewhere by then.
     const std::string& path() const { return path_; }
     text_writer& writer() { return out_; }
-
-    // Empties the new file and writes `text` into it, for text that another
-    // program wrote there first. False when that fails.
-    bool rewrite(std::string_view text);
 
     // Whether a commit waits until the new file is on the disk. The signed
     // article must outlast a power cut; a working file that the run reads

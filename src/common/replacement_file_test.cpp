@@ -65,14 +65,13 @@ TEST_F(ReplacementFile, WithoutCommitNothingChangesAndNothingIsLeft) {
     EXPECT_EQ(entries(), 1u);
 }
 
-TEST_F(ReplacementFile, RewriteReplacesWhatAnotherWriterLeft) {
+TEST_F(ReplacementFile, CommitWithoutWaitingForTheDiskPutsTheFileInPlace) {
+    write(target_, "old\n");
     replacement_file file(target_);
     ASSERT_TRUE(file.is_open());
-    file.writer().close();
-    write(file.path(), "what another program wrote, at length\n");
-    ASSERT_TRUE(file.rewrite("short\n"));
+    file.writer().write("armor\n");
     ASSERT_TRUE(file.commit(replacement_file::durability::in_cache));
-    EXPECT_EQ(read(target_), "short\n");
+    EXPECT_EQ(read(target_), "armor\n");
     EXPECT_EQ(entries(), 1u);
 }
 

@@ -1,16 +1,19 @@
 #include "common/text_file.h"
 
+#include <cerrno>
+
 #include "platform/platform.h"
 
 namespace quillmar {
 
-read_status read_text_file(const std::string& path, std::string& text) {
+read_status read_text_file(const std::string& path, std::string& text, platform::file_rule rule) {
     text.clear();
-    std::FILE* file = platform::open_file(path, "r");
+    std::FILE* file = platform::open_for_reading(path, rule);
     if (file == nullptr) return read_status::cannot_open;
     platform::open_file_info info = platform::describe_open_file(file);
     if (info.is_directory) {
         std::fclose(file);
+        errno = EISDIR;
         return read_status::cannot_open;
     }
 
@@ -33,7 +36,9 @@ read_status read_text_file(const std::string& path, std::string& text) {
         chunk = text.size();
     }
     bool failed = std::ferror(file) != 0;
+    int error = errno;
     std::fclose(file);
+    errno = error;
     return failed ? read_status::read_error : read_status::ok;
 }
 

@@ -15,9 +15,12 @@ namespace quillmar {
 enum class read_status { ok, cannot_open, read_error };
 
 // Reads the whole file at `path` into `text` in one buffer.
-// cannot_open: the file does not exist, cannot be opened, or is a directory.
+// cannot_open: the file does not exist, cannot be opened, is a directory,
+// or is not what `rule` asks (see platform::open_for_reading).
 // read_error: reading stopped at an error; `text` holds what was read.
-read_status read_text_file(const std::string& path, std::string& text);
+// On either, errno tells why (EISDIR for a directory).
+read_status read_text_file(const std::string& path, std::string& text,
+                           platform::file_rule rule = platform::file_rule::any);
 
 // Writes `text` to the file at `path` (created, or emptied when it exists).
 // True when every byte was written and the file closed.

@@ -73,6 +73,21 @@ TEST(FileLock, ProgramsTheHolderStartsDoNotKeepIt) {
     fs::remove_all(dir);
 }
 
+TEST(FileLock, AProgramGivenTheLockKeepsItAfterTheHolderHasEnded) {
+    const fs::path dir = fresh_directory("lock", "passed-on");
+    {
+        file_lock lock((dir / "lock").string());
+        program_options options;
+        options.lock = &lock;
+        // The shell ends at once; the program it leaves running holds the
+        // lock for two seconds more.
+        ASSERT_EQ(run_program("/bin/sh", {"-c", "sleep 2 >/dev/null 2>&1 &"}, options).status(), 0);
+    }
+    EXPECT_FALSE(another_process_locks(dir / "lock", 1)) << "the program did not keep the lock";
+    EXPECT_TRUE(another_process_locks(dir / "lock", 10));
+    fs::remove_all(dir);
+}
+
 TEST(FileLock, WhatStopsIt) {
     const fs::path dir = fresh_directory("lock", "fails");
     fs::create_directory(dir / "a-directory");

@@ -3,10 +3,12 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -23,18 +25,46 @@ namespace quillmar::platform {
 
 namespace {
 
-// What the interrupt handler removes. The handler may only read these and
-// call async-signal-safe functions.
+// What the interrupt handler ends and removes. The handler may only read
+// these and call async-signal-safe functions.
 char interrupted_path[4096];
 volatile std::sig_atomic_t remove_on_interrupt = 0;
+volatile std::sig_atomic_t running_program = 0; // the pid run_program waits for, or 0
+
+// Sleeps for `ms` milliseconds, from within a signal handler.
+void pause_ms(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+// Ends the program run_program is running: SIGTERM, then SIGKILL when it is
+// still there after five seconds; returns once it has ended.
+void end_running_program() {
+    const pid_t pid = static_cast<pid_t>(running_program);
+    if (pid <= 0) return;
+    const int saved = errno;
+    kill(pid, SIGTERM);
+    for (int waited = 0;; waited += 10) {
+        if (waited == 5000) kill(pid, SIGKILL);
+        pid_t done = waitpid(pid, nullptr, waited < 5000 ? WNOHANG : 0);
+        if (done == pid || (done < 0 && errno != EINTR)) break;
+        if (waited < 5000) pause_ms(10);
+    }
+    running_program = 0;
+    errno = saved;
+}
 
 void on_interrupt(int sig) {
+    end_running_program();
     if (remove_on_interrupt) unlink(interrupted_path);
     // End the process as the signal would have: it is delivered again, with
     // its default action, when the handler returns.
     signal(sig, SIG_DFL);
     raise(sig);
 }
+
+const int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 }  // namespace
 
@@ -43,8 +73,8 @@ void prepare_process() {
     struct sigaction action {};
     action.sa_handler = on_interrupt;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int sig : interrupts) sigaddset(&action.sa_mask, sig);
+    for (int sig : interrupts) {
         struct sigaction old {};
         if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
             sigaction(sig, &action, nullptr);
@@ -86,7 +116,29 @@ delete_result delete_file(const std::string& path) {
     return errno == ENOENT ? delete_result::absent : delete_result::failed;
 }
 
-program_result run_program(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// posix_spawn's file actions, destroyed with the object.
+struct spawn_actions {
+    posix_spawn_file_actions_t actions;
+    spawn_actions() { posix_spawn_file_actions_init(&actions); }
+    ~spawn_actions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+// Reads everything from `fd` until its end into `text`.
+void read_all(int fd, std::string& text) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR) return;
+    }
+}
+
+}  // namespace
+
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const program_options& options) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -94,16 +146,55 @@ program_result run_program(const std::string& program, const std::vector<std::st
 
     program_result result;
     std::fflush(nullptr);
+    spawn_actions files;
+    int output[2] = {-1, -1};
+    if (options.output) {
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            result.error = std::strerror(errno);
+            return result;
+        }
+        posix_spawn_file_actions_adddup2(&files.actions, output[1], STDOUT_FILENO);
+    }
+    // The lock's descriptor is made inheritable for the moment of the spawn.
+    const int lock = options.lock ? static_cast<int>(options.lock->handle()) : -1;
+    if (lock >= 0) fcntl(lock, F_SETFD, 0);
+
+    // The interrupts wait until the program's id is known, so that they
+    // always end it; the program starts with the signal mask as it was.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (int sig : interrupts) sigaddset(&blocked, sig);
+    sigprocmask(SIG_BLOCK, &blocked, &before);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t pid;
-    if (int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-        error != 0) {
+    int error = posix_spawnp(&pid, program.c_str(), &files.actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error == 0) running_program = pid;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+
+    if (lock >= 0) fcntl(lock, F_SETFD, FD_CLOEXEC);
+    if (output[1] >= 0) close(output[1]);
+    if (error != 0) {
+        if (output[0] >= 0) close(output[0]);
         result.error = std::strerror(error);
         return result;
     }
     result.started = true;
+    if (output[0] >= 0) {
+        read_all(output[0], *options.output);
+        close(output[0]);
+    }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return result;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            running_program = 0;
+            return result;
+        }
+    }
+    running_program = 0;
     if (WIFEXITED(status)) {
         result.exited = true;
         result.exit_status = WEXITSTATUS(status);
@@ -111,6 +202,20 @@ program_result run_program(const std::string& program, const std::vector<std::st
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+void pass_on_no_inherited_files() {
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    rlimit limit{};
+    int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                   ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 16))
+                   : 1 << 16;
+    for (int fd = 3; fd < last; ++fd) {
+        int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
 }
 
 std::string input_terminal_name() {
@@ -185,6 +290,40 @@ void prepare_buffer(void* data, std::size_t size) {
 #endif
 }
 
+std::FILE* create_new_file(const std::string& path) {
+    struct stat existing;
+    if (lstat(path.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) return nullptr;
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    }
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+std::FILE* open_for_reading(const std::string& path, file_rule rule) {
+    if (rule == file_rule::any) return std::fopen(path.c_str(), "r");
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the
+    // flag is cleared once the file is known to be a regular one.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (rule == file_rule::regular_not_link) flags |= O_NOFOLLOW;
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = regular ? errno : 0; // not a regular file: no system error to give
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
 bool replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -208,23 +347,51 @@ void flush_directory_of(const std::string& path) {
 
 bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
 
-file_lock::file_lock(const std::string& path) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+file_lock::file_lock(const std::string& path, const std::function<void()>& while_waiting) {
+    // Never through a link (a dangling one would create a file elsewhere),
+    // and never waiting for a FIFO's writer.
+    constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, 0666);
     if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
         // flock needs no write access: a lock file that another user made,
         // or one in a directory that is read-only now, locks as well.
-        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = open(path.c_str(), O_RDONLY | flags);
         if (fd < 0 && errno == ENOENT) state_ = state::cannot_create;
     }
-    if (fd < 0) return;
-    while (flock(fd, LOCK_EX) != 0) {
+    constexpr const char* not_plain = "it must be a regular file (not a link) this user may read or create";
+    if (fd < 0) {
+        error_ = errno == ELOOP ? not_plain : std::strerror(errno);
+        return;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = not_plain;
+        close(fd);
+        return;
+    }
+    // A few tries without waiting, for two seconds; then one wait that says so.
+    bool locked = false;
+    for (int tries = 0; tries < 100 && !locked; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) locked = true;
+        else if (errno == EWOULDBLOCK) pause_ms(20);
+        else if (errno != EINTR) break;
+    }
+    if (!locked && errno == EWOULDBLOCK && while_waiting) while_waiting();
+    while (!locked && flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            error_ = std::strerror(errno);
             close(fd);
             return;
         }
     }
     handle_ = fd;
     state_ = state::held;
+}
+
+std::filesystem::path program_file() {
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : file;
 }
 
 file_lock::~file_lock() {

@@ -203,7 +203,61 @@ std::string system_message(DWORD code, const std::string& file) {
 
 }  // namespace
 
-program_result run_program(const std::string& program, const std::vector<std::string>& args) {
+namespace {
+
+// The job every program this process starts runs in. Closing its last
+// handle ends what is still in it, and the system closes the handle when
+// this process ends however it ends: a signer never outlives its run, and
+// the lock the run held is never needed by it afterwards. Programs the
+// signer starts (gpg, its agent) are left out of the job.
+HANDLE program_job() {
+    static HANDLE job = [] {
+        HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        if (made == nullptr) return made;
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags =
+            JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
+        if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+            CloseHandle(made);
+            return HANDLE(nullptr);
+        }
+        return made;
+    }();
+    return job;
+}
+
+// Reads what `process` writes to the pipe `pipe` until every writer has
+// closed it or the process has ended, whichever comes first: a program it
+// started that inherited the pipe (an agent) does not hold the read up. The
+// text is taken in text mode: CR LF as a line feed, a Ctrl-Z ends it.
+void read_output(HANDLE pipe, HANDLE process, std::string& text) {
+    std::string bytes;
+    char buffer[4096];
+    for (bool ended = false; !ended;) {
+        ended = WaitForSingleObject(process, 10) == WAIT_OBJECT_0;
+        DWORD available = 0;
+        bool open = true;
+        while ((open = PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != 0) &&
+               available > 0) {
+            DWORD got = 0;
+            if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &got,
+                          nullptr) ||
+                got == 0)
+                break;
+            bytes.append(buffer, got);
+        }
+        if (!open) break; // every writer has closed it, and it is read
+    }
+    CloseHandle(pipe);
+    if (std::size_t end = bytes.find('\x1a'); end != std::string::npos) bytes.resize(end);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+}
+
+}  // namespace
+
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const program_options& options) {
     program_result result;
     std::optional<std::string> found = find_program(program);
     if (!found) {
@@ -222,19 +276,63 @@ program_result run_program(const std::string& program, const std::vector<std::st
 
     // No new console and the handles inherited: the signer shares the
     // console and the standard handles, the environment and the directory.
-    // Quoting touches only ASCII characters, which UTF-16 keeps as they are.
+    // Its standard output may go to a pipe of this process's own. Quoting
+    // touches only ASCII characters, which UTF-16 keeps as they are.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    HANDLE output_read = nullptr, output_write = nullptr;
+    if (options.output) {
+        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+        if (!CreatePipe(&output_read, &output_write, &inheritable, 0) ||
+            !SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0)) {
+            result.error = system_message(GetLastError(), *found);
+            if (output_read) CloseHandle(output_read);
+            if (output_write) CloseHandle(output_write);
+            return result;
+        }
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = output_write;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    }
+    // A program that holds the run's lock is started in the job, and runs
+    // only once it is in it.
+    HANDLE job = options.lock ? program_job() : nullptr;
+    if (options.lock && job == nullptr) {
+        result.error = "no job object could be made to end it with this run";
+        if (output_read) CloseHandle(output_read);
+        if (output_write) CloseHandle(output_write);
+        return result;
+    }
     PROCESS_INFORMATION process{};
     std::wstring wide_command_line = wide(command_line);
     std::fflush(nullptr);
-    if (!CreateProcessW(wide(*found).c_str(), wide_command_line.data(), nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &process)) {
-        result.error = system_message(GetLastError(), *found);
+    const BOOL created = CreateProcessW(wide(*found).c_str(), wide_command_line.data(), nullptr, nullptr,
+                                        TRUE, job ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup,
+                                        &process);
+    const DWORD create_error = GetLastError();
+    if (output_write) CloseHandle(output_write);
+    if (!created) {
+        if (output_read) CloseHandle(output_read);
+        result.error = system_message(create_error, *found);
         return result;
+    }
+    if (job) {
+        // Outside the job the program could outlive this process unnoticed:
+        // it is not run then.
+        if (!AssignProcessToJobObject(job, process.hProcess)) {
+            result.error = system_message(GetLastError(), *found);
+            TerminateProcess(process.hProcess, 1);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            if (output_read) CloseHandle(output_read);
+            return result;
+        }
+        ResumeThread(process.hThread);
     }
     result.started = true;
     CloseHandle(process.hThread);
+    if (output_read) read_output(output_read, process.hProcess, *options.output);
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     result.exited = GetExitCodeProcess(process.hProcess, &status) != 0;
@@ -242,6 +340,8 @@ program_result run_program(const std::string& program, const std::vector<std::st
     CloseHandle(process.hProcess);
     return result;
 }
+
+void pass_on_no_inherited_files() {}
 
 // Console programs on Windows find their console without being told its name.
 std::string input_terminal_name() { return {}; }
@@ -303,6 +403,76 @@ bool flush_to_disk(std::FILE* file) {
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle) != 0;
 }
 
+namespace {
+
+// A C stream in text mode over `handle`, which it then owns; nullptr, and
+// the handle closed, when that fails.
+std::FILE* text_stream(HANDLE handle, int access, const char* mode) {
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), access | _O_TEXT);
+    if (fd < 0) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, mode);
+    if (file == nullptr) _close(fd);
+    return file;
+}
+
+// True when `handle` is a file on a disk, neither a directory nor a reparse
+// point (a symbolic link or a junction, opened itself): no device such as
+// CON or NUL, no named pipe.
+bool is_plain_file(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+// errno for what CreateFile reports, as fopen would have set it.
+void set_errno_from(DWORD error) {
+    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                              : 0;
+}
+
+}  // namespace
+
+std::FILE* create_new_file(const std::string& path) {
+    const std::wstring name = wide(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return nullptr;
+        // DeleteFile removes a link itself, not what it leads to.
+        if (!DeleteFileW(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return nullptr;
+    }
+    // CREATE_NEW: an entry that appeared meanwhile, a link among them, is
+    // never opened.
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    return text_stream(handle, _O_WRONLY, "w");
+}
+
+std::FILE* open_for_reading(const std::string& path, file_rule rule) {
+    if (rule == file_rule::any) return open_file(path, "r");
+    // Only a plain file (is_plain_file); for regular_not_link the name
+    // itself, not what a reparse point leads to.
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL |
+                        (rule == file_rule::regular_not_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_errno_from(GetLastError());
+        return nullptr;
+    }
+    if (!is_plain_file(handle)) {
+        CloseHandle(handle);
+        errno = 0; // no failure of the system: there is no cause to give
+        return nullptr;
+    }
+    return text_stream(handle, _O_RDONLY, "r");
+}
+
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
 void flush_directory_of(const std::string&) {}
 
@@ -315,26 +485,61 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
 
-file_lock::file_lock(const std::string& path) {
-    // Not inheritable: the signer must not keep the lock after the run ends.
+file_lock::file_lock(const std::string& path, const std::function<void()>& while_waiting) {
+    // Not inheritable: a lock belongs to the handle of the process that took
+    // it, so the signer could not hold it anyway; it is ended with the run
+    // instead (see program_job). A reparse point is opened itself and
+    // refused: a link never leads the lock, or a new file, elsewhere.
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
     const std::wstring name = wide(path);
     HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                OPEN_ALWAYS, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        handle = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
             state_ = state::cannot_create;
     }
-    if (handle == INVALID_HANDLE_VALUE) return;
-    OVERLAPPED whole{};
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = system_message(GetLastError(), path);
+        return;
+    }
+    if (!is_plain_file(handle)) {
+        error_ = "it must be a regular file (not a link) this user may read or create";
         CloseHandle(handle);
         return;
     }
+    // A few tries without waiting, for two seconds; then one wait that says so.
+    bool locked = false, busy = true;
+    for (int tries = 0; tries < 100 && !locked && busy; ++tries) {
+        OVERLAPPED whole{};
+        if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                       MAXDWORD, &whole))
+            locked = true;
+        else if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING)
+            Sleep(20);
+        else
+            busy = false;
+    }
+    if (!locked) {
+        if (busy && while_waiting) while_waiting();
+        OVERLAPPED whole{};
+        if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+            error_ = system_message(GetLastError(), path);
+            CloseHandle(handle);
+            return;
+        }
+    }
     handle_ = reinterpret_cast<std::intptr_t>(handle);
     state_ = state::held;
+}
+
+std::filesystem::path program_file() {
+    std::wstring name(32768, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0 || length >= name.size()) return {};
+    name.resize(length);
+    return std::filesystem::path(name);
 }
 
 file_lock::~file_lock() {

@@ -39,6 +39,13 @@ bool settings_destroy(settings_store* store) {
 
 namespace {
 
+// The text without a UTF-8 byte order mark at its start, which Windows
+// editors such as Notepad write: it belongs to no key.
+std::string_view without_byte_order_mark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
 bool is_skipped(std::string_view line) {
     if (line.size() < 3) return true;
     unsigned char first = static_cast<unsigned char>(line.front());
@@ -78,6 +85,7 @@ void apply_line(settings_store& store, std::string_view line) {
 }  // namespace
 
 void apply_settings_text(settings_store& store, std::string_view text) {
+    text = without_byte_order_mark(text);
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(text, pos)).empty();)
         if (!is_skipped(line)) apply_line(store, without_line_end(line));
@@ -85,6 +93,7 @@ void apply_settings_text(settings_store& store, std::string_view text) {
 
 setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) {
     using kind = setting_diagnosis::kind;
+    text = without_byte_order_mark(text);
     std::optional<setting_diagnosis> last_line, near_miss;
     std::size_t pos = 0, number = 0;
     for (std::string_view line; !(line = next_line(text, pos)).empty();) {
@@ -109,12 +118,14 @@ setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) 
         if (last_line->what == kind::has_value) last_line->line = 0;
         return *last_line;
     }
-    return near_miss ? *near_miss : setting_diagnosis{};
+    if (near_miss) return *near_miss;
+    // With lines that end in a carriage return alone the whole file is one
+    // line: only its first key can be found.
+    if (has_lone_carriage_return(text)) return setting_diagnosis{kind::lone_carriage_returns, 0, 0};
+    return setting_diagnosis{};
 }
 
 namespace {
-
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 bool is_utf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
@@ -149,28 +160,32 @@ bool is_utf16(std::string_view text) {
 
 settings_encoding settings_encoding_of(std::string_view bytes) {
     if (is_utf16(bytes)) return settings_encoding::utf16;
-    if (bytes.starts_with(byte_order_mark)) bytes.remove_prefix(byte_order_mark.size());
-    return is_utf8(bytes) ? settings_encoding::utf8 : settings_encoding::system;
+    return is_utf8(without_byte_order_mark(bytes)) ? settings_encoding::utf8 : settings_encoding::system;
 }
 
-settings_file_status read_settings_file(const std::string& path, std::string& text) {
-    if (read_text_file(path, text) == read_status::cannot_open)
+settings_file_status read_settings_file(const std::string& path, std::string& text,
+                                        platform::file_rule rule) {
+    if (read_text_file(path, text, rule) == read_status::cannot_open)
         return settings_file_status::cannot_open;
     const settings_encoding encoding = settings_encoding_of(text);
     if (encoding == settings_encoding::utf16) {
         text.clear();
         return settings_file_status::utf16;
     }
-    // A byte order mark is not part of the first key.
-    if (text.starts_with(byte_order_mark)) text.erase(0, byte_order_mark.size());
-    if (encoding == settings_encoding::system) text = platform::ansi_to_utf8(text);
+    // The byte order mark stays for the readers to pass over; only the text
+    // after it is in the ANSI code page.
+    if (encoding == settings_encoding::system) {
+        const std::size_t mark = text.size() - without_byte_order_mark(text).size();
+        text = text.substr(0, mark) + platform::ansi_to_utf8(std::string_view(text).substr(mark));
+    }
     return settings_file_status::ok;
 }
 
 bool load_settings(settings_store* store, const std::string& path) {
     if (store == nullptr) return false;
     std::string text;
-    if (read_settings_file(path, text) != settings_file_status::ok) return false;
+    if (read_settings_file(path, text, platform::file_rule::regular) != settings_file_status::ok)
+        return false;
     apply_settings_text(*store, text);
     return true;
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
+
 namespace quillmar {
 
 struct settings_key {
@@ -37,12 +39,15 @@ bool settings_destroy(settings_store* store);
 
 // Reads the settings file at `path` into `text` as UTF-8, deciding its
 // encoding by its bytes: a file that is valid UTF-8 (after a UTF-8 byte order
-// mark, which is dropped) is taken as it is; any other is in the system's
-// 8-bit encoding (on Windows the ANSI code page) and is converted. A file in
-// UTF-16 is not read (utf16, `text` empty). A read error ends the text as the
-// end of the file would.
+// mark, which stays at the start for the readers below to pass over) is taken
+// as it is; any other is in the system's 8-bit encoding (on Windows the ANSI
+// code page) and is converted. A file in UTF-16 is not read (utf16, `text`
+// empty). cannot_open also when it is not what `rule` asks (see
+// platform::open_for_reading). A read error ends the text as the end of the
+// file would.
 enum class settings_file_status { ok, cannot_open, utf16 };
-settings_file_status read_settings_file(const std::string& path, std::string& text);
+settings_file_status read_settings_file(const std::string& path, std::string& text,
+                                        platform::file_rule rule = platform::file_rule::any);
 
 // How the settings file's bytes are read (see read_settings_file): utf16 for
 // UTF-16 with its byte order mark, or without one where the first character
@@ -53,16 +58,18 @@ enum class settings_encoding { utf8, system, utf16 };
 settings_encoding settings_encoding_of(std::string_view bytes);
 
 // Applies the settings file at `path` (see read_settings_file). False when it
-// cannot be opened or is in UTF-16 (the store stays as it was) or there is no
-// store.
+// cannot be opened, is not a regular file or a link to one, or is in UTF-16
+// (the store stays as it was), or there is no store. A read error ends
+// reading as the end of the file would; the lines read before it are applied.
 bool load_settings(settings_store* store, const std::string& path);
 
-// Applies settings text, line by line, as the file reader does.
+// Applies settings text, line by line, as the file reader does. A UTF-8 byte
+// order mark at its start is passed over.
 void apply_settings_text(settings_store& store, std::string_view text);
 
 // Why `key` (lowercase) has or has not a value once `text` is applied, for a
 // user who expected one. `line` is the number of the line that tells (from
-// 1), or 0 for no_line and has_value.
+// 1), or 0 for no_line, lone_carriage_returns and has_value.
 //   has_value      a value is set
 //   no_value       the last line for the key has no value after it
 //   no_line        no line sets the key
@@ -71,8 +78,15 @@ void apply_settings_text(settings_store& store, std::string_view text);
 //   sign_after_key a line has the key followed by `sign` ('=' or ':')
 //   indented       a line for the key begins with a space or a tab, and is
 //                  skipped
+//   lone_carriage_returns
+//                  no line sets the key, and the text has carriage returns
+//                  that no line feed follows: lines that end in a carriage
+//                  return alone, which are not lines here
+// A UTF-8 byte order mark at the start of the text is not part of the first
+// key, here as when the text is applied.
 struct setting_diagnosis {
-    enum class kind { has_value, no_value, no_line, tab_after_key, sign_after_key, indented };
+    enum class kind { has_value, no_value, no_line, tab_after_key, sign_after_key, indented,
+                      lone_carriage_returns };
     kind what = kind::no_line;
     std::size_t line = 0;
     char sign = 0;

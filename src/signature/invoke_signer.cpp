@@ -8,8 +8,11 @@ std::vector<std::string> signer_arguments(const std::string& user_id) {
     return {"-u", user_id, "+verbose=0", "-sa", "pgp.tmp"};
 }
 
-platform::program_result invoke_signer(const std::string& program, const std::string& user_id) {
-    return platform::run_program(program, signer_arguments(user_id));
+platform::program_result invoke_signer(const std::string& program, const std::string& user_id,
+                                       const platform::file_lock* turn) {
+    platform::program_options options;
+    options.lock = turn;
+    return platform::run_program(program, signer_arguments(user_id), options);
 }
 
 bool names_gpg(std::string_view program) {

@@ -14,9 +14,13 @@ namespace quillmar {
 // the signing input.
 std::vector<std::string> signer_arguments(const std::string& user_id);
 
-// Runs the signer and waits for it. How it went is returned but is not what
-// judges it: the armor it leaves behind is. It tells why there is none.
-platform::program_result invoke_signer(const std::string& program, const std::string& user_id);
+// Runs the signer and waits for it. The signer inherits `turn`, the run's
+// lock of the working directory when it is held, so that no later run uses
+// the working files while this signer may still write them, even when the
+// run is killed first. The signer succeeded only when it ended by itself
+// with exit status 0.
+platform::program_result invoke_signer(const std::string& program, const std::string& user_id,
+                                       const platform::file_lock* turn);
 
 // True when `program` names GnuPG itself (gpg, gpg1 or gpg2, with a directory
 // or an .exe or not, letter case ignored), which takes a command line other

@@ -43,7 +43,9 @@ armor_status parse_armored_signature(std::string_view armor, std::string& signat
 armor_status read_armored_signature(const std::string& path, std::string& signature,
                                     std::string& version) {
     std::string armor;
-    switch (read_text_file(path, armor)) {
+    // What the signer left there is read only when it is a file of its own:
+    // never through a link, never from a FIFO.
+    switch (read_text_file(path, armor, platform::file_rule::regular_not_link)) {
     case read_status::cannot_open: return armor_status::cannot_open;
     case read_status::read_error: return armor_status::read_error;
     case read_status::ok: break;

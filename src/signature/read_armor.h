@@ -29,6 +29,9 @@ enum class armor_status {
 armor_status parse_armored_signature(std::string_view armor, std::string& signature,
                                      std::string& version);
 
+// Reads and parses the armor file at `path`: cannot_open also when it is not
+// a regular file of its own (a link, a FIFO, a directory), which is never
+// read.
 armor_status read_armored_signature(const std::string& path, std::string& signature,
                                     std::string& version);
 

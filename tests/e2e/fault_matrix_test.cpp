@@ -68,6 +68,20 @@ const std::string big_body_input = signing_input.substr(0, signing_input.size() 
 const std::string folded_control = std::string(article).replace(
     article.find("Control: newgroup example.test\n"), 31, "Control: newgroup\n\texample.test\n");
 
+// `text` with lines that end in a carriage return alone, as old Mac OS wrote them.
+std::string cr_only(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = '\r';
+    return text;
+}
+
+// The settings with a UTF-8 byte order mark before them.
+std::string bom_settings() { return "\xEF\xBB\xBF" + settings_text(); }
+
+// Where a missing quillmar.ini's cause sends the user from a program that is
+// not installed, as in the build directory.
+const std::string sample_in_sources = "copy the sample examples/quillmar.ini of quillmar's sources there.\n";
+
 const std::string big_header_article = headers + "Comment: " + std::string(20000, 'c') + "\n\n" + body;
 
 struct fault {
@@ -86,6 +100,7 @@ struct fault {
     const char* not_on_windows = nullptr;
 };
 
+const char* const system_words = "the system's words for the error differ under Wine";
 const char* const posix_permissions =
     "sets POSIX owners and permissions, which Wine does not turn into the access lists that "
     "quillmar.exe examines";
@@ -212,6 +227,27 @@ run_options adapter_interrupted() {
     return options;
 }
 
+// A file of the user's outside the working files, which an entry left under
+// a working file's name leads to; no run may change it.
+const std::string own_file = "elsewhere/own-file";
+const std::string own_text = "the user's own file, elsewhere\n";
+
+void make_own_file(sandbox& box) {
+    std::filesystem::create_directory(box.path("elsewhere"));
+    box.write(own_file, own_text);
+}
+
+// Entries that only POSIX makes: FIFOs, and symbolic links that a Windows
+// program under Wine would see through.
+void posix_only(const char* what) {
+    if (windows()) GTEST_SKIP() << what << " is made by POSIX calls, which quillmar.exe under Wine sees through";
+}
+
+void make_fifo(sandbox& box, const std::string& name) {
+    std::filesystem::remove(box.path(name));
+    if (mkfifo(box.path(name).c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+}
+
 // The file that `pgp_path ./not-executable` names.
 std::string not_executable() { return windows() ? "not-executable.exe" : "not-executable"; }
 
@@ -229,16 +265,26 @@ std::vector<fault> faults() {
         // The article.
         {"ArticleMissing", [](sandbox& box) { fs::remove(box.path("article")); }, sign, {},
          "quillmar.exe: cannot open file article for input.\n", 1,
-         start_with({{"article", std::nullopt}})},
+         start_with({{"article", std::nullopt}}),
+         "quillmar.exe: article cannot be read: No such file or directory.\n"},
         {"ArticleUnreadable", [](sandbox& box) { remove_mode(box, "article", fs::perms::all); }, sign,
-         as_unprivileged({}), "quillmar.exe: cannot open file article for input.\n", 1, start_with({})},
+         as_unprivileged({}), "quillmar.exe: cannot open file article for input.\n", 1, start_with({}),
+         "quillmar.exe: article cannot be read: Permission denied.\n"},
         {"ArticleIsADirectory",
          [](sandbox& box) {
              fs::remove(box.path("article"));
              fs::create_directory(box.path("article"));
          },
          sign, {}, "quillmar.exe: cannot open file article for input.\n", 1,
-         start_with({{"article", std::nullopt}})},
+         start_with({{"article", std::nullopt}}), "quillmar.exe: article cannot be read: it is a directory.\n"},
+        // Lines that end in a carriage return alone are one line: no header is found.
+        {"ArticleWithCrOnlyLineEnds", [](sandbox& box) { box.write("article", cr_only(article)); }, sign,
+         signer_mode("record"), "quillmar.exe: 6 header(s) not found.\n", 1,
+         start_with({{"article", cr_only(article)}}),
+         "quillmar.exe: not found: Subject, Control, Message-ID, Date, From, Sender (names are matched "
+         "exactly, letter case included, with the colon right after the name; the article's lines end "
+         "in a carriage return alone (CR), which quillmar does not read as a line end: save it with LF "
+         "or CR LF line ends)\n"},
         // Refused before pgp.tmp: signed again, or signed in part.
         {"ArticleAlreadySigned", [](sandbox& box) { box.write("article", signed_by_fixed); }, sign,
          signer_mode("record"), "quillmar.exe: the article is already signed: it has an X-PGP-Sig header.\n",
@@ -251,7 +297,7 @@ std::vector<fault> faults() {
         {"SettingsMissing", [](sandbox& box) { fs::remove(box.path("quillmar.ini")); }, sign,
          signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
          start_with({{"quillmar.ini", std::nullopt}}),
-         "quillmar.exe: there is no quillmar.ini in the working directory {dir}.\n"},
+         "quillmar.exe: there is no quillmar.ini in the working directory {dir}; " + sample_in_sources},
         {"SettingsUnreadable", [](sandbox& box) { remove_mode(box, "quillmar.ini", fs::perms::all); },
          sign, as_unprivileged(signer_mode("record")),
          "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1, start_with({}),
@@ -265,6 +311,33 @@ std::vector<fault> faults() {
          start_with({{"quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"}}),
          "quillmar.exe: quillmar.ini line 2 gives sender no value.\n"},
 
+        {"SettingsWithCrOnlyLineEnds",
+         [](sandbox& box) { box.write("quillmar.ini", cr_only(settings_text())); }, sign,
+         signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
+         start_with({{"quillmar.ini", cr_only(settings_text())}}),
+         "quillmar.exe: quillmar.ini has lines that end in a carriage return alone (CR), which "
+         "quillmar does not read as a line end: save it with LF or CR LF line ends.\n"},
+        // As Notepad saves it: the byte order mark is not part of the first key.
+        {"SettingsWithByteOrderMark",
+         [](sandbox& box) { box.write("quillmar.ini", bom_settings()); }, sign, signer_mode("fixed"), "", 0,
+         start_with({{"quillmar.ini", bom_settings()}, lock_made, {"signed", written(signed_by_fixed)}})},
+        // Opened without waiting for a writer: a FIFO never holds up the run.
+        {"SettingsIsAFifo",
+         [](sandbox& box) {
+             posix_only("a FIFO");
+             make_fifo(box, "quillmar.ini");
+         },
+         sign, signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
+         start_with({{"quillmar.ini", std::nullopt}}),
+         "quillmar.exe: quillmar.ini cannot be read: it is not a regular file.\n"},
+        {"ArticleIsAFifo",
+         [](sandbox& box) {
+             posix_only("a FIFO");
+             make_fifo(box, "article");
+         },
+         sign, signer_mode("record"), "quillmar.exe: cannot open file article for input.\n", 1,
+         start_with({{"article", std::nullopt}}),
+         "quillmar.exe: article cannot be read: it is not a regular file.\n"},
         {"SettingsIsADirectory",
          [](sandbox& box) {
              fs::remove(box.path("quillmar.ini"));
@@ -279,6 +352,25 @@ std::vector<fault> faults() {
          signer_mode("fixed"), "", 0,
          start_with({{"quillmar.ini", crlf(settings_text())}, lock_made, {"signed", written(signed_by_fixed)}})},
 
+        // The lock of the working directory.
+        {"LockIsADirectory", [](sandbox& box) { fs::create_directory(box.path("quillmar.lock")); }, sign,
+         signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: Is a "
+         "directory.\n",
+         system_words},
+        // No file can be made: the cause is the system's.
+        {"LockOnFileSystemWithoutRoom",
+         [](sandbox& box) {
+             // Room for the root and the three files, and no more.
+             if (!box.mount_small_file_system(".", 64 * 1024, 4)) GTEST_SKIP() << "cannot mount here";
+             box.write_settings();
+             box.write("article", article);
+             box.write("signed", earlier_signed);
+         },
+         sign, signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: No space "
+         "left on device.\n",
+         system_words},
         // What another user could change is refused before the lock is
         // taken: the stand-in signer (in "record" mode it leaves a record)
         // never starts, and no working file is made.
@@ -379,13 +471,37 @@ std::vector<fault> faults() {
         // The signing input.
         {"WorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
          as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
+        // pgp.tmp is made new each run: what is left under its name is
+        // removed (never followed, never written through), and the run signs.
         {"PgpTmpReadOnly",
          [](sandbox& box) {
              box.write("pgp.tmp", "an earlier signing input\n");
              remove_mode(box, "pgp.tmp", all_write);
          },
-         sign, as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1,
-         start_with({lock_made, {"pgp.tmp", "an earlier signing input\n"}})},
+         sign, as_unprivileged({}), "", 0,
+         start_with({lock_made, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
+        {"PgpTmpIsALinkToAFileElsewhere",
+         [](sandbox& box) {
+             posix_only("a symbolic link");
+             make_own_file(box);
+             fs::create_symlink(own_file, box.path("pgp.tmp"));
+         },
+         sign, {}, "", 0,
+         start_with({lock_made, {own_file, own_text}, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
+        {"PgpTmpIsAnotherNameOfAFile",
+         [](sandbox& box) {
+             make_own_file(box);
+             fs::create_hard_link(box.path(own_file), box.path("pgp.tmp"));
+         },
+         sign, {}, "", 0,
+         start_with({lock_made, {own_file, own_text}, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
+        // Nobody can read the signing input from it and write another in.
+        {"PgpTmpIsAFifo",
+         [](sandbox& box) {
+             posix_only("a FIFO");
+             make_fifo(box, "pgp.tmp");
+         },
+         sign, {}, "", 0, start_with({lock_made, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
         {"PgpTmpIsADirectory", [](sandbox& box) { fs::create_directory(box.path("pgp.tmp")); }, sign,
          {}, "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({lock_made})},
         {"PgpTmpOverSizeLimit", [](sandbox& box) { box.write("article", big_body_article); }, sign,
@@ -399,15 +515,45 @@ std::vector<fault> faults() {
          [](sandbox& box) { fs::create_directories(box.path("pgp.asc/inside")); }, sign,
          signer_mode("record"), "quillmar.exe: could not delete pgp.asc left from an earlier run.\n", 1,
          start_with({lock_made, input_kept})},
+        // pgp.tmp cannot be made new there either, so the run stops before.
         {"StalePgpAscInReadOnlyDirectory",
          [](sandbox& box) {
              box.write("pgp.tmp", "an earlier signing input\n");
              box.write("pgp.asc", std::string(stand_in::fixed_armor));
              remove_mode(box, ".", all_write);
          },
-         sign, as_unprivileged(signer_mode("record")),
-         "quillmar.exe: could not delete pgp.asc left from an earlier run.\n", 1,
-         start_with({input_kept, fixed_kept})},
+         sign, as_unprivileged(signer_mode("record")), "quillmar.exe: could not open pgp.tmp for output.\n", 1,
+         start_with({{"pgp.tmp", "an earlier signing input\n"}, fixed_kept})},
+        // What stands under the name pgp.asc before the signer runs is
+        // removed, never read or followed.
+        {"PgpAscIsALinkBeforeTheSignerRuns",
+         [](sandbox& box) {
+             posix_only("a symbolic link");
+             fs::create_directory(box.path("elsewhere"));
+             box.write("elsewhere/armor", std::string(stand_in::fixed_armor));
+             fs::create_symlink("elsewhere/armor", box.path("pgp.asc"));
+         },
+         sign, signer_mode("silent"), "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({lock_made, input_kept, {"elsewhere/armor", std::string(stand_in::fixed_armor)}}),
+         "quillmar.exe: the signer {signer} ended with exit status 0 but left no pgp.asc that could be opened.\n"},
+        {"PgpAscIsAFifoBeforeTheSignerRuns",
+         [](sandbox& box) {
+             posix_only("a FIFO");
+             make_fifo(box, "pgp.asc");
+         },
+         sign, {}, "", 0, start_with({lock_made, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
+
+        // The lock file is opened without following a link: a dangling one
+        // would have it made elsewhere.
+        {"LockFileIsADanglingLink",
+         [](sandbox& box) {
+             posix_only("a symbolic link");
+             fs::create_directory(box.path("elsewhere"));
+             fs::create_symlink("elsewhere/made-by-the-run", box.path("quillmar.lock"));
+         },
+         sign, signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: it must be a "
+         "regular file (not a link) this user may read or create.\n"},
 
         // The signer.
         {"SignerMissing",
@@ -434,12 +580,42 @@ std::vector<fault> faults() {
          windows() ? "quillmar.exe: the signer ./not-executable could not be started: Bad EXE format for "
                      "./not-executable.exe.\n"
                    : "quillmar.exe: the signer ./not-executable could not be started: Permission denied.\n"},
+        // A carriage return at the end of the value, before a space: shown, not sent to the terminal.
+        {"SignerNameWithAStrayCarriageReturn",
+         [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./signer\r \nsender a@b\n"); }, sign, {},
+         "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({lock_made, {"quillmar.ini", "pgp_path ./signer\r \nsender a@b\n"}, input_kept}),
+         windows() ? "quillmar.exe: the signer ./signer^M could not be started: no such program "
+                     "(./signer^M.exe).\n"
+                   : "quillmar.exe: the signer ./signer^M could not be started: No such file or "
+                     "directory.\n"},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
          "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({lock_made, input_kept}),
          "quillmar.exe: the signer {signer} ended with exit status 1.\n"},
+        // A signer that did not end with exit status 0 failed, whatever it
+        // left in pgp.asc: the half armor is not read, nor a whole one.
         {"SignerKilledWhileWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("killed"),
-         "quillmar.exe: pgp.asc ends before its END PGP MESSAGE line.\n", 1,
-         start_with({lock_made, input_kept, {"pgp.asc", stand_in::half_armor(input)}})},
+         "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({lock_made, input_kept, {"pgp.asc", stand_in::half_armor(input)}}),
+         windows() ? "quillmar.exe: the signer {signer} ended with exit status 1.\n"
+                   : "quillmar.exe: the signer {signer} was ended by signal 9.\n"},
+        {"SignerFailsAfterWritingPgpAsc", [](sandbox&) {}, sign, signer_mode("fail-after"),
+         "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({lock_made, input_kept, {"pgp.asc", stand_in::pgp2_armor(input)}}),
+         "quillmar.exe: the signer {signer} ended with exit status 1.\n"},
+        // A signer that ends well but leaves pgp.asc other than a regular
+        // file: it is not read.
+        {"SignerLeavesPgpAscALink",
+         [](sandbox&) { posix_only("a symbolic link"); }, sign, signer_mode("asc-link"),
+         "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({lock_made, input_kept, {"elsewhere.asc", stand_in::pgp2_armor(input)}}),
+         "quillmar.exe: the signer {signer} ended with exit status 0, but pgp.asc is not a regular file "
+         "(a link, a FIFO or a directory) and is not read.\n"},
+        {"SignerLeavesPgpAscAFifo",
+         [](sandbox&) { posix_only("a FIFO"); }, sign, signer_mode("asc-fifo"),
+         "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({lock_made, input_kept}),
+         "quillmar.exe: the signer {signer} ended with exit status 0, but pgp.asc is not a regular file "
+         "(a link, a FIFO or a directory) and is not read.\n"},
         {"SignerWritesCrLfLineEnds", [](sandbox&) {}, sign, signer_mode("crlf"), "", 0,
          start_with({lock_made, {"signed", signed_by_pgp2(headers, signing_input, body)}})},
         {"SignerWritesABlankDataLine", [](sandbox&) {}, sign, signer_mode("blank-line"),

@@ -71,11 +71,14 @@ TEST(Names, MessagesNameFilesInUtf8OnAPipeAndInAFile) {
         sandbox box;
         box.write_settings();
         const std::string message = written("quillmar.exe: cannot open file " + n.article + " for input.\n");
+        const std::string cause =
+            written("quillmar.exe: " + n.article + " cannot be read: No such file or directory.\n");
 
         // Standard output a file.
         run_result r = box.run({n.article, n.output});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, message);
+        EXPECT_EQ(r.err, cause);
 
         // Standard output a pipe; the exit status goes to standard error.
         std::vector<std::string> command = {"/bin/sh", "-c", "{ \"$@\"; echo \"status $?\" >&2; } | cat", "sh"};
@@ -84,7 +87,7 @@ TEST(Names, MessagesNameFilesInUtf8OnAPipeAndInAFile) {
         command.insert(command.end(), {quillmar_binary(), n.article, n.output});
         r = box.run_command(command);
         EXPECT_EQ(r.out, message);
-        EXPECT_EQ(r.err, "status 1\n");
+        EXPECT_EQ(r.err, cause + "status 1\n");
         EXPECT_FALSE(box.exists(n.output));
     }
 }

@@ -1,6 +1,7 @@
 // A stand-in for gpg, built as gpg (gpg.exe on Windows) in a directory of
 // its own, for running quillmar-gpg without GnuPG. It takes any arguments:
-// the file to sign is the last one, and --output names where the armor goes.
+// the file to sign is the last one, and --output names where the armor goes
+// ("-": standard output).
 // Every call appends its arguments, one a line, then its working directory
 // and the line "-- end of call --" to gpg-calls.txt in the working directory.
 //
@@ -12,7 +13,12 @@
 // shows what it was given. With --version it prints gpg's first lines.
 //
 // STANDIN_GPG_MODE=fail makes it write half an armor to --output and end
-// with exit status 2, as gpg does when signing fails part-way.
+// with exit status 2, as gpg does when signing fails part-way; =killed
+// makes it write half an armor and end by SIGKILL (POSIX), as gpg killed
+// part-way does. STANDIN_GPG_MODE=descriptors makes it list, in
+// gpg-descriptors.txt, the descriptors above the standard three that it was
+// started with (POSIX).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +26,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#endif
 
 #include "stand_in_armor.h"
 #include "stand_in_main.h"
@@ -41,6 +53,12 @@ std::string with_platform_line_ends(const std::string& text) {
 }  // namespace
 
 int stand_in_main(const std::vector<std::string>& args) {
+    // The descriptors it was started with, before it opens any of its own.
+    std::string inherited;
+#ifndef _WIN32
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fcntl(fd, F_GETFD) >= 0) inherited += std::to_string(fd) + "\n";
+#endif
     {
         std::ofstream calls("gpg-calls.txt", std::ios::binary | std::ios::app);
         for (const std::string& arg : args) calls << arg << '\n';
@@ -74,13 +92,33 @@ int stand_in_main(const std::vector<std::string>& args) {
     if (version) armor += "Version: GnuPG v" + std::string(stand_in::gpg_version) + "\n";
     armor += "\n" + stand_in::data_lines(file, "") + "-----END PGP " + kind + "-----\n";
 
-    const char* mode = std::getenv("STANDIN_GPG_MODE");
-    const bool fail = mode && std::string(mode) == "fail";
+    const char* mode_env = std::getenv("STANDIN_GPG_MODE");
+    const std::string mode = mode_env ? mode_env : "";
+    if (mode == "descriptors") {
+        std::ofstream listed("gpg-descriptors.txt", std::ios::binary);
+        listed << inherited;
+    }
+    const bool killed = mode == "killed";
+    const bool fail = killed || mode == "fail";
     if (fail) armor = stand_in::half_armor_of(armor);
-    std::ofstream out(stand_in::file_named(output), std::ios::binary | std::ios::trunc);
-    out << with_platform_line_ends(armor);
-    out.close();
-    if (fail || !out) {
+    bool written = true;
+    if (output == "-") {
+#ifdef _WIN32
+        _setmode(_fileno(stdout), _O_BINARY);
+#endif
+        const std::string bytes = with_platform_line_ends(armor);
+        written = std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+                  std::fflush(stdout) == 0;
+    } else {
+        std::ofstream out(stand_in::file_named(output), std::ios::binary | std::ios::trunc);
+        out << with_platform_line_ends(armor);
+        out.close();
+        written = static_cast<bool>(out);
+    }
+#ifndef _WIN32
+    if (killed) std::raise(SIGKILL);
+#endif
+    if (fail || !written) {
         std::fprintf(stderr, "gpg: signing failed: stand-in told to fail\n");
         return 2;
     }

@@ -4,6 +4,7 @@
 //   pgp2         an armor as PGP 2 writes it, over FILE (the default)
 //   fixed        a fixed small armor, whatever FILE holds
 //   none         nothing at all (a signer that fails)
+//   silent       nothing at all, and ends with exit status 0
 //   two-headers  an armor with a second header line after the version
 //   half         an armor that stops half-way, with no end line
 //   record       as pgp2, and records its arguments and working directory in
@@ -18,6 +19,15 @@
 //                would have its turn at the working files in between
 //   wait         writes signer-started and nothing else, then waits until it
 //                is stopped, its caller has ended, or 30 seconds have passed
+//   sleep        reads FILE, writes signer-started, sleeps for STANDIN_SLEEP_MS
+//                milliseconds (3000 when unset) whether or not its caller is
+//                still there, then writes pgp.asc as pgp2 does
+//   stubborn     ignores SIGTERM, writes its process id to signer-started,
+//                then waits 30 seconds and writes pgp.asc as pgp2 does
+//   fail-after   as pgp2, then ends with exit status 1
+//   asc-link     writes pgp2's armor to elsewhere.asc and leaves pgp.asc a
+//                symbolic link to it (POSIX)
+//   asc-fifo     leaves a FIFO named pgp.asc (POSIX)
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,6 +41,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -62,6 +73,7 @@ int stand_in_main(const std::vector<std::string>& args) {
 
     // These two never look at FILE, so that their cost does not grow with it.
     if (mode == "none") return 1;
+    if (mode == "silent") return 0;
     if (mode == "wait") {
         write_all("signer-started", "");
 #ifndef _WIN32
@@ -80,6 +92,26 @@ int stand_in_main(const std::vector<std::string>& args) {
         return 0;
     }
     const std::string input = read_all(input_path);
+    if (mode == "sleep" || mode == "stubborn") {
+#ifndef _WIN32
+        if (mode == "stubborn") std::signal(SIGTERM, SIG_IGN);
+        write_all("signer-started", mode == "stubborn" ? std::to_string(getpid()) : "");
+#else
+        write_all("signer-started", "");
+#endif
+        const char* ms = std::getenv("STANDIN_SLEEP_MS");
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(mode == "stubborn" ? 30000 : ms ? std::atoi(ms) : 3000));
+        write_all("pgp.asc", stand_in::pgp2_armor(input));
+        return 0;
+    }
+#ifndef _WIN32
+    if (mode == "asc-link") {
+        write_all("elsewhere.asc", stand_in::pgp2_armor(input));
+        return symlink("elsewhere.asc", "pgp.asc") == 0 ? 0 : 3;
+    }
+    if (mode == "asc-fifo") return mkfifo("pgp.asc", 0600) == 0 ? 0 : 3;
+#endif
     if (mode == "two-headers") {
         write_all("pgp.asc", "-----BEGIN PGP MESSAGE-----\nVersion: 2.6.3ia\nComment: made by the stand-in\n\n" +
                                  stand_in::data_lines(input, "") + "-----END PGP MESSAGE-----\n");
@@ -110,5 +142,5 @@ int stand_in_main(const std::vector<std::string>& args) {
         write_all("signer-saw.tmp", input);
     }
     if (mode == "remove-input") std::filesystem::remove(stand_in::file_named(input_path));
-    return 0;
+    return mode == "fail-after" ? 1 : 0;
 }

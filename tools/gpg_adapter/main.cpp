@@ -1,14 +1,14 @@
 // quillmar-gpg: takes the signer command line that quillmar passes
 // ("-u USERID +verbose=0 -sa pgp.tmp") and has GnuPG make a detached text
-// signature, armored as the run reads it and written to pgp.asc only when
-// gpg succeeded.
+// signature on its standard output, armored as the run reads it and written
+// to pgp.asc only when gpg succeeded.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/replacement_file.h"
-#include "common/text_file.h"
+#include "common/report.h"
 #include "gpg_adapter/sign_command.h"
 #include "platform/platform.h"
 
@@ -16,9 +16,22 @@ namespace {
 
 using namespace quillmar;
 
-int fail(const std::string& text, int status = 2) {
-    platform::write_message(stderr, "quillmar-gpg: " + text + "\n");
-    return status;
+constexpr const char* usage = "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE";
+
+constexpr const char* help =
+    "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"
+    "       quillmar-gpg -h | --help | --version\n"
+    "The signer for quillmar: takes PGP 2's command line, as quillmar runs its\n"
+    "signer, and has gpg make a detached, armored text signature of FILE as\n"
+    "USERID (an e-mail address, a key fingerprint or a long key id), written to\n"
+    "FILE's name with .asc for its extension only when gpg succeeded.\n"
+    "+name=value options are ignored. Messages go to standard error. Exit\n"
+    "status: gpg's when gpg ends by itself, 2 for anything else. See\n"
+    "quillmar-gpg(1).\n";
+
+int fail(const std::string& text) {
+    report::line(stderr, "quillmar-gpg", text);
+    return 2;
 }
 
 // gpg asks for a pass phrase through pinentry, which must be told the
@@ -47,42 +60,55 @@ std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) 
 int sign(const gpg_adapter::sign_request& request) {
     if (std::optional<int> refused = refused_before_gpg(request)) return *refused;
     const std::string target = gpg_adapter::armor_path_for(request.file);
-    replacement_file armor_file(target);
-    if (!armor_file.is_open()) return fail("cannot create a file beside " + target + ".");
-    const std::string& temp = armor_file.path();
-    armor_file.writer().close(); // gpg writes the file by its name
-
     tell_gpg_the_terminal();
-    int status = platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, temp)).status();
-    if (status != 0) return status == -1 ? fail("cannot run gpg.") : status;
-
+    // gpg writes the armor to its standard output, a pipe to this process:
+    // it never opens a file by name that someone could have put a link at.
     std::string armor;
-    if (read_text_file(temp, armor) != read_status::ok)
-        return fail("cannot read the armor gpg wrote.");
+    platform::program_options capture;
+    capture.output = &armor;
+    const platform::program_result gpg =
+        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request), capture);
+    if (!gpg.started) return fail("cannot run gpg: " + gpg.error + ".");
+    if (gpg.signal) return fail("gpg was ended by signal " + std::to_string(gpg.signal) + ".");
+    if (!gpg.exited) return fail("gpg ended, with an exit status that could not be learned.");
+    // gpg's own messages have said why.
+    if (gpg.exit_status != 0) return gpg.exit_status;
+
     gpg_adapter::adapted_armor adapted = gpg_adapter::armor_for_quillmar(armor);
     if (adapted.fault != gpg_adapter::armor_fault::none)
         return fail(adapted.fault == gpg_adapter::armor_fault::no_version
                         ? "gpg wrote no Version header on the armor's second line."
                         : "gpg wrote no armored detached signature.");
+    // Written to a new file of this process's own, renamed over pgp.asc.
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
-    if (!armor_file.rewrite(adapted.armor) ||
-        !armor_file.commit(replacement_file::durability::in_cache))
-        return fail("cannot write " + target + ".");
+    replacement_file armor_file(target);
+    if (!armor_file.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
+    armor_file.writer().write(adapted.armor);
+    if (!armor_file.commit(replacement_file::durability::in_cache))
+        return fail("cannot write " + report::visible(target) + ".");
     return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // An interrupt (Ctrl-C at gpg's pass phrase prompt) removes the new armor file.
+    // An interrupt (Ctrl-C at gpg's pass phrase prompt) ends gpg, and
+    // removes the new armor file while it is being written.
     platform::prepare_process();
-    std::optional<gpg_adapter::sign_request> request =
-        gpg_adapter::parse_sign_arguments(platform::program_arguments(argc, argv));
-    if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");
+    // quillmar's lock of the working directory, which this process holds
+    // for the run, is not handed on to gpg, nor to an agent or pinentry it
+    // starts, which could hold it long after.
+    platform::pass_on_no_inherited_files();
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
+    if (report::standard_option option = report::standard_option_of(args);
+        option != report::standard_option::none)
+        return report::answer(stdout, option, "quillmar-gpg", help);
+    std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
+    if (!request) return report::usage_error("quillmar-gpg", usage);
     std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request->user_id);
     if (!user_id)
-        return fail("cannot sign as " + request->user_id +
+        return fail("cannot sign as " + report::visible(request->user_id) +
                     ": the user id must be an e-mail address (control@example.org), a key "
                     "fingerprint (40 or 64 hex digits) or a long key id (16 hex digits).");
     request->user_id = *user_id;

@@ -62,7 +62,7 @@ std::string armor_path_for(const std::string& file) {
     return platform::path_name(platform::file_path(file).replace_extension(".asc"));
 }
 
-std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& output) {
+std::vector<std::string> gpg_sign_arguments(const sign_request& request) {
     return {
         // Version header: reset whatever gpg.conf asks for, then ask for
         // level three, "GnuPG v" and the full version number.
@@ -71,8 +71,9 @@ std::vector<std::string> gpg_sign_arguments(const sign_request& request, const s
         // SHA-2, as every news server's gpgv and sqv accept; gpg.conf's
         // digest-algo or personal-digest-preferences could ask for SHA-1.
         "--digest-algo", "SHA256",
-        // The output file exists already: it was made to reserve its name.
-        "--yes", "--local-user", request.user_id, "--output", output, "--detach-sign", "--",
+        // The armor goes to standard output, into quillmar-gpg's own file:
+        // gpg is given no file name to write.
+        "--local-user", request.user_id, "--output", "-", "--detach-sign", "--",
         request.file,
     };
 }

@@ -36,10 +36,11 @@ std::optional<std::string> gpg_user_id(std::string_view user_id);
 
 // gpg's arguments for a detached, ASCII-armored text signature of `file`
 // with the key of `request.user_id` (as gpg_user_id gives it), written to
-// `output`, with the digest SHA-256 whatever gpg.conf prefers (news servers
-// running Sequoia reject SHA-1). They override the settings of a gpg.conf
-// that would change the armor's layout.
-std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& output);
+// standard output ("--output -"), never to a file gpg would open by name,
+// with the digest SHA-256 whatever gpg.conf prefers (news servers running
+// Sequoia reject SHA-1). They override the settings of a gpg.conf that
+// would change the armor's layout.
+std::vector<std::string> gpg_sign_arguments(const sign_request& request);
 
 // The longest line, its line feed not counted, that gpg takes in a text
 // signature ("can't handle text lines longer than 19995 characters": the

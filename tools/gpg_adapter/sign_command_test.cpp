@@ -61,8 +61,8 @@ TEST(SignArguments, ArmorGoesBesideTheFileWithItsExtensionReplaced) {
     EXPECT_EQ(armor_path_for("a.b.txt"), "a.b.asc");
 }
 
-TEST(SignArguments, GpgGetsTheUserIdFileAndOutputAsWholeWordsAfterTheLayoutOptions) {
-    args gpg = gpg_sign_arguments({"a b", "-x.tmp"}, "/tmp/.pgp.asc.1");
+TEST(SignArguments, GpgGetsTheUserIdAndFileAsWholeWordsAfterTheLayoutOptionsAndWritesToItsOutput) {
+    args gpg = gpg_sign_arguments({"a b", "-x.tmp"});
     // The file follows "--", so a name that begins with '-' is no option.
     ASSERT_GE(gpg.size(), 3u);
     EXPECT_EQ(args(gpg.end() - 3, gpg.end()), (args{"--detach-sign", "--", "-x.tmp"}));
@@ -71,12 +71,12 @@ TEST(SignArguments, GpgGetsTheUserIdFileAndOutputAsWholeWordsAfterTheLayoutOptio
         return it == gpg.end() ? std::string("(absent)") : *(it + 1);
     };
     EXPECT_EQ(at("--local-user"), "a b");
-    EXPECT_EQ(at("--output"), "/tmp/.pgp.asc.1");
+    EXPECT_EQ(at("--output"), "-") << "gpg must be given no file name to write";
     // Reset first, then level three: "GnuPG v" and the full version number.
     auto reset = std::find(gpg.begin(), gpg.end(), "--no-emit-version");
     ASSERT_NE(reset, gpg.end());
     EXPECT_EQ(std::count(reset, gpg.end(), "--emit-version"), 3);
-    for (const char* option : {"--armor", "--no-comments", "--textmode", "--yes"})
+    for (const char* option : {"--armor", "--no-comments", "--textmode"})
         EXPECT_NE(std::find(gpg.begin(), gpg.end(), option), gpg.end()) << option;
     EXPECT_EQ(at("--digest-algo"), "SHA256");
 }
