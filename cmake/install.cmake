@@ -33,6 +33,17 @@ if(WIN32)
           DESTINATION .)
 else()
   install(TARGETS ${QUILLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The installed programs without the .comment section, the compilers'
+  # version strings, which nothing reads (Debian removes it too).
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "objcopy is needed to install the programs (Debian package binutils)")
+  endif()
+  foreach(program IN LISTS QUILLMAR_PROGRAMS)
+    install(CODE "
+      set(program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${program}\"
+                      COMMAND_ERROR_IS_FATAL ANY)")
+  endforeach()
 
   # The copyright file in Debian's machine-readable format, made from LICENSE:
   # its first line names the holders, the paragraphs after it are the terms.
@@ -79,6 +90,9 @@ License: ISC
   add_custom_target(quillmar_compressed_docs ALL DEPENDS ${QUILLMAR_COMPRESSED})
 
   install(FILES ${QUILLMAR_MAN_PAGES_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # What lintian is told to pass over in the package, each with its reason.
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quillmar)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/quillmar.ini ${QUILLMAR_EXAMPLES}
                 ${PROJECT_SOURCE_DIR}/README.md
                 ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz

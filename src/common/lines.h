@@ -32,4 +32,13 @@ inline std::string_view without_line_end(std::string_view line) {
     return without_line_feed(line);
 }
 
+// True when `text` has a carriage return that no line feed follows: line
+// ends of a carriage return alone, as old Mac OS wrote them, which read as
+// no line end at all.
+inline bool has_lone_carriage_return(std::string_view text) {
+    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') return true;
+    return false;
+}
+
 }  // namespace quillmar

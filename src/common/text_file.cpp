@@ -1,5 +1,7 @@
 #include "common/text_file.h"
 
+#include <cerrno>
+
 #include "platform/platform.h"
 
 namespace quillmar {
@@ -11,6 +13,7 @@ read_status read_text_file(const std::string& path, std::string& text, platform:
     platform::open_file_info info = platform::describe_open_file(file);
     if (info.is_directory) {
         std::fclose(file);
+        errno = EISDIR;
         return read_status::cannot_open;
     }
 
@@ -33,7 +36,9 @@ read_status read_text_file(const std::string& path, std::string& text, platform:
         chunk = text.size();
     }
     bool failed = std::ferror(file) != 0;
+    int error = errno;
     std::fclose(file);
+    errno = error;
     return failed ? read_status::read_error : read_status::ok;
 }
 

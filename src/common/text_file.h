@@ -18,6 +18,7 @@ enum class read_status { ok, cannot_open, read_error };
 // cannot_open: the file does not exist, cannot be opened, is a directory,
 // or is not what `rule` asks (see platform::open_for_reading).
 // read_error: reading stopped at an error; `text` holds what was read.
+// On either, errno tells why (EISDIR for a directory).
 read_status read_text_file(const std::string& path, std::string& text,
                            platform::file_rule rule = platform::file_rule::any);
 

@@ -133,12 +133,20 @@ public:
     file_lock& operator=(const file_lock&) = delete;
 
     state status() const { return state_; }
+    // Why the lock is not held, in the system's words ("" while it is held).
+    const std::string& error() const { return error_; }
     std::intptr_t handle() const { return handle_; }
 
 private:
     std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
     state state_ = state::failed;
+    std::string error_;
 };
+
+// The file of the running program, or an empty path where the system does
+// not tell. POSIX: /proc/self/exe where there is one; Windows:
+// GetModuleFileName.
+std::filesystem::path program_file();
 
 // The name of the terminal on standard input, or "" when standard input is
 // not a terminal (or the platform has no names for terminals).

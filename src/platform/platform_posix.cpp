@@ -333,9 +333,14 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
         fd = open(path.c_str(), O_RDONLY | flags);
         if (fd < 0 && errno == ENOENT) state_ = state::cannot_create;
     }
-    if (fd < 0) return;
+    constexpr const char* not_plain = "it must be a regular file (not a link) this user may read or create";
+    if (fd < 0) {
+        error_ = errno == ELOOP ? not_plain : std::strerror(errno);
+        return;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = not_plain;
         close(fd);
         return;
     }
@@ -349,12 +354,19 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
     if (!locked && errno == EWOULDBLOCK && while_waiting) while_waiting();
     while (!locked && flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            error_ = std::strerror(errno);
             close(fd);
             return;
         }
     }
     handle_ = fd;
     state_ = state::held;
+}
+
+std::filesystem::path program_file() {
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : file;
 }
 
 file_lock::~file_lock() {

@@ -403,8 +403,12 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
         if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
             state_ = state::cannot_create;
     }
-    if (handle == INVALID_HANDLE_VALUE) return;
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = system_message(GetLastError(), path);
+        return;
+    }
     if (!is_plain_file(handle)) {
+        error_ = "it must be a regular file (not a link) this user may read or create";
         CloseHandle(handle);
         return;
     }
@@ -424,12 +428,21 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
         if (busy && while_waiting) while_waiting();
         OVERLAPPED whole{};
         if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+            error_ = system_message(GetLastError(), path);
             CloseHandle(handle);
             return;
         }
     }
     handle_ = reinterpret_cast<std::intptr_t>(handle);
     state_ = state::held;
+}
+
+std::filesystem::path program_file() {
+    std::wstring name(32768, L'\0');
+    DWORD length = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0 || length >= name.size()) return {};
+    name.resize(length);
+    return std::filesystem::path(name);
 }
 
 file_lock::~file_lock() {

@@ -38,6 +38,13 @@ bool settings_destroy(settings_store* store) {
 
 namespace {
 
+// The text without a UTF-8 byte order mark at its start, which Windows
+// editors such as Notepad write: it belongs to no key.
+std::string_view without_byte_order_mark(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return text;
+}
+
 bool is_skipped(std::string_view line) {
     if (line.size() < 3) return true;
     unsigned char first = static_cast<unsigned char>(line.front());
@@ -77,6 +84,7 @@ void apply_line(settings_store& store, std::string_view line) {
 }  // namespace
 
 void apply_settings_text(settings_store& store, std::string_view text) {
+    text = without_byte_order_mark(text);
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(text, pos)).empty();)
         if (!is_skipped(line)) apply_line(store, without_line_end(line));
@@ -84,6 +92,7 @@ void apply_settings_text(settings_store& store, std::string_view text) {
 
 setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) {
     using kind = setting_diagnosis::kind;
+    text = without_byte_order_mark(text);
     std::optional<setting_diagnosis> last_line, near_miss;
     std::size_t pos = 0, number = 0;
     for (std::string_view line; !(line = next_line(text, pos)).empty();) {
@@ -108,7 +117,11 @@ setting_diagnosis diagnose_setting(std::string_view text, std::string_view key) 
         if (last_line->what == kind::has_value) last_line->line = 0;
         return *last_line;
     }
-    return near_miss ? *near_miss : setting_diagnosis{};
+    if (near_miss) return *near_miss;
+    // With lines that end in a carriage return alone the whole file is one
+    // line: only its first key can be found.
+    if (has_lone_carriage_return(text)) return setting_diagnosis{kind::lone_carriage_returns, 0, 0};
+    return setting_diagnosis{};
 }
 
 bool load_settings(settings_store* store, const std::string& path) {

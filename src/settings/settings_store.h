@@ -41,12 +41,13 @@ bool settings_destroy(settings_store* store);
 // the end of the file would; the lines read before it are applied.
 bool load_settings(settings_store* store, const std::string& path);
 
-// Applies settings text, line by line, as the file reader does.
+// Applies settings text, line by line, as the file reader does. A UTF-8 byte
+// order mark at its start is passed over.
 void apply_settings_text(settings_store& store, std::string_view text);
 
 // Why `key` (lowercase) has or has not a value once `text` is applied, for a
 // user who expected one. `line` is the number of the line that tells (from
-// 1), or 0 for no_line and has_value.
+// 1), or 0 for no_line, lone_carriage_returns and has_value.
 //   has_value      a value is set
 //   no_value       the last line for the key has no value after it
 //   no_line        no line sets the key
@@ -55,8 +56,15 @@ void apply_settings_text(settings_store& store, std::string_view text);
 //   sign_after_key a line has the key followed by `sign` ('=' or ':')
 //   indented       a line for the key begins with a space or a tab, and is
 //                  skipped
+//   lone_carriage_returns
+//                  no line sets the key, and the text has carriage returns
+//                  that no line feed follows: lines that end in a carriage
+//                  return alone, which are not lines here
+// A UTF-8 byte order mark at the start of the text is not part of the first
+// key, here as when the text is applied.
 struct setting_diagnosis {
-    enum class kind { has_value, no_value, no_line, tab_after_key, sign_after_key, indented };
+    enum class kind { has_value, no_value, no_line, tab_after_key, sign_after_key, indented,
+                      lone_carriage_returns };
     kind what = kind::no_line;
     std::size_t line = 0;
     char sign = 0;

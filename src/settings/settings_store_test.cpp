@@ -126,6 +126,16 @@ TEST(SettingsFile, DiagnosisSaysWhyAKeyHasNoValue) {
         {"indented with a tab", "\tsender a@b\n", kind::indented, 1, 0},
         {"a near miss does not hide the line that empties", "sender=a\nsender\n", kind::no_value, 2, 0},
         {"no line feed at the end", "sender", kind::no_value, 1, 0},
+        // Notepad's UTF-8 byte order mark is not part of the first key.
+        {"after a byte order mark", "\xEF\xBB\xBFsender a@b\n", kind::has_value, 0, 0},
+        {"after a byte order mark, without value", "\xEF\xBB\xBFsender\n", kind::no_value, 1, 0},
+        {"a byte order mark further on is text", "x y\n\xEF\xBB\xBFsender a@b\n", kind::no_line, 0, 0},
+        // Lines that end in a carriage return alone make one line.
+        {"lone carriage returns", "pgp_path p\rsender a@b\r", kind::lone_carriage_returns, 0, 0},
+        {"lone carriage returns, first key", "sender a@b\rpgp_path p\r", kind::has_value, 0, 0},
+        {"CR LF line ends", "pgp_path p\r\nsender a@b\r\n", kind::has_value, 0, 0},
+        {"CR LF, the key missing", "pgp_path p\r\n", kind::no_line, 0, 0},
+        {"a line that says more comes first", "pgp_path p\rx\nsender=a\n", kind::sign_after_key, 2, '='},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);

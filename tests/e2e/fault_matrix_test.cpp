@@ -68,6 +68,20 @@ const std::string big_body_input = signing_input.substr(0, signing_input.size() 
 const std::string folded_control = std::string(article).replace(
     article.find("Control: newgroup example.test\n"), 31, "Control: newgroup\n\texample.test\n");
 
+// `text` with lines that end in a carriage return alone, as old Mac OS wrote them.
+std::string cr_only(std::string text) {
+    for (char& c : text)
+        if (c == '\n') c = '\r';
+    return text;
+}
+
+// The settings with a UTF-8 byte order mark before them.
+std::string bom_settings() { return "\xEF\xBB\xBF" + settings_text(); }
+
+// Where a missing quillmar.ini's cause sends the user from a program that is
+// not installed, as in the build directory.
+const std::string sample_in_sources = "copy the sample examples/quillmar.ini of quillmar's sources there.\n";
+
 const std::string big_header_article = headers + "Comment: " + std::string(20000, 'c') + "\n\n" + body;
 
 struct fault {
@@ -86,6 +100,7 @@ struct fault {
     const char* not_on_windows = nullptr;
 };
 
+const char* const system_words = "the system's words for the error differ under Wine";
 const char* const posix_permissions =
     "sets POSIX owners and permissions, which Wine does not turn into the access lists that "
     "quillmar.exe examines";
@@ -250,16 +265,26 @@ std::vector<fault> faults() {
         // The article.
         {"ArticleMissing", [](sandbox& box) { fs::remove(box.path("article")); }, sign, {},
          "quillmar.exe: cannot open file article for input.\n", 1,
-         start_with({{"article", std::nullopt}})},
+         start_with({{"article", std::nullopt}}),
+         "quillmar.exe: article cannot be read: No such file or directory.\n"},
         {"ArticleUnreadable", [](sandbox& box) { remove_mode(box, "article", fs::perms::all); }, sign,
-         as_unprivileged({}), "quillmar.exe: cannot open file article for input.\n", 1, start_with({})},
+         as_unprivileged({}), "quillmar.exe: cannot open file article for input.\n", 1, start_with({}),
+         "quillmar.exe: article cannot be read: Permission denied.\n"},
         {"ArticleIsADirectory",
          [](sandbox& box) {
              fs::remove(box.path("article"));
              fs::create_directory(box.path("article"));
          },
          sign, {}, "quillmar.exe: cannot open file article for input.\n", 1,
-         start_with({{"article", std::nullopt}})},
+         start_with({{"article", std::nullopt}}), "quillmar.exe: article cannot be read: it is a directory.\n"},
+        // Lines that end in a carriage return alone are one line: no header is found.
+        {"ArticleWithCrOnlyLineEnds", [](sandbox& box) { box.write("article", cr_only(article)); }, sign,
+         signer_mode("record"), "quillmar.exe: 6 header(s) not found.\n", 1,
+         start_with({{"article", cr_only(article)}}),
+         "quillmar.exe: not found: Subject, Control, Message-ID, Date, From, Sender (names are matched "
+         "exactly, letter case included, with the colon right after the name; the article's lines end "
+         "in a carriage return alone (CR), which quillmar does not read as a line end: save it with LF "
+         "or CR LF line ends)\n"},
         // Refused before pgp.tmp: signed again, or signed in part.
         {"ArticleAlreadySigned", [](sandbox& box) { box.write("article", signed_by_fixed); }, sign,
          signer_mode("record"), "quillmar.exe: the article is already signed: it has an X-PGP-Sig header.\n",
@@ -272,7 +297,7 @@ std::vector<fault> faults() {
         {"SettingsMissing", [](sandbox& box) { fs::remove(box.path("quillmar.ini")); }, sign,
          signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
          start_with({{"quillmar.ini", std::nullopt}}),
-         "quillmar.exe: there is no quillmar.ini in the working directory {dir}.\n"},
+         "quillmar.exe: there is no quillmar.ini in the working directory {dir}; " + sample_in_sources},
         {"SettingsUnreadable", [](sandbox& box) { remove_mode(box, "quillmar.ini", fs::perms::all); },
          sign, as_unprivileged(signer_mode("record")),
          "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1, start_with({}),
@@ -286,6 +311,16 @@ std::vector<fault> faults() {
          start_with({{"quillmar.ini", "pgp_path " + stand_in_signer() + "\nsender\n"}}),
          "quillmar.exe: quillmar.ini line 2 gives sender no value.\n"},
 
+        {"SettingsWithCrOnlyLineEnds",
+         [](sandbox& box) { box.write("quillmar.ini", cr_only(settings_text())); }, sign,
+         signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
+         start_with({{"quillmar.ini", cr_only(settings_text())}}),
+         "quillmar.exe: quillmar.ini has lines that end in a carriage return alone (CR), which "
+         "quillmar does not read as a line end: save it with LF or CR LF line ends.\n"},
+        // As Notepad saves it: the byte order mark is not part of the first key.
+        {"SettingsWithByteOrderMark",
+         [](sandbox& box) { box.write("quillmar.ini", bom_settings()); }, sign, signer_mode("fixed"), "", 0,
+         start_with({{"quillmar.ini", bom_settings()}, lock_made, {"signed", written(signed_by_fixed)}})},
         // Opened without waiting for a writer: a FIFO never holds up the run.
         {"SettingsIsAFifo",
          [](sandbox& box) {
@@ -301,7 +336,8 @@ std::vector<fault> faults() {
              make_fifo(box, "article");
          },
          sign, signer_mode("record"), "quillmar.exe: cannot open file article for input.\n", 1,
-         start_with({{"article", std::nullopt}})},
+         start_with({{"article", std::nullopt}}),
+         "quillmar.exe: article cannot be read: it is not a regular file.\n"},
         {"SettingsIsADirectory",
          [](sandbox& box) {
              fs::remove(box.path("quillmar.ini"));
@@ -316,6 +352,25 @@ std::vector<fault> faults() {
          signer_mode("fixed"), "", 0,
          start_with({{"quillmar.ini", crlf(settings_text())}, lock_made, {"signed", written(signed_by_fixed)}})},
 
+        // The lock of the working directory.
+        {"LockIsADirectory", [](sandbox& box) { fs::create_directory(box.path("quillmar.lock")); }, sign,
+         signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: Is a "
+         "directory.\n",
+         system_words},
+        // No file can be made: the cause is the system's.
+        {"LockOnFileSystemWithoutRoom",
+         [](sandbox& box) {
+             // Room for the root and the three files, and no more.
+             if (!box.mount_small_file_system(".", 64 * 1024, 4)) GTEST_SKIP() << "cannot mount here";
+             box.write_settings();
+             box.write("article", article);
+             box.write("signed", earlier_signed);
+         },
+         sign, signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: No space "
+         "left on device.\n",
+         system_words},
         // What another user could change is refused before the lock is
         // taken: the stand-in signer (in "record" mode it leaves a record)
         // never starts, and no working file is made.
@@ -525,6 +580,15 @@ std::vector<fault> faults() {
          windows() ? "quillmar.exe: the signer ./not-executable could not be started: Bad EXE format for "
                      "./not-executable.exe.\n"
                    : "quillmar.exe: the signer ./not-executable could not be started: Permission denied.\n"},
+        // A carriage return at the end of the value, before a space: shown, not sent to the terminal.
+        {"SignerNameWithAStrayCarriageReturn",
+         [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./signer\r \nsender a@b\n"); }, sign, {},
+         "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({lock_made, {"quillmar.ini", "pgp_path ./signer\r \nsender a@b\n"}, input_kept}),
+         windows() ? "quillmar.exe: the signer ./signer^M could not be started: no such program "
+                     "(./signer^M.exe).\n"
+                   : "quillmar.exe: the signer ./signer^M could not be started: No such file or "
+                     "directory.\n"},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
          "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({lock_made, input_kept}),
          "quillmar.exe: the signer {signer} ended with exit status 1.\n"},

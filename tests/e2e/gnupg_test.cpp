@@ -463,33 +463,32 @@ TEST_F(GnuPG, AdapterFailuresLeaveNoArmor) {
 TEST_F(GnuPG, VerifierCommandLine) {
     sandbox box;
     box.write("plain", article);
+    // Standard output carries the verdict on the article alone; usage, file
+    // and gpg failures go to standard error.
+    const std::string usage = "quillmar-verify: usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n";
     struct row {
         std::vector<std::string> args;
         int status;
-        std::string out;
+        std::string out, err;
     };
     const row rows[] = {
-        {{"--version"}, 0, "quillmar-verify 1.0.0\n"},
-        {{}, 1, ""},
-        {{"a", "b"}, 1, ""},
-        {{"--keyring", "k", "--homedir", "h", "plain"}, 1, ""},
-        {{"--keyring"}, 1, ""},
-        {{"--verbose", "plain"}, 1, ""},
-        {{"plain"}, 1, "quillmar-verify: no X-PGP-Sig header\n"},
-        {{"absent"}, 1, "quillmar-verify: cannot open file absent.\n"},
-        {{"--keyring", "absent.pub", "plain"}, 1, "quillmar-verify: no X-PGP-Sig header\n"},
+        {{}, 2, "", usage},
+        {{"a", "b"}, 2, "", usage},
+        {{"--keyring", "k", "--homedir", "h", "plain"}, 2, "", usage},
+        {{"--keyring"}, 2, "", usage},
+        {{"--verbose", "plain"}, 2, "", usage},
+        {{"plain", "--version"}, 2, "", usage},
+        {{"plain"}, 1, "quillmar-verify: no X-PGP-Sig header\n", ""},
+        {{"absent"}, 1, "", "quillmar-verify: cannot open file absent: No such file or directory.\n"},
+        {{"."}, 1, "", "quillmar-verify: cannot open file .: it is a directory.\n"},
+        {{"--keyring", "absent.pub", "plain"}, 1, "quillmar-verify: no X-PGP-Sig header\n", ""},
     };
     for (const row& r : rows) {
         run_result run = verify(box, r.args);
         EXPECT_EQ(run.status, r.status) << testing::PrintToString(r.args);
         EXPECT_EQ(run.out, r.out) << testing::PrintToString(r.args);
+        EXPECT_EQ(run.err, r.err) << testing::PrintToString(r.args);
     }
-    run_result help = verify(box, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"));
-    run_result h = verify(box, {"-h"});
-    EXPECT_EQ(h.status, 0);
-    EXPECT_EQ(h.out, help.out);
 
     // A folded signed header is refused before gpg is run: here there is none to run.
     std::string folded = headers + "X-PGP-Sig: 2.6.3ia " + names + "\n\tiQCVAwUBMadeByHand\n\t=AbCd\n\n" + body;
@@ -503,7 +502,8 @@ TEST_F(GnuPG, VerifierCommandLine) {
 
     sign(box, admin);
     run_result missing_keyring = verify(box, {"--keyring", "absent.pub", "signed"});
-    EXPECT_EQ(missing_keyring.out, "quillmar-verify: cannot open keyring absent.pub.\n");
+    EXPECT_EQ(missing_keyring.out, "");
+    EXPECT_EQ(missing_keyring.err, "quillmar-verify: cannot open keyring absent.pub: No such file or directory.\n");
     EXPECT_EQ(missing_keyring.status, 1);
 }
 
@@ -745,19 +745,23 @@ TEST_F(GnuPG, VerifierTakesAKeyringArmoredBinaryOrAsAKeybox) {
     box.write("two.asc", other_key.out + read_file(armored_keyring_));
     struct row {
         const char* what;
-        std::string keyring, out;
+        std::string keyring, out, err;
     };
     const row rows[] = {
-        {"binary", keyring_, good_from_admin()},
-        {"armored", armored_keyring_, good_from_admin()},
-        {"keybox", keybox_, good_from_admin()},
-        {"two armored keys, the signer's second", box.path("two.asc").string(), good_from_admin()},
-        {"armored, not a key", box.path("not-a-key.asc").string(),
-         "quillmar-verify: cannot read the armored keyring " + box.path("not-a-key.asc").string() + ".\n"},
+        {"binary", keyring_, good_from_admin(), ""},
+        {"armored", armored_keyring_, good_from_admin(), ""},
+        {"keybox", keybox_, good_from_admin(), ""},
+        {"two armored keys, the signer's second", box.path("two.asc").string(), good_from_admin(), ""},
+        // No verdict: the keyring, not the article, is at fault; gpg says why.
+        {"armored, not a key", box.path("not-a-key.asc").string(), "",
+         "quillmar-verify: cannot read the armored keyring " + box.path("not-a-key.asc").string() +
+             ": gpg ended with exit status 2.\n"},
     };
     for (const row& r : rows) {
         run_result run = verify(box, {"--keyring", r.keyring, "signed"});
         EXPECT_EQ(run.out, r.out) << r.what;
+        // After gpg's own messages, where it ran.
+        EXPECT_TRUE(r.err.empty() ? run.err.empty() : run.err.ends_with(r.err)) << r.what << run.err;
         EXPECT_EQ(run.status, r.out == good_from_admin() ? 0 : 1) << r.what;
     }
 }
@@ -860,7 +864,8 @@ TEST_F(GnuPG, GpgFailingIsNotBlamedOnTheArticle) {
     sandbox box;
     sign(box, admin);
     run_result missing = verify(box, {"--homedir", (top_ / "no-such-home").string(), "signed"});
-    EXPECT_EQ(missing.out, "quillmar-verify: the GnuPG home directory " + (top_ / "no-such-home").string() +
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "quillmar-verify: the GnuPG home directory " + (top_ / "no-such-home").string() +
                                " does not exist.\n");
     EXPECT_EQ(missing.status, 1);
 

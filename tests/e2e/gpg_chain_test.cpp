@@ -173,18 +173,25 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
     struct row {
         const char* what;
         bool gpg_on_path;
-        bool gpg_fails;
+        const char* gpg_mode; // nullptr: gpg succeeds
+        std::string err;      // what quillmar-gpg alone writes on standard error
     };
-    const row rows[] = {
-        {"gpg missing", false, false},
-        {"gpg fails after writing half an armor", true, true},
+    std::vector<row> rows = {
+        {"gpg missing", false, nullptr,
+         windows() ? "quillmar-gpg: cannot run gpg: no such program (gpg.exe).\n"
+                   : "quillmar-gpg: cannot run gpg: No such file or directory.\n"},
+        // gpg's own message says why, and its exit status stands.
+        {"gpg fails after writing half an armor", true, "fail", "gpg: signing failed: stand-in told to fail\n"},
     };
+    if (!windows())
+        rows.push_back({"gpg killed after writing half an armor", true, "killed",
+                        "quillmar-gpg: gpg was ended by signal 9.\n"});
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
         std::vector<fs::path> path = {adapter().parent_path()};
         if (c.gpg_on_path) path.push_back(stand_in_gpg().parent_path());
         run_options options = path_of(path);
-        if (c.gpg_fails) options.env.push_back({"STANDIN_GPG_MODE", "fail"});
+        if (c.gpg_mode) options.env.push_back({"STANDIN_GPG_MODE", c.gpg_mode});
 
         // Through quillmar: the run finds no pgp.asc.
         sandbox box;
@@ -209,6 +216,7 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
         r = alone.run({"-u", shell_user, "+verbose=0", "-sa", "pgp.tmp"}, options);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, written(c.err));
         left = alone.files();
         left.erase("gpg-calls.txt");
         EXPECT_EQ(left, (std::map<std::string, std::string>{{"pgp.tmp", signing_input},
@@ -239,20 +247,50 @@ TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {
     EXPECT_EQ(left, (std::map<std::string, std::string>{{"pgp.tmp", signing_input}}));
 }
 
-TEST(GpgChain, VerifierAnswersHelpAndVersion) {
-    // The Linux build's quillmar-verify has its command line tested with
-    // GnuPG (GnuPG.VerifierCommandLine); quillmar-verify.exe here.
-    if (!windows()) GTEST_SKIP() << "quillmar-verify.exe under Wine";
-    sandbox box;
-    run_options options;
-    options.program = verifier().string();
-    run_result version = box.run({"--version"}, options);
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, written("quillmar-verify " QUILLMAR_VERSION "\n"));
-    run_result help = box.run({"--help"}, options);
-    EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with(written("usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n")))
-        << help.out;
+// One convention for every program: -h, --help and --version alone answer
+// on standard output with exit status 0. A usage error is quillmar's message
+// on standard output with status 1, where scripts read its messages; the
+// tools' usage on standard error with status 2.
+TEST(Programs, FollowOneCommandLineConvention) {
+    struct program {
+        std::string name;
+        std::string path; // "" for quillmar
+        std::vector<std::string> usage_error;
+        int usage_status;
+        std::string usage_out, usage_err;
+    };
+    const program programs[] = {
+        {"quillmar", "", {"article"}, 1, "quillmar.exe: usage: quillmar article output\n", ""},
+        {"quillmar-gpg", adapter().string(), {"-u", "a@b", "-sat", "pgp.tmp"}, 2, "",
+         "quillmar-gpg: usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"},
+        {"quillmar-verify", verifier().string(), {"--help", "article"}, 2, "",
+         "quillmar-verify: usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"},
+    };
+    for (const program& p : programs) {
+        SCOPED_TRACE(p.name);
+        sandbox box;
+        run_options options;
+        options.program = p.path;
+        const run_result help = box.run({"--help"}, options);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with(written("usage: " + p.name + " "))) << help.out;
+        EXPECT_NE(help.out.find(written("\n       " + p.name + " -h | --help | --version\n")), std::string::npos)
+            << help.out;
+        EXPECT_EQ(help.err, "");
+        const run_result h = box.run({"-h"}, options);
+        EXPECT_EQ(h.status, 0);
+        EXPECT_EQ(h.out, help.out);
+        EXPECT_EQ(h.err, "");
+        const run_result version = box.run({"--version"}, options);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, written(p.name + " " QUILLMAR_VERSION "\n"));
+        EXPECT_EQ(version.err, "");
+        const run_result wrong = box.run(p.usage_error, options);
+        EXPECT_EQ(wrong.status, p.usage_status);
+        EXPECT_EQ(wrong.out, written(p.usage_out));
+        EXPECT_EQ(wrong.err, written(p.usage_err));
+        EXPECT_EQ(box.files(), (std::map<std::string, std::string>{}));
+    }
 }
 
 }  // namespace

@@ -92,6 +92,9 @@ TEST(Run, MissingSignedHeadersAreCountedAndStopTheRun) {
              "; the article has \"SUBJECT:\" and \"subject:\")\n"},
         {"no header lines at all", "\n" + body, "quillmar.exe: 6 header(s) not found.\n",
          "quillmar.exe: not found: Subject, Control, Message-ID, Date, From, Sender" + why + ")\n"},
+        {"a tab before the colon, shown", std::string(article).replace(article.find("Date:"), 5, "Date\t:"),
+         "quillmar.exe: 1 header(s) not found.\n",
+         "quillmar.exe: not found: Date" + why + "; the article has \"Date^I:\")\n"},
         {"Sender only in the body",
          without("Sender: admin@example.org\n") + "Sender: admin@example.org\n",
          "quillmar.exe: 1 header(s) not found.\n", "quillmar.exe: not found: Sender" + why + ")\n"},
@@ -122,7 +125,8 @@ TEST(Run, SettingWithoutValueIsReportedAfterTheHeadersBeforePgpTmp) {
     const std::string space_only = "; only a space separates a key from its value.\n";
     const row rows[] = {
         {"no settings file", std::nullopt, no_pgp_path,
-         "quillmar.exe: there is no quillmar.ini in the working directory {dir}.\n"},
+         "quillmar.exe: there is no quillmar.ini in the working directory {dir}; copy the sample "
+         "examples/quillmar.ini of quillmar's sources there.\n"},
         {"empty settings file", "", no_pgp_path, "quillmar.exe: quillmar.ini has no line for pgp_path.\n"},
         {"no sender key", "pgp_path " + signer + "\n", no_sender,
          "quillmar.exe: quillmar.ini has no line for sender.\n"},

@@ -165,9 +165,10 @@ void sandbox::restore_permissions() const {
                                      std::filesystem::perm_options::add, ec);
 }
 
-bool sandbox::mount_small_file_system(const std::string& name, std::size_t bytes) {
+bool sandbox::mount_small_file_system(const std::string& name, std::size_t bytes, std::size_t files) {
     std::filesystem::create_directory(path(name));
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (files != 0) options += ",nr_inodes=" + std::to_string(files);
     if (mount("quillmar-e2e", path(name).c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
     mounts_.push_back(path(name));
     return true;

@@ -134,10 +134,12 @@ public:
     // Gives the owner every permission on everything in the sandbox again.
     void restore_permissions() const;
 
-    // Mounts a new file system of `bytes` bytes on the directory `name`,
-    // which it creates; it is unmounted with the sandbox. False when this
-    // process may not mount.
-    bool mount_small_file_system(const std::string& name, std::size_t bytes);
+    // Mounts a new file system of `bytes` bytes (and room for `files` files
+    // and directories, its root included, where `files` is not 0) on the
+    // directory `name`, which it creates; "." mounts it on the sandbox
+    // itself, hiding what is there. It is unmounted with the sandbox. False
+    // when this process may not mount.
+    bool mount_small_file_system(const std::string& name, std::size_t bytes, std::size_t files = 0);
 
     // Every regular file under the directory, by relative path, with its bytes.
     std::map<std::string, std::string> files() const;

@@ -16,9 +16,12 @@
 // with STANDIN_GPG_KEYS=two), whatever the user id.
 //
 // STANDIN_GPG_MODE=fail makes it write half an armor to --output and end
-// with exit status 2, as gpg does when signing fails part-way.
-// STANDIN_GPG_MODE=descriptors makes it list, in gpg-descriptors.txt, the
-// descriptors above the standard three that it was started with (POSIX).
+// with exit status 2, as gpg does when signing fails part-way; =killed
+// makes it write half an armor and end by SIGKILL (POSIX), as gpg killed
+// part-way does. STANDIN_GPG_MODE=descriptors makes it list, in
+// gpg-descriptors.txt, the descriptors above the standard three that it was
+// started with (POSIX).
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -107,7 +110,8 @@ int main(int argc, char** argv) {
         std::ofstream listed("gpg-descriptors.txt", std::ios::binary);
         listed << inherited;
     }
-    const bool fail = mode == "fail";
+    const bool killed = mode == "killed";
+    const bool fail = killed || mode == "fail";
     if (fail) armor = stand_in::half_armor_of(armor);
     bool written = true;
     if (output == "-") {
@@ -123,6 +127,9 @@ int main(int argc, char** argv) {
         out.close();
         written = static_cast<bool>(out);
     }
+#ifndef _WIN32
+    if (killed) std::raise(SIGKILL);
+#endif
     if (fail || !written) {
         std::fprintf(stderr, "gpg: signing failed: stand-in told to fail\n");
         return 2;

@@ -5,8 +5,9 @@
 #   Installs the Linux build into a staging directory and builds the Debian
 #   package, then checks that both hold every program with its compressed
 #   manual page, that the pages render without a warning, that the package
-#   depends on gnupg and carries the copyright file and the changelog, and
-#   that lintian finds nothing in it (no error, no warning).
+#   depends on gnupg and carries the copyright file and the changelog, that
+#   the installed quillmar points at the installed sample settings, and
+#   that lintian -I --pedantic finds nothing in it.
 # check.sh --zip BUILD_DIR PROGRAM...
 #   Makes the zip of the Windows build (cpack -G ZIP) and checks that its one
 #   folder holds every program's .exe, the sample quillmar.ini with CR LF
@@ -63,6 +64,12 @@ done
 for doc in quillmar.ini "${examples[@]}" README.md copyright changelog.gz; do
   [ -f "$stage/usr/share/doc/quillmar/$doc" ] || fail "share/doc/quillmar/$doc not installed"
 done
+# Without a quillmar.ini, the installed quillmar names the sample installed with it.
+mkdir "$stage/work"
+cp "$source_dir/examples/newgroup.article" "$stage/work/"
+cause=$(cd "$stage/work" && { "$stage/usr/bin/quillmar" newgroup.article signed 2>&1 >/dev/null || true; })
+[ "$cause" = "quillmar.exe: there is no quillmar.ini in the working directory $stage/work; copy the sample $stage/usr/share/doc/quillmar/quillmar.ini there." ] ||
+  fail "without quillmar.ini the installed quillmar says: $cause"
 
 (cd "$build" && cpack -G DEB -B "$stage/package" >/dev/null)
 deb=$(ls "$stage"/package/quillmar_*.deb)
@@ -82,8 +89,15 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/doc/quillmar/changelog.g
   grep -q "^quillmar ($version) " || fail "the changelog's latest entry is not version $version"
 
 command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
-# Every tag lintian shows by default is an error or a warning; overrides are
-# not honoured, so that nothing is hidden.
-findings=$(lintian --no-override "$deb" 2>&1 | grep -v '^running with root privileges' || true)
-[ -z "$findings" ] || fail "lintian reports:"$'\n'"$findings"
-echo "install check: ${*} installed and packaged; lintian finds nothing"
+# Every tag lintian knows, down to the informational and pedantic ones. The
+# package's overrides may pass over only the tags that cannot be helped
+# (packaging/lintian-overrides gives the reasons): fortify functions that no
+# call can use, and a "word" that is machine code. lintian's warning about
+# running as root is not a tag.
+overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/quillmar)
+others=$(grep -v -e '^#' -e '^$' -e '^quillmar: hardening-no-fortify-functions ' \
+  -e '^quillmar: spelling-error-in-binary withoutH without \[usr/bin/quillmar-control\]$' <<<"$overrides" || true)
+[ -z "$others" ] || fail "the lintian overrides pass over more than they give reasons for:"$'\n'"$others"
+findings=$(lintian -I --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
+[ -z "$findings" ] || fail "lintian -I --pedantic reports:"$'\n'"$findings"
+echo "install check: ${*} installed and packaged; lintian -I --pedantic finds nothing"

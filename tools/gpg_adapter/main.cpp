@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/replacement_file.h"
+#include "common/report.h"
 #include "gpg_adapter/sign_command.h"
 #include "platform/platform.h"
 
@@ -15,9 +16,22 @@ namespace {
 
 using namespace quillmar;
 
-int fail(const std::string& text, int status = 2) {
-    std::fprintf(stderr, "quillmar-gpg: %s\n", text.c_str());
-    return status;
+constexpr const char* usage = "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE";
+
+constexpr const char* help =
+    "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"
+    "       quillmar-gpg -h | --help | --version\n"
+    "The signer for quillmar: takes PGP 2's command line, as quillmar runs its\n"
+    "signer, and has gpg make a detached, armored text signature of FILE as\n"
+    "USERID (an e-mail address, a key fingerprint or a long key id), written to\n"
+    "FILE's name with .asc for its extension only when gpg succeeded.\n"
+    "+name=value options are ignored. Messages go to standard error. Exit\n"
+    "status: gpg's when gpg ends by itself, 2 for anything else. See\n"
+    "quillmar-gpg(1).\n";
+
+int fail(const std::string& text) {
+    report::line(stderr, "quillmar-gpg", text);
+    return 2;
 }
 
 // gpg asks for a pass phrase through pinentry, which must be told the
@@ -48,17 +62,24 @@ std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) 
 // refused, since gpg would sign with whichever it finds first; a signing key
 // under 2048 bits is signed with, with a warning. A listing that finds no key
 // is left to the signing gpg, which says so in its own words.
+// A gpg run (`what` it was to do, such as " to list ...", or "") that did
+// not start or did not end by itself, said so; nothing for a gpg that ended
+// with an exit status.
+std::optional<int> gpg_did_not_end_by_itself(const platform::program_result& gpg, const std::string& what) {
+    if (!gpg.started) return fail("cannot run gpg" + what + ": " + gpg.error + ".");
+    if (gpg.signal) return fail("gpg" + what + " was ended by signal " + std::to_string(gpg.signal) + ".");
+    if (!gpg.exited) return fail("gpg" + what + " ended, with an exit status that could not be learned.");
+    return std::nullopt;
+}
+
 std::optional<int> checked_secret_keys(const gpg_adapter::sign_request& request) {
     std::string listing;
     platform::program_options capture;
     capture.output = &listing;
     platform::program_result gpg =
         platform::run_program("gpg", gpg_adapter::gpg_list_arguments(request), capture);
-    if (!gpg.started)
-        return fail("cannot run gpg to list the secret keys of " + request.user_id + ": " + gpg.error + ".");
-    if (!gpg.exited)
-        return fail("gpg ended by signal " + std::to_string(gpg.signal) + " while listing the secret keys of " +
-                    request.user_id + ".");
+    if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, " to list the secret keys of " + request.user_id))
+        return *failed;
     const std::vector<gpg_adapter::secret_key> keys = gpg_adapter::usable_secret_keys(listing);
     if (keys.size() > 1) {
         std::string fingerprints;
@@ -71,10 +92,10 @@ std::optional<int> checked_secret_keys(const gpg_adapter::sign_request& request)
     }
     for (const gpg_adapter::secret_key& key : keys)
         for (const std::string& weak : key.weak_signing_keys)
-            std::fprintf(stderr,
-                         "quillmar-gpg: warning: the signing key of %s is %s, under 2048 bits: news "
-                         "servers running Sequoia (sqv) reject its signatures. Signing anyway.\n",
-                         key.fingerprint.c_str(), weak.c_str());
+            report::line(stderr, "quillmar-gpg",
+                         "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
+                             ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
+                             "Signing anyway.");
     return std::nullopt;
 }
 
@@ -88,10 +109,11 @@ int sign(const gpg_adapter::sign_request& request) {
     std::string armor;
     platform::program_options capture;
     capture.output = &armor;
-    platform::program_result gpg =
+    const platform::program_result gpg =
         platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request), capture);
-    int status = gpg.status();
-    if (status != 0) return status == -1 ? fail("cannot run gpg.") : status;
+    if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, "")) return *failed;
+    // gpg's own messages have said why.
+    if (gpg.exit_status != 0) return gpg.exit_status;
 
     gpg_adapter::adapted_armor adapted = gpg_adapter::armor_for_quillmar(armor);
     if (adapted.fault != gpg_adapter::armor_fault::none)
@@ -102,10 +124,10 @@ int sign(const gpg_adapter::sign_request& request) {
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
     replacement_file armor_file(target);
-    if (!armor_file.is_open()) return fail("cannot create a file beside " + target + ".");
+    if (!armor_file.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
     armor_file.writer().write(adapted.armor);
     if (!armor_file.commit(replacement_file::durability::in_cache))
-        return fail("cannot write " + target + ".");
+        return fail("cannot write " + report::visible(target) + ".");
     return 0;
 }
 
@@ -120,11 +142,14 @@ int main(int argc, char** argv) {
     // starts, which could hold it long after.
     platform::pass_on_no_inherited_files();
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (report::standard_option option = report::standard_option_of(args);
+        option != report::standard_option::none)
+        return report::answer(stdout, option, "quillmar-gpg", help);
     std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
-    if (!request) return fail("usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE");
+    if (!request) return report::usage_error("quillmar-gpg", usage);
     std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request->user_id);
     if (!user_id)
-        return fail("cannot sign as " + request->user_id +
+        return fail("cannot sign as " + report::visible(request->user_id) +
                     ": the user id must be an e-mail address (control@example.org), a key "
                     "fingerprint (40 or 64 hex digits) or a long key id (16 hex digits).");
     request->user_id = *user_id;

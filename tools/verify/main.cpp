@@ -1,6 +1,7 @@
 // quillmar-verify: checks the signature of a signed control message with
 // GnuPG as a news server does, and says in one line whether it holds for the
 // article as it stands.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include "article/server_reading.h"
 #include "common/armor.h"
+#include "common/report.h"
 #include "common/text_file.h"
 #include "platform/platform.h"
 #include "verify/gpg_status.h"
@@ -21,9 +23,34 @@ namespace fs = std::filesystem;
 
 constexpr const char* usage = "usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE";
 
+constexpr const char* help =
+    "usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"
+    "       quillmar-verify -h | --help | --version\n"
+    "Checks the X-PGP-Sig signature of a signed control message with gpg, as a\n"
+    "news server does: the detached signature against the signed headers and\n"
+    "the body. Prints one line on standard output, its verdict on the article:\n"
+    "the good signature's user id and key fingerprint (exit status 0), or why\n"
+    "the article does not pass (exit status 1). A file or gpg that fails is\n"
+    "reported on standard error (exit status 1), a usage error too (exit status 2).\n"
+    "  --homedir DIR   use the GnuPG home DIR instead of the default one\n"
+    "  --keyring FILE  use the keys of FILE and no other: a keyring, a keybox or\n"
+    "                  an armored key file\n"
+    "  -h, --help      print this text\n"
+    "  --version       print the version\n";
+
+constexpr std::string_view prefix = "quillmar-verify";
+
+// The verdict on the article, a refusal included: the one line on standard
+// output.
 int say(const std::string& text, int status) {
-    std::printf("quillmar-verify: %s\n", text.c_str());
+    report::line(stdout, prefix, text);
     return status;
+}
+
+// A file or gpg that failed: no verdict, a line on standard error.
+int fail(const std::string& text) {
+    report::line(stderr, prefix, text);
+    return 1;
 }
 
 struct options {
@@ -57,6 +84,19 @@ private:
     fs::path path_;
 };
 
+// Why a file could not be read: "cannot open WHAT NAME: REASON."
+std::string unreadable(const char* what, const std::string& name, int error) {
+    return std::string("cannot open ") + what + " " + report::visible(name) + ": " +
+           report::file_failure(name, error) + ".";
+}
+
+// How gpg ended, when it did not end well.
+std::string gpg_ending(const platform::program_result& gpg) {
+    return gpg.signal   ? "was ended by signal " + std::to_string(gpg.signal)
+           : gpg.exited ? "ended with exit status " + std::to_string(gpg.exit_status)
+                        : "ended, with an exit status that could not be learned";
+}
+
 std::string verdict_line(const verify::gpg_verdict& v) {
     using verify::gpg_verdict;
     const std::string from = verify::escaped(v.user_id);
@@ -77,9 +117,10 @@ std::string verdict_line(const verify::gpg_verdict& v) {
 
 int verify_article(const options& opt) {
     std::string article_text;
+    errno = 0;
     switch (read_text_file(opt.article, article_text)) {
-    case read_status::cannot_open: return say("cannot open file " + opt.article + ".", 1);
-    case read_status::read_error: return say("cannot read file " + opt.article + ".", 1);
+    case read_status::cannot_open: return fail(unreadable("file", opt.article, errno));
+    case read_status::read_error: return fail(unreadable("file", opt.article, errno));
     case read_status::ok: break;
     }
     const server_reading reading = read_as_server(article_text);
@@ -95,12 +136,17 @@ int verify_article(const options& opt) {
 
     std::vector<std::string> home;
     scratch_dir scratch;
-    if (!scratch.made()) return say("cannot create a temporary directory.", 1);
+    if (!scratch.made()) return fail("cannot create a temporary directory.");
     if (!opt.keyring.empty()) {
         std::error_code ec;
         std::string keys;
-        if (!fs::is_regular_file(opt.keyring, ec) || read_text_file(opt.keyring, keys) != read_status::ok)
-            return say("cannot open keyring " + opt.keyring + ".", 1);
+        // Not a pipe or a device, which could hold gpg up.
+        if (fs::exists(opt.keyring, ec) && !fs::is_regular_file(opt.keyring, ec) &&
+            !fs::is_directory(opt.keyring, ec))
+            return fail("cannot open keyring " + report::visible(opt.keyring) + ": it is not a regular file.");
+        errno = 0;
+        if (read_text_file(opt.keyring, keys) != read_status::ok)
+            return fail(unreadable("keyring", opt.keyring, errno));
         // A throwaway home, so that no other keyring is consulted; gpg reads
         // a keyring name without a directory from its home.
         fs::create_directory(scratch / "home", ec);
@@ -110,31 +156,35 @@ int verify_article(const options& opt) {
         // (gpg --armor --export) only once its armor is taken off.
         if (pgp_armor::begins_with_armor(keys)) {
             keyring = scratch / "keyring.gpg";
-            if (platform::run_program("gpg", {"--batch", "--no-tty", "--quiet", "--homedir",
-                                              scratch / "home", "--yes", "--output", keyring,
-                                              "--dearmor", opt.keyring})
-                    .status() != 0)
-                return say("cannot read the armored keyring " + opt.keyring + ".", 1);
+            const platform::program_result dearmor = platform::run_program(
+                "gpg", {"--batch", "--no-tty", "--quiet", "--homedir", scratch / "home", "--yes",
+                        "--output", keyring, "--dearmor", opt.keyring});
+            if (!dearmor.started) return fail("cannot run gpg: " + dearmor.error + ".");
+            if (dearmor.status() != 0)
+                return fail("cannot read the armored keyring " + report::visible(opt.keyring) + ": gpg " +
+                            gpg_ending(dearmor) + ".");
         }
         home = {"--homedir", scratch / "home", "--no-default-keyring", "--keyring", keyring};
     } else if (!opt.homedir.empty()) {
         std::error_code ec;
         if (!fs::is_directory(opt.homedir, ec))
-            return say("the GnuPG home directory " + opt.homedir + " does not exist.", 1);
+            return fail("the GnuPG home directory " + report::visible(opt.homedir) + " does not exist.");
         home = {"--homedir", opt.homedir};
     }
 
     const std::string signature = scratch / "signature.asc", text = scratch / "text",
                       status = scratch / "status";
     if (!write_text_file(signature, check.signature) || !write_text_file(text, check.text))
-        return say("cannot write a temporary file.", 1);
+        return fail("cannot write a temporary file.");
     std::vector<std::string> args = {"--batch", "--no-tty", "--status-file", status,
                                      "--log-file", scratch / "log", "--trust-model", "always",
                                      "--no-auto-key-retrieve"};
     args.insert(args.end(), home.begin(), home.end());
     args.insert(args.end(), {"--verify", signature, text});
-    int exit_status = platform::run_program("gpg", args).status();
-    if (exit_status == -1) return say("cannot run gpg.", 1);
+    const platform::program_result gpg = platform::run_program("gpg", args);
+    if (!gpg.started) return fail("cannot run gpg: " + gpg.error + ".");
+    if (!gpg.exited) return fail("gpg " + gpg_ending(gpg) + ".");
+    const int exit_status = gpg.exit_status;
 
     std::string status_lines;
     read_text_file(status, status_lines);
@@ -156,28 +206,13 @@ int verify_article(const options& opt) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (report::standard_option option = report::standard_option_of(args);
+        option != report::standard_option::none)
+        return report::answer(stdout, option, "quillmar-verify", help);
     options opt;
     bool usage_error = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            std::printf("%s\n"
-                        "Checks the X-PGP-Sig signature of a signed control message with gpg, as a\n"
-                        "news server does: the detached signature against the signed headers and\n"
-                        "the body. Prints one line: the good signature's user id and key fingerprint\n"
-                        "(exit status 0), or why the article does not pass (exit status 1).\n"
-                        "  --homedir DIR   use the GnuPG home DIR instead of the default one\n"
-                        "  --keyring FILE  use the keys of FILE and no other: a keyring, a keybox or\n"
-                        "                  an armored key file\n"
-                        "  -h, --help      print this text\n"
-                        "  --version       print the version\n",
-                        usage);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::printf("quillmar-verify %s\n", QUILLMAR_VERSION);
-            return 0;
-        }
         bool home_option = arg == "--homedir" || arg == "--keyring";
         if (home_option && opt.homedir.empty() && opt.keyring.empty() && i + 1 < args.size() &&
             !args[i + 1].empty())
@@ -187,9 +222,6 @@ int main(int argc, char** argv) {
         else
             usage_error = true;
     }
-    if (usage_error || opt.article.empty()) {
-        std::fprintf(stderr, "quillmar-verify: %s\n", usage);
-        return 1;
-    }
+    if (usage_error || opt.article.empty()) return report::usage_error(prefix, usage);
     return verify_article(opt);
 }

@@ -1,0 +1,66 @@
+#include "common/report.h"
+
+#include <cstring>
+#include <filesystem>
+
+namespace quillmar::report {
+
+standard_option standard_option_of(const std::vector<std::string>& args) {
+    if (args.size() != 1) return standard_option::none;
+    if (args[0] == "-h" || args[0] == "--help") return standard_option::help;
+    if (args[0] == "--version") return standard_option::version;
+    return standard_option::none;
+}
+
+void line(std::FILE* stream, std::string_view prefix, std::string_view text) {
+    std::string whole;
+    whole.reserve(prefix.size() + text.size() + 3);
+    whole.append(prefix).append(": ").append(text).push_back('\n');
+    std::fwrite(whole.data(), 1, whole.size(), stream);
+    std::fflush(stream);
+}
+
+int answer(std::FILE* out, standard_option option, std::string_view program, std::string_view help) {
+    std::string text = option == standard_option::version
+                           ? std::string(program) + " " QUILLMAR_VERSION "\n"
+                           : std::string(help);
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fflush(out);
+    return 0;
+}
+
+int usage_error(std::string_view prefix, std::string_view usage) {
+    line(stderr, prefix, usage);
+    return usage_status;
+}
+
+std::string file_failure(const std::string& path, int error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_type type = fs::status(path, ec).type();
+    if (type == fs::file_type::directory) return "it is a directory";
+    if (error) return std::strerror(error);
+    // Refused without a system error: a FIFO, a device or a socket.
+    if (type != fs::file_type::regular && type != fs::file_type::not_found && type != fs::file_type::none)
+        return "it is not a regular file";
+    return "reason unknown";
+}
+
+std::string visible(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (char c : text) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            shown += '^';
+            shown += static_cast<char>(byte + 0x40);
+        } else if (byte == 0x7f) {
+            shown += "^?";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace quillmar::report

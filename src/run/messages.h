@@ -1,0 +1,69 @@
+// Every line quillmar prints on standard output, after its "quillmar.exe: "
+// prefix: the one list of them, which quillmar(1) documents under
+// DIAGNOSTICS (a test checks that every one is there). Scripts read these
+// lines, so a text changes only with its manual page. A word in braces
+// stands for what the run puts there, and is the word the manual page
+// sets in italics.
+#pragma once
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace quillmar::messages {
+
+inline constexpr std::string_view usage = "usage: quillmar article output";
+inline constexpr std::string_view cannot_open_article = "cannot open file {article} for input.";
+inline constexpr std::string_view cannot_read_article = "cannot read file {article}.";
+inline constexpr std::string_view headers_not_found = "{N} header(s) not found.";
+inline constexpr std::string_view no_value = "no value for {key} in quillmar.ini.";
+inline constexpr std::string_view output_is_working_file =
+    "cannot write output file {output}: it is the working file {name}.";
+inline constexpr std::string_view input_is_working_file =
+    "cannot sign input file {article}: it is the working file {name}.";
+// What another user could change, and why: "the working directory DIR may
+// be written by others." (see trust/trust_check.h).
+inline constexpr std::string_view not_trusted = "{what path problem}.";
+inline constexpr std::string_view already_signed =
+    "the article is already signed: it has an X-PGP-Sig header.";
+inline constexpr std::string_view header_folded = "signed header {name} is folded; write it on one line.";
+inline constexpr std::string_view cannot_create_input = "could not open pgp.tmp for output.";
+inline constexpr std::string_view cannot_write_input = "could not write pgp.tmp.";
+inline constexpr std::string_view cannot_delete_stale_armor =
+    "could not delete pgp.asc left from an earlier run.";
+inline constexpr std::string_view cannot_open_armor = "could not open pgp.asc for input.";
+inline constexpr std::string_view cannot_read_armor = "could not read pgp.asc.";
+inline constexpr std::string_view armor_no_version = "pgp.asc has no version header on its second line.";
+inline constexpr std::string_view armor_no_header_end = "pgp.asc has no empty line after its armor headers.";
+inline constexpr std::string_view armor_no_data = "pgp.asc holds no signature lines.";
+inline constexpr std::string_view armor_no_end_line = "pgp.asc ends before its END PGP MESSAGE line.";
+inline constexpr std::string_view armor_blank_line = "pgp.asc has an empty line among its signature lines.";
+inline constexpr std::string_view cannot_open_output = "cannot open file {output} for output.";
+inline constexpr std::string_view cannot_write_output = "cannot write file {output}; it is left as it was.";
+
+inline constexpr std::array all = {
+    usage, cannot_open_article, cannot_read_article, headers_not_found, no_value,
+    output_is_working_file, input_is_working_file, not_trusted, already_signed, header_folded, cannot_create_input,
+    cannot_write_input, cannot_delete_stale_armor, cannot_open_armor, cannot_read_armor,
+    armor_no_version, armor_no_header_end, armor_no_data, armor_no_end_line, armor_blank_line,
+    cannot_open_output, cannot_write_output,
+};
+
+// `message` with its words in braces replaced, in order, by `values`.
+inline std::string fill(std::string_view message, std::initializer_list<std::string_view> values) {
+    std::string text;
+    const std::string_view* value = values.begin();
+    for (std::size_t pos = 0;;) {
+        std::size_t open = message.find('{', pos);
+        std::size_t close = open == std::string_view::npos ? open : message.find('}', open);
+        if (close == std::string_view::npos || value == values.end()) {
+            text += message.substr(pos);
+            return text;
+        }
+        text.append(message.substr(pos, open - pos)).append(*value++);
+        pos = close + 1;
+    }
+}
+
+}  // namespace quillmar::messages
