@@ -177,9 +177,10 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
         std::string err;      // what quillmar-gpg alone writes on standard error
     };
     std::vector<row> rows = {
+        // The first gpg to run lists the user id's secret keys.
         {"gpg missing", false, nullptr,
-         windows() ? "quillmar-gpg: cannot run gpg: no such program (gpg.exe).\n"
-                   : "quillmar-gpg: cannot run gpg: No such file or directory.\n"},
+         "quillmar-gpg: cannot run gpg to list the secret keys of <" + shell_user + ">: " +
+             (windows() ? "no such program (gpg.exe).\n" : "No such file or directory.\n")},
         // gpg's own message says why, and its exit status stands.
         {"gpg fails after writing half an armor", true, "fail", "gpg: signing failed: stand-in told to fail\n"},
     };
