@@ -222,11 +222,17 @@ protected:
         return listing.substr(start, listing.find(':', start) - start);
     }
 
-    // Signs e2e::article in `box` as `user`; "signed" holds the result.
-    static void sign(const sandbox& box, const std::string& user, const std::string& text = article) {
+    // quillmar run in `box` on `text` with quillmar-gpg as the signer and
+    // `user` as the sender, writing "signed".
+    static run_result run_signing(const sandbox& box, const std::string& user, const std::string& text = article) {
         box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + user + "\n");
         box.write("article", text);
-        run_result run = box.run({"article", "signed"});
+        return box.run({"article", "signed"});
+    }
+
+    // Signs e2e::article in `box` as `user`; "signed" holds the result.
+    static void sign(const sandbox& box, const std::string& user, const std::string& text = article) {
+        run_result run = run_signing(box, user, text);
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         ASSERT_EQ(run.out, "");
     }
@@ -938,9 +944,7 @@ TEST_F(GnuPG, AUserIdOfTwoSecretKeysIsRefusedNamingBoth) {
     ASSERT_EQ(fprs.size(), 2u) << listing;
 
     sandbox box;
-    box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender twin@example.org\n");
-    box.write("article", article);
-    run_result run = box.run({"article", "signed"});
+    run_result run = run_signing(box, "twin@example.org");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "quillmar.exe: could not open pgp.asc for input.\n");
     EXPECT_EQ(run.err, "quillmar-gpg: cannot sign as <twin@example.org>: it matches 2 usable secret keys, " +
@@ -977,9 +981,7 @@ TEST_F(GnuPG, AnRsa1024KeySignsWithAWarning) {
               0);
     const std::string fpr = fingerprint("small@example.org");
     sandbox box;
-    box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender small@example.org\n");
-    box.write("article", article);
-    run_result run = box.run({"article", "signed"});
+    run_result run = run_signing(box, "small@example.org");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "quillmar-gpg: warning: the signing key of " + fpr +
