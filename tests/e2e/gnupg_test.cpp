@@ -222,12 +222,18 @@ protected:
         return listing.substr(start, listing.find(':', start) - start);
     }
 
-    // Signs e2e::article in `box` as `user`; "signed" holds the result.
-    static void sign(const sandbox& box, const std::string& user, const std::string& text = article) {
+    // quillmar run in `box` on `text` with quillmar-gpg as the signer and
+    // `user` as the sender, writing "signed".
+    static run_result run_signing(const sandbox& box, const std::string& user, const std::string& text = article) {
         box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + user + "\n");
         box.write("article", text);
-        run_result run = box.run({"article", "signed"});
-        ASSERT_EQ(run.status, 0) << run.out;
+        return box.run({"article", "signed"});
+    }
+
+    // Signs e2e::article in `box` as `user`; "signed" holds the result.
+    static void sign(const sandbox& box, const std::string& user, const std::string& text = article) {
+        run_result run = run_signing(box, user, text);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
         ASSERT_EQ(run.out, "");
     }
 
@@ -853,6 +859,9 @@ TEST_F(GnuPG, AUserIdWithANewlineOrAnEscapeByteCannotForgeTheVerdict) {
     EXPECT_EQ(run.out, "quillmar-verify: good signature from Evil\\x0Aquillmar-verify: good signature from "
                        "Hierarchy Admin <" + admin + ">\\x1B[2J <evil@x.test>, key " + key + "\n");
     EXPECT_EQ(run.status, 0);
+    // gpg takes this user id for <admin@example.org> too, so that admin's
+    // address would select two secret keys (refused) for the tests after.
+    EXPECT_EQ(gpg({"--batch", "--yes", "--delete-secret-and-public-key", key}).status, 0);
 }
 
 // gpg's failure is gpg's, not the article's: a missing home directory is
@@ -918,6 +927,76 @@ TEST_F(GnuPG, AKeyExpiredSinceSigningPassesARevokedOneDoesNot) {
                                " (Gone Admin <gone@example.org>)\n");
     EXPECT_EQ(refused.status, 1);
     expect_servers_agree(revoked, revoked.read("signed"), refused, revoked.path("gone.pub").string());
+}
+
+// A user id that selects two usable secret keys is refused before gpg signs
+// (and asks for a pass phrase), naming both keys: gpg would sign with
+// whichever it finds first.
+TEST_F(GnuPG, AUserIdOfTwoSecretKeysIsRefusedNamingBoth) {
+    for (const char* name : {"First Twin <twin@example.org>", "Second Twin <twin@example.org>"})
+        ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", name, "ed25519", "sign", "never"}).status, 0);
+    std::vector<std::string> fprs;
+    const std::string listing = gpg({"--with-colons", "--list-secret-keys", "<twin@example.org>"}).out;
+    for (std::size_t at = listing.find("sec:"); at != std::string::npos; at = listing.find("\nsec:", at + 1)) {
+        const std::size_t fpr = listing.find("fpr:::::::::", at) + 12;
+        fprs.push_back(listing.substr(fpr, listing.find(':', fpr) - fpr));
+    }
+    ASSERT_EQ(fprs.size(), 2u) << listing;
+
+    sandbox box;
+    run_result run = run_signing(box, "twin@example.org");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "quillmar.exe: could not open pgp.asc for input.\n");
+    EXPECT_EQ(run.err, "quillmar-gpg: cannot sign as <twin@example.org>: it matches 2 usable secret keys, " +
+                           fprs[0] + " and " + fprs[1] +
+                           ", and gpg would sign with whichever it finds first. Give the fingerprint of the key "
+                           "to sign with as the sender in quillmar.ini.\n"
+                           "quillmar.exe: the signer " + std::string(QUILLMAR_GPG) + " ended with exit status 2.\n");
+    EXPECT_FALSE(box.exists("pgp.asc"));
+    EXPECT_FALSE(box.exists("signed"));
+
+    // With either fingerprint as the sender, that key signs.
+    for (const std::string& fpr : fprs) {
+        SCOPED_TRACE(fpr);
+        sandbox chosen;
+        sign(chosen, fpr);
+        const server_copy copy = rebuilt_by_server(chosen.read("signed"));
+        chosen.write("sig.asc", copy.signature);
+        chosen.write("text", copy.text);
+        chosen.write("twins.pub", gpg({"--export", "twin@example.org"}).out);
+        run_result checked = chosen.run({"--status-fd", "1", "--keyring", chosen.path("twins.pub").string(),
+                                         "sig.asc", "text"},
+                                        program("gpgv"));
+        EXPECT_EQ(checked.status, 0);
+        EXPECT_NE(checked.out.find("[GNUPG:] VALIDSIG " + fpr), std::string::npos) << checked.out;
+    }
+}
+
+// An RSA key under 2048 bits signs, with a warning: gpgv accepts the
+// signature, Sequoia's sqv rejects it.
+TEST_F(GnuPG, AnRsa1024KeySignsWithAWarning) {
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", "Small Admin <small@example.org>", "rsa1024",
+                   "sign", "never"})
+                  .status,
+              0);
+    const std::string fpr = fingerprint("small@example.org");
+    sandbox box;
+    run_result run = run_signing(box, "small@example.org");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quillmar-gpg: warning: the signing key of " + fpr +
+                           " is RSA 1024, under 2048 bits: news servers running Sequoia (sqv) reject its "
+                           "signatures. Signing anyway.\n");
+    ASSERT_TRUE(box.exists("signed"));
+    const server_copy copy = rebuilt_by_server(box.read("signed"));
+    box.write("sig.asc", copy.signature);
+    box.write("text", copy.text);
+    box.write("small.pub", gpg({"--export", "small@example.org"}).out);
+    EXPECT_EQ(box.run({"--keyring", box.path("small.pub").string(), "sig.asc", "text"}, program("gpgv")).status, 0);
+    run_result verdict = verify(box, {"--keyring", box.path("small.pub").string(), "signed"});
+    EXPECT_EQ(verdict.out, good_from("Small Admin", "small@example.org"));
+    if (!on_path("sqv")) GTEST_SKIP() << "sqv is not installed";
+    EXPECT_EQ(box.run({"--keyring", box.path("small.pub").string(), "sig.asc", "text"}, program("sqv")).status, 1);
 }
 
 }  // namespace

@@ -144,6 +144,11 @@ TEST(GpgChain, ArgumentsReachGpgWhole) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 
+    // First gpg lists the secret keys of the user id, then it signs.
+    const std::vector<std::vector<std::string>> calls = gpg_calls(box);
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"--batch", "--with-colons", "--list-secret-keys", "--",
+                                                  "<" + shell_user + ">", program_path(box.dir())}));
     const std::vector<std::string> call = signing_call(box);
     ASSERT_GE(call.size(), 2u);
     EXPECT_EQ(call[call.size() - 2], file);
@@ -173,9 +178,10 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
         std::string err;      // what quillmar-gpg alone writes on standard error
     };
     std::vector<row> rows = {
+        // The first gpg to run lists the user id's secret keys.
         {"gpg missing", false, nullptr,
-         windows() ? "quillmar-gpg: cannot run gpg: no such program (gpg.exe).\n"
-                   : "quillmar-gpg: cannot run gpg: No such file or directory.\n"},
+         "quillmar-gpg: cannot run gpg to list the secret keys of <" + shell_user + ">: " +
+             (windows() ? "no such program (gpg.exe).\n" : "No such file or directory.\n")},
         // gpg's own message says why, and its exit status stands.
         {"gpg fails after writing half an armor", true, "fail", "gpg: signing failed: stand-in told to fail\n"},
     };
@@ -310,6 +316,29 @@ TEST(GpgChain, VerifierHandsGpgTheKeyringAsGiven) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(value_of(calls[0], "--keyring"), program_path(box.path(n.directory) / keyring_name));
     }
+}
+
+TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {
+    sandbox box;
+    box.write("pgp.tmp", signing_input);
+    run_options options = path_of({stand_in_gpg().parent_path()});
+    options.program = adapter().string();
+    options.env.push_back({"STANDIN_GPG_KEYS", "two"});
+    run_result r = box.run({"-u", shell_user, "+verbose=0", "-sa", "pgp.tmp"}, options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, written("quillmar-gpg: cannot sign as <" + shell_user + ">: it matches 2 usable secret keys, " +
+                             std::string(stand_in::first_fingerprint) + " and " +
+                             std::string(stand_in::second_fingerprint) +
+                             ", and gpg would sign with whichever it finds first. Give the fingerprint of the "
+                             "key to sign with as the sender in quillmar.ini.\n"));
+    // Only the listing ran: no gpg was asked to sign, nor for a pass phrase.
+    const std::vector<std::vector<std::string>> calls = gpg_calls(box);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(value_of(calls[0], "--with-colons"), "--list-secret-keys");
+    std::map<std::string, std::string> left = box.files();
+    left.erase("gpg-calls.txt");
+    EXPECT_EQ(left, (std::map<std::string, std::string>{{"pgp.tmp", signing_input}}));
 }
 
 // One convention for every program: -h, --help and --version alone answer

@@ -97,4 +97,15 @@ inline std::string armor_with_blank_line(std::string_view input) {
     return armor.insert(armor.find('\n', first_data) + 1, "\n");
 }
 
+// The stand-in gpg's secret keys, and a key as gpg lists it with
+// --with-colons --list-secret-keys: an RSA 3072 key that signs.
+inline constexpr std::string_view first_fingerprint = "0123456789ABCDEF0123456789ABCDEF01234567";
+inline constexpr std::string_view second_fingerprint = "89ABCDEF0123456789ABCDEF0123456789ABCDEF";
+inline std::string secret_key_listing(std::string_view fingerprint) {
+    const std::string fpr(fingerprint);
+    return "sec:u:3072:1:" + fpr.substr(24) + ":1700000000:::u:::scESC:::+:::23::0:\n"
+           "fpr:::::::::" + fpr + ":\n"
+           "uid:u::::1700000000::0000000000000000000000000000000000000000::Stand-in <s@example.org>::::::::::0:\n";
+}
+
 }  // namespace stand_in

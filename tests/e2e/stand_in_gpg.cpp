@@ -12,6 +12,9 @@
 // lines are the file's bytes in base64 and their checksum, so the armor
 // shows what it was given. With --version it prints gpg's first lines.
 //
+// With --list-secret-keys it lists one usable secret key in colons (two
+// with STANDIN_GPG_KEYS=two), whatever the user id.
+//
 // STANDIN_GPG_MODE=fail makes it write half an armor to --output and end
 // with exit status 2, as gpg does when signing fails part-way; =killed
 // makes it write half an armor and end by SIGKILL (POSIX), as gpg killed
@@ -70,6 +73,15 @@ int stand_in_main(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--version") {
             std::printf("gpg (GnuPG) %s\nlibgcrypt 1.10.1\n", stand_in::gpg_version);
+            return 0;
+        }
+        if (args[i] == "--list-secret-keys") {
+            // One usable RSA 3072 key that signs, as gpg lists it in colons;
+            // STANDIN_GPG_KEYS=two adds a second one.
+            const char* keys = std::getenv("STANDIN_GPG_KEYS");
+            std::string listing = stand_in::secret_key_listing(stand_in::first_fingerprint);
+            if (keys && std::string(keys) == "two") listing += stand_in::secret_key_listing(stand_in::second_fingerprint);
+            std::fputs(listing.c_str(), stdout); // text mode: CR LF on Windows
             return 0;
         }
         if (args[i] == "--detach-sign" || args[i] == "-b") detached = true;

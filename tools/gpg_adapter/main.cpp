@@ -57,10 +57,53 @@ std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) 
     return std::nullopt;
 }
 
+// gpg's listing of the secret keys the user id selects, before the signing
+// gpg runs and asks for the pass phrase: more than one usable key is
+// refused, since gpg would sign with whichever it finds first; a signing key
+// under 2048 bits is signed with, with a warning. A listing that finds no key
+// is left to the signing gpg, which says so in its own words.
+// A gpg run (`what` it was to do, such as " to list ...", or "") that did
+// not start or did not end by itself, said so; nothing for a gpg that ended
+// with an exit status.
+std::optional<int> gpg_did_not_end_by_itself(const platform::program_result& gpg, const std::string& what) {
+    if (!gpg.started) return fail("cannot run gpg" + what + ": " + gpg.error + ".");
+    if (gpg.signal) return fail("gpg" + what + " was ended by signal " + std::to_string(gpg.signal) + ".");
+    if (!gpg.exited) return fail("gpg" + what + " ended, with an exit status that could not be learned.");
+    return std::nullopt;
+}
+
+std::optional<int> checked_secret_keys(const gpg_adapter::sign_request& request) {
+    std::string listing;
+    platform::program_options capture;
+    capture.output = &listing;
+    platform::program_result gpg =
+        platform::run_program("gpg", gpg_adapter::gpg_list_arguments(request), capture);
+    if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, " to list the secret keys of " + request.user_id))
+        return *failed;
+    const std::vector<gpg_adapter::secret_key> keys = gpg_adapter::usable_secret_keys(listing);
+    if (keys.size() > 1) {
+        std::string fingerprints;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            fingerprints += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i].fingerprint;
+        return fail("cannot sign as " + request.user_id + ": it matches " + std::to_string(keys.size()) +
+                    " usable secret keys, " + fingerprints +
+                    ", and gpg would sign with whichever it finds first. Give the fingerprint of the "
+                    "key to sign with as the sender in quillmar.ini.");
+    }
+    for (const gpg_adapter::secret_key& key : keys)
+        for (const std::string& weak : key.weak_signing_keys)
+            report::line(stderr, "quillmar-gpg",
+                         "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
+                             ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
+                             "Signing anyway.");
+    return std::nullopt;
+}
+
 int sign(const gpg_adapter::sign_request& request) {
     if (std::optional<int> refused = refused_before_gpg(request)) return *refused;
-    const std::string target = gpg_adapter::armor_path_for(request.file);
     tell_gpg_the_terminal();
+    if (std::optional<int> refused = checked_secret_keys(request)) return *refused;
+    const std::string target = gpg_adapter::armor_path_for(request.file);
     // gpg writes the armor to its standard output, a pipe to this process:
     // it never opens a file by name that someone could have put a link at.
     std::string armor;
@@ -68,9 +111,7 @@ int sign(const gpg_adapter::sign_request& request) {
     capture.output = &armor;
     const platform::program_result gpg =
         platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request), capture);
-    if (!gpg.started) return fail("cannot run gpg: " + gpg.error + ".");
-    if (gpg.signal) return fail("gpg was ended by signal " + std::to_string(gpg.signal) + ".");
-    if (!gpg.exited) return fail("gpg ended, with an exit status that could not be learned.");
+    if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, "")) return *failed;
     // gpg's own messages have said why.
     if (gpg.exit_status != 0) return gpg.exit_status;
 

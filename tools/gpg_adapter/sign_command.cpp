@@ -78,6 +78,10 @@ std::vector<std::string> gpg_sign_arguments(const sign_request& request) {
     };
 }
 
+std::vector<std::string> gpg_list_arguments(const sign_request& request) {
+    return {"--batch", "--with-colons", "--list-secret-keys", "--", request.user_id};
+}
+
 std::size_t first_line_too_long_for_gpg(std::string_view text) {
     std::size_t pos = 0;
     for (std::size_t number = 1; pos < text.size(); ++number)

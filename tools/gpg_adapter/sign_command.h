@@ -42,6 +42,10 @@ std::optional<std::string> gpg_user_id(std::string_view user_id);
 // would change the armor's layout.
 std::vector<std::string> gpg_sign_arguments(const sign_request& request);
 
+// gpg's arguments for listing, as colons, the secret keys that
+// `request.user_id` selects (see usable_secret_keys).
+std::vector<std::string> gpg_list_arguments(const sign_request& request);
+
 // The longest line, its line feed not counted, that gpg takes in a text
 // signature ("can't handle text lines longer than 19995 characters": the
 // count includes what gpg adds to the line).
