@@ -40,9 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(twice.values == store.values);
 
     // Cut at a line boundary, the two halves applied in order give the same
-    // store as the whole: every line is applied once and on its own.
+    // store as the whole: every line is applied once and on its own. A byte
+    // order mark is passed over at the start of a text only, so a second
+    // half that begins with one is read otherwise than the same line within
+    // the whole.
     std::size_t cut = text.find('\n', text.size() / 2);
-    if (cut != std::string_view::npos) {
+    if (cut != std::string_view::npos && !text.substr(cut + 1).starts_with("\xEF\xBB\xBF")) {
         quillmar::settings_store halves = applied(text.substr(0, cut + 1));
         quillmar::apply_settings_text(halves, text.substr(cut + 1));
         FUZZ_CHECK(halves.values == store.values);
