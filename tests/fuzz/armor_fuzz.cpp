@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(added.size() >= 5);
     FUZZ_CHECK(added[0].starts_with("X-Info:\t"));
     FUZZ_CHECK(added[1].starts_with("\t"));
-    FUZZ_CHECK(added[2] == "X-PGP-Sig:" + version + " Subject,Control,Message-ID,Date,From,Sender\n");
+    FUZZ_CHECK(added[2] == "X-PGP-Sig: " + version + " Subject,Control,Message-ID,Date,From,Sender\n");
     FUZZ_CHECK(added.back() == "\n");
     std::string continuation;
     for (std::size_t i = 0; i + 1 < added.size(); ++i) {
