@@ -14,7 +14,7 @@
 #include "common/report.h"
 #include "platform/platform.h"
 #include "run/messages.h"
-#include "settings/settings_store.h"
+#include "settings/signer_settings.h"
 #include "signature/invoke_signer.h"
 #include "signature/read_armor.h"
 #include "signature/write_signed_article.h"
@@ -85,72 +85,6 @@ std::string missing_headers_cause(const article& a, const signed_header_set& set
     return cause + ")";
 }
 
-// Where the sample settings file is, for a user who has none: installed
-// beside the program (the Windows folder) or in the documentation of the
-// installation the program belongs to; else in the sources.
-std::string sample_settings() {
-    namespace fs = std::filesystem;
-    const fs::path program = platform::program_file();
-    if (!program.empty()) {
-        const fs::path dir = program.parent_path();
-        for (const fs::path& sample :
-             {dir / settings_file, dir.parent_path() / "share" / "doc" / "quillmar" / settings_file}) {
-            std::error_code ec;
-            if (fs::is_regular_file(sample, ec))
-                return "copy the sample " + report::visible(platform::path_name(sample.lexically_normal())) +
-                       " there";
-        }
-    }
-    return "copy the sample examples/quillmar.ini of quillmar's sources there";
-}
-
-// Why `key` has no value: the settings file is not there or cannot be read,
-// or what its lines say.
-std::string settings_cause(std::string_view key) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::file_status status = fs::status(settings_file, ec);
-    const std::string file = settings_file;
-    if (status.type() == fs::file_type::not_found)
-        return "there is no " + file + " in the working directory " +
-               report::visible(platform::path_name(fs::current_path(ec))) + "; " + sample_settings() + ".";
-    if (status.type() == fs::file_type::directory)
-        return file + " cannot be read: it is a directory.";
-    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::unknown)
-        return file + " cannot be read: it is not a regular file.";
-    std::string text;
-    errno = 0;
-    switch (read_settings_file(settings_file, text)) {
-    case settings_file_status::cannot_open: return unreadable(file, errno);
-    case settings_file_status::utf16:
-        return file + " is saved in UTF-16 (Notepad's \"Unicode\"), which is not read; save it "
-                      "as UTF-8 (in Notepad: Save As, Encoding UTF-8).";
-    case settings_file_status::ok: break;
-    }
-
-    const setting_diagnosis d = diagnose_setting(text, key);
-    const std::string where = file + " line " + std::to_string(d.line);
-    const std::string k(key);
-    using kind = setting_diagnosis::kind;
-    switch (d.what) {
-    case kind::no_line: return file + " has no line for " + k + ".";
-    case kind::no_value: return where + " gives " + k + " no value.";
-    case kind::tab_after_key:
-        return where + " has a tab after " + k + "; only a space separates a key from its value.";
-    case kind::sign_after_key:
-        return where + " has '" + std::string(1, d.sign) + "' after " + k +
-               "; only a space separates a key from its value.";
-    case kind::indented:
-        return where + " begins with a space or a tab and is skipped; write " + k +
-               " at the start of the line.";
-    case kind::lone_carriage_returns:
-        return file + " has lines that end in a carriage return alone (CR), which quillmar does "
-                      "not read as a line end: save it with LF or CR LF line ends.";
-    case kind::has_value: break;
-    }
-    return {};
-}
-
 // Why the signer did not succeed, or why what it left in pgp.asc is not read.
 std::string signer_cause(const std::string& path, const platform::program_result& ran) {
     const std::string program = report::visible(path);
@@ -171,11 +105,6 @@ std::string signer_cause(const std::string& path, const platform::program_result
         return "the signer " + program + " ended with exit status 0 but left no pgp.asc that could be opened.";
     }
     return "the signer " + program + " " + ended + ".";
-}
-
-std::optional<std::string> copy_of(const settings_store& store, int slot) {
-    const std::string* value = settings_get(&store, slot);
-    return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 // Where `path` leads from the working directory, links resolved as far as
@@ -219,10 +148,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Too few arguments: the usage as one of the messages, where scripts read them.
     if (args.size() < 2) return say(out, std::string(messages::usage));
 
-    settings_store store = settings_create(settings_keys);
-    load_settings(&store, settings_file);
-    const std::optional<std::string> pgp_path = copy_of(store, pgp_path_slot);
-    const std::optional<std::string> sender = copy_of(store, sender_slot);
+    // Read at the start; a missing value is reported after the article.
+    const settings_store store = read_quillmar_settings().value_or(settings_create(settings_keys));
     const std::string& input_path = args[0];
     const std::string& output_path = args[1];
 
@@ -243,10 +170,9 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return say(out, messages::fill(messages::headers_not_found, {std::to_string(missing)}),
                       err, missing_headers_cause(a, set));
 
-    for (const settings_key& key : settings_keys)
-        if (settings_get(&store, key.slot) == nullptr)
-            return say(out, messages::fill(messages::no_value, {key.name}), err,
-                          settings_cause(key.name));
+    const result<signer_settings> settings = required_settings(store);
+    if (!settings) return say(out, settings.error().line, err, settings.error().cause);
+    const std::string& pgp_path = settings->pgp_path;
     std::error_code output_ec;
     const std::filesystem::path output = resolved(output_path, output_ec);
     std::error_code input_ec;
@@ -280,7 +206,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return say(out, differs->message + ".", err, differs->fix);
 
     // Only what this user alone controls may choose the signer or what it signs.
-    if (const std::optional<trust_refusal> refused = check_trust(*pgp_path, input_path, output_path))
+    if (const std::optional<trust_refusal> refused = check_trust(pgp_path, input_path, output_path))
         return say(out, refused->line, err, refused->cause);
     // Servers may refuse an article with a line over RFC 5322's limit; it is
     // the administrator's to decide.
@@ -316,17 +242,17 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return say(out, std::string(messages::cannot_delete_stale_armor));
 
     const platform::program_result signer = invoke_signer(
-        *pgp_path, *sender, turn.status() == platform::file_lock::state::held ? &turn : nullptr);
+        pgp_path, settings->sender, turn.status() == platform::file_lock::state::held ? &turn : nullptr);
     // A signer that failed may have left a pgp.asc all the same (half of
     // one, or one it wrote before it failed): it is not used.
     if (signer.status() != 0)
-        return say(out, armor_problem(armor_status::cannot_open), err, signer_cause(*pgp_path, signer));
+        return say(out, armor_problem(armor_status::cannot_open), err, signer_cause(pgp_path, signer));
 
     std::string signature, version;
     if (armor_status status = read_armored_signature(armor_file, signature, version);
         status != armor_status::ok)
         return say(out, armor_problem(status), err,
-                      status == armor_status::cannot_open ? signer_cause(*pgp_path, signer) : "");
+                      status == armor_status::cannot_open ? signer_cause(pgp_path, signer) : "");
 
     switch (write_signed_article(output_path, a, set, signature, version)) {
     case output_status::cannot_open:
@@ -336,7 +262,6 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     case output_status::written: break;
     }
 
-    settings_destroy(&store);
     platform::delete_file(armor_file);
     return platform::delete_file(signing_input_file) == platform::delete_result::deleted ? 0 : -1;
 }

@@ -7,24 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings_store.h"
+#include "settings/signer_settings.h"
 
 namespace quillmar {
 
 // The working files, in the working directory.
-inline constexpr const char* settings_file = "quillmar.ini";
 inline constexpr const char* signing_input_file = "pgp.tmp";
 inline constexpr const char* armor_file = "pgp.asc";
 // The file whose lock a run holds while it uses the working files, so that
 // runs in one working directory take turns. It stays, empty.
 inline constexpr const char* lock_file = "quillmar.lock";
-
-// The keys of quillmar.ini and their slots: the signer and the user id it
-// signs as.
-inline constexpr int pgp_path_slot = 0;
-inline constexpr int sender_slot = 1;
-inline constexpr std::array<settings_key, 2> settings_keys = {{{"pgp_path", pgp_path_slot},
-                                                               {"sender", sender_slot}}};
 
 // Signs the article named by args[0] into args[1] (further arguments are
 // ignored). Messages go to `out`, one line each, flushed at once; where a

@@ -1,5 +1,7 @@
 #include "settings/settings_store.h"
 
+#include <cerrno>
+
 #include "common/ascii.h"
 #include "common/lines.h"
 #include "common/text_file.h"
@@ -8,33 +10,35 @@
 namespace quillmar {
 
 settings_store settings_create(std::span<const settings_key> keys) {
-    settings_store store;
-    store.count = static_cast<int>(keys.size());
-    store.values.assign(keys.size(), std::nullopt);
-    store.keys = keys;
-    return store;
+    return settings_store{std::vector<std::optional<std::string>>(keys.size()), keys};
 }
 
-const std::string* settings_get(const settings_store* store, int slot) {
-    if (store == nullptr || slot < 0 || slot >= store->count) return nullptr;
-    const std::optional<std::string>& value = store->values[static_cast<std::size_t>(slot)];
-    return value ? &*value : nullptr;
+namespace {
+
+// The slot's place in the store's values, or nothing outside them.
+std::optional<std::size_t> index_of(const settings_store& store, int slot) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= store.values.size()) return std::nullopt;
+    return static_cast<std::size_t>(slot);
 }
 
-bool settings_set(settings_store* store, int slot, const std::string_view* text) {
-    if (store == nullptr || slot < 0 || slot >= store->count) return false;
-    std::optional<std::string>& value = store->values[static_cast<std::size_t>(slot)];
-    if (text == nullptr)
-        value.reset();
-    else
-        value.emplace(*text);
+}  // namespace
+
+std::optional<std::string_view> settings_get(const settings_store& store, int slot) {
+    const std::optional<std::size_t> i = index_of(store, slot);
+    if (!i || !store.values[*i]) return std::nullopt;
+    return std::string_view(*store.values[*i]);
+}
+
+bool settings_set(settings_store& store, int slot, std::optional<std::string_view> text) {
+    const std::optional<std::size_t> i = index_of(store, slot);
+    if (!i) return false;
+    store.values[*i] = text ? std::optional<std::string>(*text) : std::nullopt;
     return true;
 }
 
-bool settings_destroy(settings_store* store) {
-    if (store == nullptr) return false;
-    for (std::optional<std::string>& value : store->values) value.reset();
-    return true;
+void settings_destroy(settings_store& store) {
+    store.values = {};
+    store.keys = {};
 }
 
 namespace {
@@ -79,7 +83,7 @@ void apply_line(settings_store& store, std::string_view line) {
     setting_line parsed = parse_line(line);
     for (std::size_t i = 0; i < store.keys.size(); ++i)
         if (store.keys[i].name == parsed.key)
-            settings_set(&store, static_cast<int>(i), parsed.value ? &*parsed.value : nullptr);
+            settings_set(store, static_cast<int>(i), parsed.value);
 }
 
 }  // namespace
@@ -163,30 +167,35 @@ settings_encoding settings_encoding_of(std::string_view bytes) {
     return is_utf8(without_byte_order_mark(bytes)) ? settings_encoding::utf8 : settings_encoding::system;
 }
 
-settings_file_status read_settings_file(const std::string& path, std::string& text,
-                                        platform::file_rule rule) {
-    if (read_text_file(path, text, rule) == read_status::cannot_open)
-        return settings_file_status::cannot_open;
-    const settings_encoding encoding = settings_encoding_of(text);
+settings_file_text read_settings_file(const std::string& path, platform::file_rule rule) {
+    settings_file_text read;
+    // A refusal without a system error leaves errno as it is: 0 then tells it.
+    errno = 0;
+    if (read_text_file(path, read.text, rule) == read_status::cannot_open) {
+        read.error = errno;
+        read.status = settings_file_status::cannot_open;
+        return read;
+    }
+    const settings_encoding encoding = settings_encoding_of(read.text);
     if (encoding == settings_encoding::utf16) {
-        text.clear();
-        return settings_file_status::utf16;
+        read.text.clear();
+        read.status = settings_file_status::utf16;
+        return read;
     }
     // The byte order mark stays for the readers to pass over; only the text
     // after it is in the ANSI code page.
     if (encoding == settings_encoding::system) {
-        const std::size_t mark = text.size() - without_byte_order_mark(text).size();
-        text = text.substr(0, mark) + platform::ansi_to_utf8(std::string_view(text).substr(mark));
+        const std::size_t mark = read.text.size() - without_byte_order_mark(read.text).size();
+        read.text = read.text.substr(0, mark) +
+                    platform::ansi_to_utf8(std::string_view(read.text).substr(mark));
     }
-    return settings_file_status::ok;
+    return read;
 }
 
-bool load_settings(settings_store* store, const std::string& path) {
-    if (store == nullptr) return false;
-    std::string text;
-    if (read_settings_file(path, text, platform::file_rule::regular) != settings_file_status::ok)
-        return false;
-    apply_settings_text(*store, text);
+bool load_settings(settings_store& store, const std::string& path) {
+    const settings_file_text read = read_settings_file(path, platform::file_rule::regular);
+    if (read.status != settings_file_status::ok) return false;
+    apply_settings_text(store, read.text);
     return true;
 }
 

@@ -17,37 +17,52 @@ struct settings_key {
     int slot;              // equals the entry's position in its table
 };
 
+// One value, or nothing, per entry of `keys`: values[i] belongs to keys[i].
+// The store owns its values; it refers to its key table, which outlives it.
 struct settings_store {
     std::vector<std::optional<std::string>> values;
-    int count = 0;
     std::span<const settings_key> keys; // referred to, not owned
 };
 
+// A store with one empty slot per entry of `keys`.
 settings_store settings_create(std::span<const settings_key> keys);
 
-// The slot's text, or nullptr when the slot is empty, lies outside the store,
-// or there is no store.
-const std::string* settings_get(const settings_store* store, int slot);
+// The slot's text; nothing when the slot is empty or lies outside the store.
+// The text stays the store's: it is valid until the slot is next set or the
+// store is destroyed, and the caller copies what it keeps.
+std::optional<std::string_view> settings_get(const settings_store& store, int slot);
 
-// Replaces the slot's text with a copy of `text` (nothing when `text` is
-// nullptr). False, changing nothing, when the slot lies outside the store or
-// there is no store.
-bool settings_set(settings_store* store, int slot, const std::string_view* text);
+// Replaces the slot's text with a copy of `text` (empties the slot when
+// `text` is nothing). False, changing nothing, when the slot lies outside
+// the store.
+bool settings_set(settings_store& store, int slot, std::optional<std::string_view> text);
 
-// Empties every slot. False when there is no store.
-bool settings_destroy(settings_store* store);
+// Releases every value and the slots themselves: the store is left with no
+// slot, so that settings_get finds nothing and settings_set sets nothing. A
+// store releases its values by itself when it ends; this is for one that
+// must give them up before.
+void settings_destroy(settings_store& store);
 
-// Reads the settings file at `path` into `text` as UTF-8, deciding its
-// encoding by its bytes: a file that is valid UTF-8 (after a UTF-8 byte order
-// mark, which stays at the start for the readers below to pass over) is taken
-// as it is; any other is in the system's 8-bit encoding (on Windows the ANSI
-// code page) and is converted. A file in UTF-16 is not read (utf16, `text`
-// empty). cannot_open also when it is not what `rule` asks (see
-// platform::open_for_reading). A read error ends the text as the end of the
-// file would.
+// What read_settings_file read: the text as UTF-8 when status is ok, empty
+// otherwise; `error` the errno of the failure when status is cannot_open (0
+// when opening was refused with no system error, as for a FIFO refused by
+// `rule`).
 enum class settings_file_status { ok, cannot_open, utf16 };
-settings_file_status read_settings_file(const std::string& path, std::string& text,
-                                        platform::file_rule rule = platform::file_rule::any);
+struct settings_file_text {
+    settings_file_status status = settings_file_status::ok;
+    std::string text;
+    int error = 0;
+};
+
+// Reads the settings file at `path` as UTF-8, deciding its encoding by its
+// bytes: a file that is valid UTF-8 (after a UTF-8 byte order mark, which
+// stays at the start for the readers below to pass over) is taken as it is;
+// any other is in the system's 8-bit encoding (on Windows the ANSI code page)
+// and is converted. A file in UTF-16 is not read (utf16). cannot_open also
+// when it is not what `rule` asks (see platform::open_for_reading). A read
+// error ends the text as the end of the file would.
+settings_file_text read_settings_file(const std::string& path,
+                                      platform::file_rule rule = platform::file_rule::any);
 
 // How the settings file's bytes are read (see read_settings_file): utf16 for
 // UTF-16 with its byte order mark, or without one where the first character
@@ -59,9 +74,9 @@ settings_encoding settings_encoding_of(std::string_view bytes);
 
 // Applies the settings file at `path` (see read_settings_file). False when it
 // cannot be opened, is not a regular file or a link to one, or is in UTF-16
-// (the store stays as it was), or there is no store. A read error ends
-// reading as the end of the file would; the lines read before it are applied.
-bool load_settings(settings_store* store, const std::string& path);
+// (the store stays as it was). A read error ends reading as the end of the
+// file would; the lines read before it are applied.
+bool load_settings(settings_store& store, const std::string& path);
 
 // Applies settings text, line by line, as the file reader does. A UTF-8 byte
 // order mark at its start is passed over.

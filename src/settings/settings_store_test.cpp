@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <type_traits>
 
 #include "common/text_file.h"
 
@@ -13,29 +15,44 @@ namespace {
 constexpr std::array<settings_key, 2> keys = {{{"pgp_path", 0}, {"sender", 1}}};
 
 std::optional<std::string> value(const settings_store& store, int slot) {
-    const std::string* v = settings_get(&store, slot);
+    const std::optional<std::string_view> v = settings_get(store, slot);
     return v ? std::optional<std::string>(*v) : std::nullopt;
 }
 
+// There is no store that is not there: the store's functions take it by
+// reference.
+static_assert(!std::is_invocable_v<decltype(&settings_get), std::nullptr_t, int>);
+static_assert(!std::is_invocable_v<decltype(&settings_set), std::nullptr_t, int, std::string_view>);
+static_assert(!std::is_invocable_v<decltype(&settings_destroy), std::nullptr_t>);
+static_assert(!std::is_invocable_v<decltype(&load_settings), std::nullptr_t, std::string>);
+
 TEST(SettingsStore, GetAndSetStayInsideTheStore) {
     settings_store store = settings_create(keys);
-    EXPECT_EQ(store.count, 2);
-    EXPECT_EQ(settings_get(&store, 0), nullptr);
+    EXPECT_EQ(store.values.size(), 2u);
+    EXPECT_EQ(settings_get(store, 0), std::nullopt);
     std::string_view text = "gpg";
-    EXPECT_TRUE(settings_set(&store, 0, &text));
+    EXPECT_TRUE(settings_set(store, 0, text));
     EXPECT_EQ(value(store, 0), "gpg");
-    EXPECT_FALSE(settings_set(&store, 2, &text));
-    EXPECT_FALSE(settings_set(&store, -1, &text));
-    EXPECT_FALSE(settings_set(nullptr, 0, &text));
-    EXPECT_EQ(settings_get(&store, 2), nullptr);
-    EXPECT_EQ(settings_get(&store, -1), nullptr);
-    EXPECT_EQ(settings_get(nullptr, 0), nullptr);
-    EXPECT_TRUE(settings_set(&store, 0, nullptr));
-    EXPECT_EQ(settings_get(&store, 0), nullptr);
-    EXPECT_TRUE(settings_set(&store, 1, &text));
-    EXPECT_TRUE(settings_destroy(&store));
-    EXPECT_EQ(settings_get(&store, 1), nullptr);
-    EXPECT_FALSE(settings_destroy(nullptr));
+    EXPECT_FALSE(settings_set(store, 2, text));
+    EXPECT_FALSE(settings_set(store, -1, text));
+    EXPECT_EQ(settings_get(store, 2), std::nullopt);
+    EXPECT_EQ(settings_get(store, -1), std::nullopt);
+    EXPECT_TRUE(settings_set(store, 0, std::nullopt));
+    EXPECT_EQ(settings_get(store, 0), std::nullopt);
+    EXPECT_TRUE(settings_set(store, 1, text));
+    settings_destroy(store);
+    EXPECT_EQ(settings_get(store, 1), std::nullopt);
+    // Destroyed, the store has no slot left to set.
+    EXPECT_TRUE(store.values.empty());
+    EXPECT_FALSE(settings_set(store, 0, text));
+}
+
+TEST(SettingsStore, TheStoreKeepsItsOwnCopy) {
+    settings_store store = settings_create(keys);
+    std::string text = "gpg";
+    settings_set(store, 0, text);
+    text = "pgp";
+    EXPECT_EQ(value(store, 0), "gpg");
 }
 
 TEST(SettingsFile, LinesAreAppliedByTheirRules) {
@@ -89,20 +106,22 @@ TEST(SettingsFile, TwoCharacterLineIsExamined) {
     constexpr std::array<settings_key, 1> short_keys = {{{"ab", 0}}};
     settings_store store = settings_create(short_keys);
     apply_settings_text(store, "ab\n");
-    EXPECT_EQ(settings_get(&store, 0), nullptr);
-    std::string_view v = "kept";
-    settings_set(&store, 0, &v);
+    EXPECT_EQ(settings_get(store, 0), std::nullopt);
+    settings_set(store, 0, "kept");
     apply_settings_text(store, "a\n");  // too short: skipped
     EXPECT_EQ(value(store, 0), "kept");
     apply_settings_text(store, "ab\n"); // examined: the key without value empties it
-    EXPECT_EQ(settings_get(&store, 0), nullptr);
+    EXPECT_EQ(settings_get(store, 0), std::nullopt);
 }
 
 TEST(SettingsFile, MissingFileLeavesTheStoreAsItWas) {
     settings_store store = settings_create(keys);
-    EXPECT_FALSE(load_settings(&store, "no-such-dir/quillmar.ini"));
-    EXPECT_FALSE(load_settings(nullptr, "quillmar.ini"));
-    EXPECT_EQ(settings_get(&store, 0), nullptr);
+    EXPECT_FALSE(load_settings(store, "no-such-dir/quillmar.ini"));
+    EXPECT_EQ(settings_get(store, 0), std::nullopt);
+    // The reader says why, in what it returns.
+    const settings_file_text read = read_settings_file("no-such-dir/quillmar.ini");
+    EXPECT_EQ(read.status, settings_file_status::cannot_open);
+    EXPECT_EQ(read.error, ENOENT);
 }
 
 TEST(SettingsFile, EncodingIsDecidedByTheBytes) {
@@ -143,15 +162,15 @@ TEST(SettingsFile, ByteOrderMarkIsNotPartOfTheFirstKeyAndUtf16IsNotRead) {
     const std::string path = testing::TempDir() + "quillmar-settings-encoding.ini";
     settings_store store = settings_create(keys);
     ASSERT_TRUE(write_text_file(path, "\xEF\xBB\xBFpgp_path signer\nsender a@b\n"));
-    EXPECT_TRUE(load_settings(&store, path));
+    EXPECT_TRUE(load_settings(store, path));
     EXPECT_EQ(value(store, 0), "signer");
     EXPECT_EQ(value(store, 1), "a@b");
 
-    std::string text = "left";
     ASSERT_TRUE(write_text_file(path, std::string("\xFF\xFEp\0g\0", 6)));
-    EXPECT_EQ(read_settings_file(path, text), settings_file_status::utf16);
-    EXPECT_EQ(text, "");
-    EXPECT_FALSE(load_settings(&store, path));
+    const settings_file_text read = read_settings_file(path);
+    EXPECT_EQ(read.status, settings_file_status::utf16);
+    EXPECT_EQ(read.text, "");
+    EXPECT_FALSE(load_settings(store, path));
     EXPECT_EQ(value(store, 0), "signer") << "the store stays as it was";
     std::remove(path.c_str());
 }
@@ -200,7 +219,7 @@ TEST(SettingsFile, DiagnosisSaysWhyAKeyHasNoValue) {
         // The diagnosis agrees with what the reader applies.
         settings_store store = settings_create(keys);
         apply_settings_text(store, c.text);
-        EXPECT_EQ(settings_get(&store, 1) != nullptr, c.what_kind == kind::has_value);
+        EXPECT_EQ(settings_get(store, 1).has_value(), c.what_kind == kind::has_value);
     }
 }
 

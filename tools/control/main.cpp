@@ -13,8 +13,7 @@
 #include "control/compose.h"
 #include "control/message_fields.h"
 #include "platform/platform.h"
-#include "run/run.h"
-#include "settings/settings_store.h"
+#include "settings/signer_settings.h"
 
 namespace {
 
@@ -147,13 +146,12 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
         if (!is_address(*o.from)) return usage_error("--from takes an e-mail address, local@domain");
         r.from = *o.from;
     } else {
-        settings_store store = settings_create(settings_keys);
-        const bool loaded = load_settings(&store, settings_file);
-        const std::string* sender = settings_get(&store, sender_slot);
-        if (!loaded) return usage_error("--from ADDR is needed: no quillmar.ini can be read in the working directory");
+        const std::optional<settings_store> settings = read_quillmar_settings();
+        if (!settings) return usage_error("--from ADDR is needed: no quillmar.ini can be read in the working directory");
+        const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
         if (!sender) return usage_error("--from ADDR is needed: quillmar.ini gives no sender");
         if (!is_address(*sender))
-            return usage_error("--from ADDR is needed: the sender " + *sender +
+            return usage_error("--from ADDR is needed: the sender " + std::string(*sender) +
                                " in quillmar.ini is not an e-mail address");
         r.from = *sender;
     }

@@ -1,0 +1,101 @@
+#include "settings/signer_settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "common/report.h"
+#include "platform/platform.h"
+#include "run/messages.h"
+
+namespace quillmar {
+
+std::optional<settings_store> read_quillmar_settings() {
+    settings_store store = settings_create(settings_keys);
+    if (!load_settings(store, settings_file)) return std::nullopt;
+    return store;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Where the sample settings file is, for a user who has none: installed
+// beside the program (the Windows folder) or in the documentation of the
+// installation the program belongs to; else in the sources.
+std::string sample_settings() {
+    const fs::path program = platform::program_file();
+    if (!program.empty()) {
+        const fs::path dir = program.parent_path();
+        for (const fs::path& sample :
+             {dir / settings_file, dir.parent_path() / "share" / "doc" / "quillmar" / settings_file}) {
+            std::error_code ec;
+            if (fs::is_regular_file(sample, ec))
+                return "copy the sample " + report::visible(platform::path_name(sample.lexically_normal())) +
+                       " there";
+        }
+    }
+    return "copy the sample examples/quillmar.ini of quillmar's sources there";
+}
+
+// Why quillmar.ini's text gives `key` no value, by what its lines say.
+std::string text_cause(std::string_view text, std::string_view key) {
+    const std::string file = settings_file;
+    const setting_diagnosis d = diagnose_setting(text, key);
+    const std::string where = file + " line " + std::to_string(d.line);
+    const std::string k(key);
+    using kind = setting_diagnosis::kind;
+    switch (d.what) {
+    case kind::no_line: return file + " has no line for " + k + ".";
+    case kind::no_value: return where + " gives " + k + " no value.";
+    case kind::tab_after_key:
+        return where + " has a tab after " + k + "; only a space separates a key from its value.";
+    case kind::sign_after_key:
+        return where + " has '" + std::string(1, d.sign) + "' after " + k +
+               "; only a space separates a key from its value.";
+    case kind::indented:
+        return where + " begins with a space or a tab and is skipped; write " + k +
+               " at the start of the line.";
+    case kind::lone_carriage_returns:
+        return file + " has lines that end in a carriage return alone (CR), which quillmar does "
+                      "not read as a line end: save it with LF or CR LF line ends.";
+    case kind::has_value: break;
+    }
+    return {};
+}
+
+// Why `key` has no value: quillmar.ini is not there or cannot be read, or
+// what its lines say.
+std::string settings_cause(std::string_view key) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(settings_file, ec);
+    const std::string file = settings_file;
+    if (status.type() == fs::file_type::not_found)
+        return "there is no " + file + " in the working directory " +
+               report::visible(platform::path_name(fs::current_path(ec))) + "; " + sample_settings() + ".";
+    if (status.type() == fs::file_type::directory)
+        return file + " cannot be read: it is a directory.";
+    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::unknown)
+        return file + " cannot be read: it is not a regular file.";
+    const settings_file_text read = read_settings_file(settings_file);
+    switch (read.status) {
+    case settings_file_status::cannot_open:
+        return report::visible(file) + " cannot be read: " + report::file_failure(file, read.error) + ".";
+    case settings_file_status::utf16:
+        return file + " is saved in UTF-16 (Notepad's \"Unicode\"), which is not read; save it "
+                      "as UTF-8 (in Notepad: Save As, Encoding UTF-8).";
+    case settings_file_status::ok: break;
+    }
+    return text_cause(read.text, key);
+}
+
+}  // namespace
+
+result<signer_settings> required_settings(const settings_store& store) {
+    for (const settings_key& key : settings_keys)
+        if (!settings_get(store, key.slot))
+            return failure{messages::fill(messages::no_value, {key.name}), settings_cause(key.name)};
+    return signer_settings{std::string(*settings_get(store, pgp_path_slot)),
+                           std::string(*settings_get(store, sender_slot))};
+}
+
+}  // namespace quillmar

@@ -1,0 +1,43 @@
+// quillmar's own settings: the settings file, its keys and their slots, and
+// the two values a run cannot sign without.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "common/result.h"
+#include "settings/settings_store.h"
+
+namespace quillmar {
+
+// The settings file, in the working directory.
+inline constexpr const char* settings_file = "quillmar.ini";
+
+// The keys of quillmar.ini and their slots: the signer and the user id it
+// signs as.
+inline constexpr int pgp_path_slot = 0;
+inline constexpr int sender_slot = 1;
+inline constexpr std::array<settings_key, 2> settings_keys = {{{"pgp_path", pgp_path_slot},
+                                                               {"sender", sender_slot}}};
+
+// The store for settings_keys with quillmar.ini applied as a run reads it
+// (see load_settings); nothing when the file cannot be read: it is not
+// there, not a regular file or a link to one, or in UTF-16. Nothing is
+// printed.
+std::optional<settings_store> read_quillmar_settings();
+
+// What the signer is run with: the signer's command and the user id.
+struct signer_settings {
+    std::string pgp_path;
+    std::string sender;
+};
+
+// The values of `store` (made for settings_keys); or, for the first key in
+// table order that has none, the failure "no value for KEY in quillmar.ini."
+// with why, as quillmar.ini in the working directory tells it now: the file
+// is not there (and where a sample is to be found), cannot be read (and
+// why), is in UTF-16, or what its lines say (see diagnose_setting).
+result<signer_settings> required_settings(const settings_store& store);
+
+}  // namespace quillmar

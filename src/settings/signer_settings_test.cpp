@@ -1,0 +1,80 @@
+#include "settings/signer_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/text_file.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty working directory for the test's span, then the old one
+// back.
+class working_directory {
+public:
+    explicit working_directory(const std::string& name)
+        : old_(fs::current_path()), dir_(fs::path(testing::TempDir()) / name) {
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+    }
+    ~working_directory() {
+        std::error_code ec;
+        fs::current_path(old_, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+private:
+    fs::path old_, dir_;
+};
+
+TEST(SignerSettings, TheFirstKeyWithoutValueIsReportedWithWhyQuillmarIniGivesNone) {
+    struct row {
+        const char* what;
+        std::optional<std::string> ini; // nothing: no quillmar.ini
+        std::string line;               // the failure's; empty when both values are there
+        std::string cause;              // the failure's, whole or (when it names the
+        bool cause_starts = false;      // working directory) its start
+        signer_settings values;
+    };
+    const row rows[] = {
+        {"no file", std::nullopt, "no value for pgp_path in quillmar.ini.",
+         "there is no quillmar.ini in the working directory ", true, {}},
+        {"neither key", "# nothing\n", "no value for pgp_path in quillmar.ini.",
+         "quillmar.ini has no line for pgp_path.", false, {}},
+        {"sender without value", "pgp_path signer\nsender\n", "no value for sender in quillmar.ini.",
+         "quillmar.ini line 2 gives sender no value.", false, {}},
+        {"both", "SENDER a@b\npgp_path signer\n", "", "", false, {"signer", "a@b"}},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        working_directory dir("quillmar-signer-settings");
+        if (c.ini) {
+            ASSERT_TRUE(write_text_file(settings_file, *c.ini));
+        }
+        const std::optional<settings_store> store = read_quillmar_settings();
+        EXPECT_EQ(store.has_value(), c.ini.has_value());
+
+        const result<signer_settings> settings =
+            required_settings(store.value_or(settings_create(settings_keys)));
+        ASSERT_EQ(settings.ok(), c.line.empty());
+        if (settings) {
+            EXPECT_EQ(settings->pgp_path, c.values.pgp_path);
+            EXPECT_EQ(settings->sender, c.values.sender);
+        } else {
+            EXPECT_EQ(settings.error().line, c.line);
+            const std::string& cause = settings.error().cause;
+            if (c.cause_starts)
+                EXPECT_TRUE(cause.starts_with(c.cause)) << cause;
+            else
+                EXPECT_EQ(cause, c.cause);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quillmar
