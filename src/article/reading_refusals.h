@@ -14,9 +14,9 @@
 
 namespace quillmar {
 
-// A refusal: the 1-based line of the article it is about, the message (the
-// program's prefix goes before it; quillmar puts a full stop after it), and
-// the fix, for standard error.
+// A refusal: the 1-based line of the article it is about, the message (its
+// text is in common/messages.h; the program's prefix goes before it, and
+// quillmar puts a full stop after it), and the fix, for standard error.
 struct reading_refusal {
     std::size_t line = 0;
     std::string message;

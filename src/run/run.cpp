@@ -13,7 +13,7 @@
 #include "common/lines.h"
 #include "common/report.h"
 #include "platform/platform.h"
-#include "run/messages.h"
+#include "common/messages.h"
 #include "settings/settings_store.h"
 #include "signature/invoke_signer.h"
 #include "signature/read_armor.h"
