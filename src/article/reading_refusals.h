@@ -1,7 +1,7 @@
 // The articles that are not signed, or not passed as signed, because news
-// servers could read them otherwise than the signer: the refusals and their
-// words, kept here alone so that quillmar, quillmar-verify and
-// quillmar-control say the same.
+// servers could read them otherwise than the signer: the refusals, kept here
+// alone, with their words from common/messages.h, so that quillmar,
+// quillmar-verify and quillmar-control say the same.
 #pragma once
 
 #include <cstddef>
