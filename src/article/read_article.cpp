@@ -1,6 +1,9 @@
 #include "article/read_article.h"
 
 #include "common/lines.h"
+#include "common/messages.h"
+#include "common/report.h"
+#include "common/text_file.h"
 
 namespace quillmar {
 
@@ -25,10 +28,16 @@ void split_article(article& a) {
     a.body_offset = a.text.size();
 }
 
-read_status read_article(const std::string& path, article& a, platform::file_rule rule) {
-    read_status status = read_text_file(path, a.text, rule);
-    if (status == read_status::ok) split_article(a);
-    return status;
+result<article> read_article(const std::string& path, platform::file_rule rule) {
+    article a;
+    const read_outcome read = read_text_file(path, a.text, rule);
+    if (read.status != read_status::ok) {
+        const std::string_view message =
+            read.status == read_status::cannot_open ? messages::cannot_open_article : messages::cannot_read_article;
+        return failure{messages::fill(message, {path}), report::unreadable(path, read.error)};
+    }
+    split_article(a);
+    return a;
 }
 
 }  // namespace quillmar

@@ -1,11 +1,12 @@
-// Splits an article into its header lines and its body.
+// Reads an article and splits it into its header lines and its body.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-#include "common/header_table.h"
-#include "common/text_file.h"
+#include "article/article.h"
+#include "common/result.h"
+#include "platform/platform.h"
 
 namespace quillmar {
 
@@ -22,10 +23,12 @@ inline bool ends_header_block(std::string_view line) { return line.size() <= 3; 
 // wherever it is written.
 void split_article(article& a);
 
-// Reads the article at `path` and splits it; `rule` says what the file must
-// be (see platform::open_for_reading). cannot_open and read_error are for
-// the caller to report; on them `a` is not split.
-read_status read_article(const std::string& path, article& a,
-                         platform::file_rule rule = platform::file_rule::any);
+// The article at `path`, read whole and split; `rule` says what the file
+// must be (see platform::open_for_reading). When it cannot be opened, the
+// failure "cannot open file PATH for input."; when reading stops at an
+// error, "cannot read file PATH."; either with the cause "PATH cannot be
+// read: REASON." (see report::file_failure).
+result<article> read_article(const std::string& path,
+                             platform::file_rule rule = platform::file_rule::any);
 
 }  // namespace quillmar

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace quillmar {
@@ -60,9 +64,33 @@ TEST(ArticleReader, TwentyAndMoreHeaderLinesAreAllKept) {
 }
 
 TEST(ArticleReader, MissingFileAndDirectoryCannotBeOpened) {
-    article a;
-    EXPECT_EQ(read_article("no-such-article", a), read_status::cannot_open);
-    EXPECT_EQ(read_article(".", a), read_status::cannot_open);
+    struct row {
+        std::string path, cause;
+    };
+    const row rows[] = {
+        {"no-such-article", "no-such-article cannot be read: " + std::string(std::strerror(ENOENT)) + "."},
+        {".", ". cannot be read: it is a directory."},
+        {"no\tsuch", "no^Isuch cannot be read: " + std::string(std::strerror(ENOENT)) + "."},
+    };
+    for (const row& c : rows) {
+        const result<article> a = read_article(c.path);
+        ASSERT_FALSE(a.ok()) << c.path;
+        EXPECT_EQ(a.error().line, "cannot open file " + c.path + " for input.");
+        EXPECT_EQ(a.error().cause, c.cause);
+    }
+}
+
+TEST(ArticleReader, ReadsAndSplitsTheFile) {
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("quillmar-article-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::ofstream(path) << "A: 1\n\nbody\n";
+    const result<article> a = read_article(path.string());
+    std::filesystem::remove(path);
+    ASSERT_TRUE(a.ok());
+    ASSERT_EQ(a->headers.count(), 1u);
+    EXPECT_EQ(a->header_line(0), "A: 1\n");
+    EXPECT_EQ(a->body(), "body\n");
 }
 
 }  // namespace

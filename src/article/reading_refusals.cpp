@@ -4,6 +4,7 @@
 
 #include "article/read_article.h"
 #include "common/lines.h"
+#include "common/messages.h"
 
 namespace quillmar {
 
@@ -11,7 +12,13 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string signed_header(std::string_view name) { return "signed header " + std::string(name); }
+// A refusal's words: `message` filled with `values`, without the full stop
+// quillmar puts after it.
+std::string words(std::string_view message, std::initializer_list<std::string_view> values) {
+    std::string text = messages::fill(message, values);
+    text.pop_back();
+    return text;
+}
 
 // "3", "3 and 7", "3, 5 and 7".
 std::string line_list(const std::vector<const header_field*>& fields) {
@@ -23,18 +30,18 @@ std::string line_list(const std::vector<const header_field*>& fields) {
     return text;
 }
 
-// Why `field`, found for the signed name `name`, is not written as
-// "Name: value"; empty when it is.
-std::string form_problem(const header_field& field, std::string_view name) {
+// The message for `field`, found for the signed name `name`, when it is not
+// written as "Name: value"; empty when it is.
+std::string_view form_problem(const header_field& field, std::string_view name) {
     const std::string_view written = field.name;
-    if (written.size() > name.size()) return "has blanks before its colon";
-    if (written != name) return "is written " + std::string(written);
+    if (written.size() > name.size()) return messages::header_blanks_before_colon;
+    if (written != name) return messages::header_written_otherwise;
     const std::string_view after = without_line_end(field.text).substr(written.size() + 1);
-    if (after.find_first_not_of(" \t") == std::string_view::npos) return "has an empty value";
-    if (after.front() == '\t') return "has a tab after its colon";
-    if (after.front() != ' ') return "has no space after its colon";
-    if (is_blank(after[1])) return "has more than one blank after its colon";
-    if (is_blank(field.value.back())) return "has a blank at the end of its value";
+    if (after.find_first_not_of(" \t") == std::string_view::npos) return messages::header_empty_value;
+    if (after.front() == '\t') return messages::header_tab_after_colon;
+    if (after.front() != ' ') return messages::header_no_space_after_colon;
+    if (is_blank(after[1])) return messages::header_blanks_after_colon;
+    if (is_blank(field.value.back())) return messages::header_blank_at_end;
     return {};
 }
 
@@ -65,7 +72,7 @@ std::vector<reading_refusal> duplicate_signed_headers(const server_reading& read
         const std::vector<const header_field*> found = fields_named(reading, name);
         if (found.size() < 2) continue;
         refusals.push_back(
-            {found[0]->line, signed_header(name) + " appears more than once, at lines " + line_list(found),
+            {found[0]->line, words(messages::header_twice, {name, line_list(found)}),
              "keep one " + name + " header: news servers compare header names without letter case, "
              "blanks before the colon ignored, and may act on a copy the signature does not cover."});
     }
@@ -78,26 +85,21 @@ std::vector<reading_refusal> signing_refusals(std::string_view text, const serve
 
     for (const std::string& name : names)
         for (const header_field* field : fields_named(reading, name)) {
-            if (std::string problem = form_problem(*field, name); !problem.empty())
+            if (std::string_view problem = form_problem(*field, name); !problem.empty())
                 refusals.push_back(
-                    {field->line, signed_header(name) + " at line " + std::to_string(field->line) + " " + problem,
+                    {field->line, words(problem, {name, std::to_string(field->line), field->name}),
                      "write it as \"" + name + ": \" and a value that neither begins nor ends with a "
                      "space or a tab: news servers rebuild the signed header so."});
             if (std::size_t at = lone_carriage_return(field->text); at != std::string_view::npos) {
                 const std::size_t line = line_at(field->text, at, field->line);
-                refusals.push_back({line,
-                                    signed_header(name) + " at line " + std::to_string(line) +
-                                        " has a carriage return that does not end the line",
-                                    lone_cr_fix});
+                refusals.push_back(
+                    {line, words(messages::header_lone_carriage_return, {name, std::to_string(line)}), lone_cr_fix});
             }
         }
 
     if (std::size_t at = lone_carriage_return(reading.body); at != std::string_view::npos) {
         const std::size_t line = line_at(reading.body, at, reading.body_line);
-        refusals.push_back({line,
-                            "line " + std::to_string(line) +
-                                ", in the body, has a carriage return that does not end the line",
-                            lone_cr_fix});
+        refusals.push_back({line, words(messages::body_lone_carriage_return, {std::to_string(line)}), lone_cr_fix});
     }
 
     std::stable_sort(refusals.begin(), refusals.end(),
@@ -113,7 +115,7 @@ std::vector<reading_refusal> signing_refusals(std::string_view text, const serve
         if (!ends_header_block(line)) continue;
         if (!without_line_end(line).empty())
             refusals.insert(refusals.begin(),
-                            {number, "line " + std::to_string(number) + " ends the headers but is not empty",
+                            {number, words(messages::headers_end_not_empty, {std::to_string(number)}),
                              "news servers end the headers at the first empty line only and would read "
                              "line " + std::to_string(number) + " and what follows as headers; make it empty."});
         break;
@@ -127,8 +129,7 @@ std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_h
     const char* const fix = "the text to be signed would not be the text news servers check; "
                             "the article is left unsigned.";
     if (!rebuilt.missing.empty())
-        return reading_refusal{0, signed_header(rebuilt.missing) + " is not found as news servers read the article",
-                               fix};
+        return reading_refusal{0, words(messages::header_not_found_by_servers, {rebuilt.missing}), fix};
     // Both heads end with their empty line, so the bodies begin on the same line.
     std::size_t line = first_difference_as_crlf(signing_head, rebuilt.head);
     if (line == 0) {
@@ -136,10 +137,7 @@ std::optional<reading_refusal> signing_input_mismatch(std::string_view signing_h
         if (line == 0) return std::nullopt;
         line += static_cast<std::size_t>(std::count(signing_head.begin(), signing_head.end(), '\n'));
     }
-    return reading_refusal{line,
-                           "line " + std::to_string(line) +
-                               " of the text to be signed differs from what news servers rebuild from the article",
-                           fix};
+    return reading_refusal{line, words(messages::signed_text_differs, {std::to_string(line)}), fix};
 }
 
 }  // namespace quillmar

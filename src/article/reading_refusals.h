@@ -1,7 +1,7 @@
 // The articles that are not signed, or not passed as signed, because news
-// servers could read them otherwise than the signer: the refusals and their
-// words, kept here alone so that quillmar, quillmar-verify and
-// quillmar-control say the same.
+// servers could read them otherwise than the signer: the refusals, kept here
+// alone, with their words from common/messages.h, so that quillmar,
+// quillmar-verify and quillmar-control say the same.
 #pragma once
 
 #include <cstddef>
@@ -14,9 +14,9 @@
 
 namespace quillmar {
 
-// A refusal: the 1-based line of the article it is about, the message (the
-// program's prefix goes before it; quillmar puts a full stop after it), and
-// the fix, for standard error.
+// A refusal: the 1-based line of the article it is about, the message (its
+// text is in common/messages.h; the program's prefix goes before it, and
+// quillmar puts a full stop after it), and the fix, for standard error.
 struct reading_refusal {
     std::size_t line = 0;
     std::string message;

@@ -1,4 +1,4 @@
-// Picking the signed header lines and writing the signing input.
+// Picking the signed header lines of an article, and what is read from them.
 #pragma once
 
 #include <optional>
@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/header_table.h"
-#include "common/signed_header_set.h"
+#include "article/article.h"
+#include "article/signed_header_set.h"
+#include "common/result.h"
 
 namespace quillmar {
 
@@ -16,9 +17,15 @@ namespace quillmar {
 // whole line when there is no such colon.
 std::string_view header_name(std::string_view line);
 
-// Records, for every signed name, the last header line of that name (names
-// compared exactly, letter case included). Returns the count still missing.
-int pick_signed_headers(const article& a, signed_header_set& set);
+// Records, for every name of `set`, the last header line of `a` of that name
+// (names compared exactly, letter case included), and its place.
+void find_signed_headers(const article& a, signed_header_set& set);
+
+// The six signed names with their lines found in `a`. When any is missing,
+// the failure "N header(s) not found." with the cause that names the missing
+// ones, the header names that look meant for them (see near_misses), and
+// lines that end in a carriage return alone.
+result<signed_header_set> pick_signed_headers(const article& a);
 
 // The first signed name, in signing order, whose found line is followed by a
 // continuation line (one that begins with a space or a tab), or nullopt. The
@@ -35,18 +42,10 @@ bool has_header(const article& a, std::string_view name);
 // name once, in the article's order.
 std::vector<std::string> near_misses(const article& a, const signed_header_set& set);
 
-enum class write_status { written, cannot_create, write_failed };
-
-// The signing input: "X-Signed-Headers: " and the names, the found lines in
-// the order of the names, an empty line, the body. The empty line stands
-// where it stands in the posted article, between the headers and the body.
+// The head of the signing input: "X-Signed-Headers: " and the names, the
+// found lines in the order of the names, an empty line. The body follows it;
+// the empty line stands where it stands in the posted article, between the
+// headers and the body.
 std::string signing_input_head(const signed_header_set& set);
-
-// Writes the signing input to `path`, a new file made by
-// platform::create_new_file: an entry already there under that name (a
-// link, a FIFO, another name of some file) is removed, never written
-// through; a directory there makes it cannot_create.
-write_status write_signing_input(const std::string& path, const signed_header_set& set,
-                                 std::string_view body);
 
 }  // namespace quillmar

@@ -46,6 +46,10 @@ std::string file_failure(const std::string& path, int error) {
     return "reason unknown";
 }
 
+std::string unreadable(const std::string& path, int error) {
+    return visible(path) + " cannot be read: " + file_failure(path, error) + ".";
+}
+
 std::string visible(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());

@@ -44,6 +44,11 @@ int usage_error(std::string_view prefix, std::string_view usage);
 // errno value; 0 gives "reason unknown").
 std::string file_failure(const std::string& path, int error);
 
+// The cause for a file that could not be opened or read, `error` being the
+// errno of the call that failed: "PATH cannot be read: REASON.", the path
+// made visible (see below), the reason as file_failure gives it.
+std::string unreadable(const std::string& path, int error);
+
 // `text` with every control character shown as cat -v shows it: a carriage
 // return as ^M, a tab as ^I, DEL as ^?. Other bytes stay as they are. For
 // values quoted in a message: a terminal would act on a raw control

@@ -6,15 +6,16 @@
 
 namespace quillmar {
 
-read_status read_text_file(const std::string& path, std::string& text, platform::file_rule rule) {
+read_outcome read_text_file(const std::string& path, std::string& text, platform::file_rule rule) {
     text.clear();
+    errno = 0;
     std::FILE* file = platform::open_for_reading(path, rule);
-    if (file == nullptr) return read_status::cannot_open;
+    if (file == nullptr) return {read_status::cannot_open, errno};
     platform::open_file_info info = platform::describe_open_file(file);
     if (info.is_directory) {
         std::fclose(file);
         errno = EISDIR;
-        return read_status::cannot_open;
+        return {read_status::cannot_open, EISDIR};
     }
 
     // One buffer sized from the file's length: one allocation and one read
@@ -39,7 +40,8 @@ read_status read_text_file(const std::string& path, std::string& text, platform:
     int error = errno;
     std::fclose(file);
     errno = error;
-    return failed ? read_status::read_error : read_status::ok;
+    if (failed) return {read_status::read_error, error};
+    return {};
 }
 
 bool write_text_file(const std::string& path, std::string_view text) {

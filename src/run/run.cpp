@@ -6,18 +6,18 @@
 #include <optional>
 #include <system_error>
 
+#include "article/check_before_signing.h"
 #include "article/read_article.h"
-#include "article/reading_refusals.h"
 #include "article/server_reading.h"
 #include "article/signed_headers.h"
-#include "common/lines.h"
+#include "common/messages.h"
 #include "common/report.h"
 #include "platform/platform.h"
-#include "run/messages.h"
 #include "settings/signer_settings.h"
 #include "signature/invoke_signer.h"
 #include "signature/read_armor.h"
 #include "signature/write_signed_article.h"
+#include "signature/write_signing_input.h"
 #include "trust/trust_check.h"
 
 namespace quillmar {
@@ -55,35 +55,8 @@ int say(std::FILE* out, const std::string& text, std::FILE* err, const std::stri
     return 1;
 }
 
-// Why the file `name` could not be opened or read, `error` being the errno
-// of the failure: "NAME cannot be read: REASON."
-std::string unreadable(const std::string& name, int error) {
-    return report::visible(name) + " cannot be read: " + report::file_failure(name, error) + ".";
-}
-
-std::string joined(const std::vector<std::string>& items, const char* between) {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : between) + item;
-    return text;
-}
-
-// Which signed headers are missing, and the header names that look meant for them.
-std::string missing_headers_cause(const article& a, const signed_header_set& set) {
-    std::vector<std::string> missing, seen;
-    for (std::size_t n = 0; n < set.names.size(); ++n)
-        if (!set.found[n]) missing.push_back(set.names[n]);
-    for (const std::string& name : near_misses(a, set))
-        seen.push_back("\"" + report::visible(name) + ":\"");
-    std::string cause = "not found: " + joined(missing, ", ") +
-                        " (names are matched exactly, letter case included, with the colon "
-                        "right after the name";
-    if (!seen.empty()) cause += "; the article has " + joined(seen, " and ");
-    // Lines that end in a carriage return alone run together into one.
-    if (has_lone_carriage_return(std::string_view(a.text).substr(0, a.body_offset)))
-        cause += "; the article's lines end in a carriage return alone (CR), which quillmar "
-                 "does not read as a line end: save it with LF or CR LF line ends";
-    return cause + ")";
-}
+// A stage's failure: its line, and its cause where it has one.
+int say(std::FILE* out, const failure& f, std::FILE* err) { return say(out, f.line, err, f.cause); }
 
 // Why the signer did not succeed, or why what it left in pgp.asc is not read.
 std::string signer_cause(const std::string& path, const platform::program_result& ran) {
@@ -153,25 +126,15 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const std::string& input_path = args[0];
     const std::string& output_path = args[1];
 
-    article a;
-    errno = 0;
-    switch (read_article(input_path, a, platform::file_rule::regular)) {
-    case read_status::cannot_open:
-        return say(out, messages::fill(messages::cannot_open_article, {input_path}), err,
-                      unreadable(input_path, errno));
-    case read_status::read_error:
-        return say(out, messages::fill(messages::cannot_read_article, {input_path}), err,
-                      unreadable(input_path, errno));
-    case read_status::ok: break;
-    }
-
-    signed_header_set set = make_signed_header_set();
-    if (int missing = pick_signed_headers(a, set); missing != 0)
-        return say(out, messages::fill(messages::headers_not_found, {std::to_string(missing)}),
-                      err, missing_headers_cause(a, set));
+    const result<article> read = read_article(input_path, platform::file_rule::regular);
+    if (!read) return say(out, read.error(), err);
+    const article& a = *read;
+    const result<signed_header_set> picked = pick_signed_headers(a);
+    if (!picked) return say(out, picked.error(), err);
+    const signed_header_set& set = *picked;
 
     const result<signer_settings> settings = required_settings(store);
-    if (!settings) return say(out, settings.error().line, err, settings.error().cause);
+    if (!settings) return say(out, settings.error(), err);
     const std::string& pgp_path = settings->pgp_path;
     std::error_code output_ec;
     const std::filesystem::path output = resolved(output_path, output_ec);
@@ -185,32 +148,17 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
             return say(out, messages::fill(messages::input_is_working_file, {input_path, name}));
     }
 
-    // Signing again would add a second signature; the first would no longer
-    // cover the article as posted.
-    if (has_header(a, "X-PGP-Sig"))
-        return say(out, std::string(messages::already_signed));
-    // The signature would cover the first line of a folded header alone.
-    if (std::optional<std::string> folded = folded_signed_header(a, set))
-        return say(out, messages::fill(messages::header_folded, {*folded}));
-    // Where news servers would read the article otherwise than it is signed.
-    const server_reading reading = read_as_server(a.text);
-    if (const std::vector<reading_refusal> refusals = signing_refusals(a.text, reading, set.names);
-        !refusals.empty())
-        return say(out, refusals.front().message + ".", err, refusals.front().fix);
-    // And whatever those rules miss: the text signed must be the text news
-    // servers rebuild from the article as it will be posted.
+    // The text signed must be the text news servers check.
     std::string posted;
-    if (const std::optional<reading_refusal> differs =
-            signing_input_mismatch(signing_input_head(set), a.body(),
-                                   rebuild_signed_text(read_as_posted(a, set, posted), set.names)))
-        return say(out, differs->message + ".", err, differs->fix);
+    if (const result<void> signable = check_before_signing(a, set, read_as_posted(a, set, posted)); !signable)
+        return say(out, signable.error(), err);
 
     // Only what this user alone controls may choose the signer or what it signs.
     if (const std::optional<trust_refusal> refused = check_trust(pgp_path, input_path, output_path))
         return say(out, refused->line, err, refused->cause);
     // Servers may refuse an article with a line over RFC 5322's limit; it is
     // the administrator's to decide.
-    if (const std::size_t line = first_signed_line_longer_than(reading, set.names, 998))
+    if (const std::size_t line = first_signed_line_longer_than(read_as_server(a.text), set.names(), 998))
         report::line(err, prefix,
                      "warning: line " + std::to_string(line) +
                          " of the article is longer than 998 octets, the limit of RFC 5322; news "
@@ -231,11 +179,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
                       std::string(lock_file) + ", the lock of the working directory, cannot be "
                       "locked: " + turn.error() + ".");
 
-    switch (write_signing_input(signing_input_file, set, a.body())) {
-    case write_status::cannot_create: return say(out, std::string(messages::cannot_create_input));
-    case write_status::write_failed: return say(out, std::string(messages::cannot_write_input));
-    case write_status::written: break;
-    }
+    if (const result<void> input = write_signing_input(signing_input_file, set, a.body()); !input)
+        return say(out, input.error(), err);
 
     // A pgp.asc left from an earlier run must not pass for this run's signature.
     if (platform::delete_file(armor_file) == platform::delete_result::failed)

@@ -5,7 +5,7 @@
 
 #include "common/report.h"
 #include "platform/platform.h"
-#include "run/messages.h"
+#include "common/messages.h"
 
 namespace quillmar {
 
@@ -79,7 +79,7 @@ std::string settings_cause(std::string_view key) {
     const settings_file_text read = read_settings_file(settings_file);
     switch (read.status) {
     case settings_file_status::cannot_open:
-        return report::visible(file) + " cannot be read: " + report::file_failure(file, read.error) + ".";
+        return report::unreadable(file, read.error);
     case settings_file_status::utf16:
         return file + " is saved in UTF-16 (Notepad's \"Unicode\"), which is not read; save it "
                       "as UTF-8 (in Notepad: Save As, Encoding UTF-8).";

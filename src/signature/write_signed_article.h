@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "article/server_reading.h"
-#include "common/header_table.h"
-#include "common/signed_header_set.h"
+#include "article/article.h"
+#include "article/signed_header_set.h"
 
 namespace quillmar {
 

@@ -28,7 +28,7 @@ protected:
         a_.text = "Path: p\nSubject: s\nControl: c\nMessage-ID: <m@x>\nDate: d\nFrom: f\n"
                   "Sender: se\n\n\nbody\n";
         split_article(a_);
-        pick_signed_headers(a_, set_);
+        find_signed_headers(a_, set_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a.text = nul == std::string_view::npos ? control_message : input.substr(nul + 1);
     quillmar::split_article(a);
     quillmar::signed_header_set set = quillmar::make_signed_header_set();
-    quillmar::pick_signed_headers(a, set);
+    quillmar::find_signed_headers(a, set);
     const quillmar::signed_article_pieces pieces =
         quillmar::compose_signed_article(a, set, signature, version);
     const std::string signed_article =

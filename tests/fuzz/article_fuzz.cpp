@@ -48,11 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(std::string(a.header_block()) + std::string(ending) + std::string(a.body()) == a.text);
 
     quillmar::signed_header_set set = quillmar::make_signed_header_set();
-    const int missing = quillmar::pick_signed_headers(a, set);
-    int absent = 0;
+    quillmar::find_signed_headers(a, set);
+    const quillmar::result<quillmar::signed_header_set> picked = quillmar::pick_signed_headers(a);
+    std::size_t absent = 0;
     std::string expected_lines;
-    for (std::size_t n = 0; n < set.names.size(); ++n) {
-        const std::string& name = set.names[n];
+    for (std::size_t n = 0; n < set.entries.size(); ++n) {
+        const std::string& name = set.entries[n].name;
         // The last header line that is the name directly followed by its colon.
         std::optional<std::string_view> last;
         for (std::size_t i = a.headers.count(); i-- > 0 && !last;) {
@@ -60,15 +61,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (line.starts_with(name) && line.size() > name.size() && line[name.size()] == ':')
                 last = line;
         }
-        FUZZ_CHECK(set.found[n].has_value() == last.has_value());
+        FUZZ_CHECK(set.entries[n].line.has_value() == last.has_value());
         if (!last) {
             ++absent;
             continue;
         }
-        FUZZ_CHECK(*set.found[n] == *last);
+        FUZZ_CHECK(*set.entries[n].line == *last);
+        FUZZ_CHECK(a.header_line(set.entries[n].place) == *last);
         expected_lines += *last;
     }
-    FUZZ_CHECK(missing == absent && set.missing == absent);
+    FUZZ_CHECK(set.missing() == absent && picked.ok() == (absent == 0));
+    FUZZ_CHECK(picked.ok() || picked.error().line == std::to_string(absent) + " header(s) not found.");
 
     const std::string head = quillmar::signing_input_head(set);
     FUZZ_CHECK(head == "X-Signed-Headers: Subject,Control,Message-ID,Date,From,Sender\n" +

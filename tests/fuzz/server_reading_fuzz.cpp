@@ -56,12 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(r.body_line == 1 + line_feeds(input.substr(0, r.body_offset)) + (r.end_line == 0 && !input.empty() && input.back() != '\n' ? 1 : 0));
 
     quillmar::signed_header_set set = make_signed_header_set();
-    const std::string rebuilt = rebuild_signed_text(r, set.names).text();
+    const std::string rebuilt = rebuild_signed_text(r, set.names()).text();
     for (std::size_t at = rebuilt.find('\n'); at != std::string::npos; at = rebuilt.find('\n', at + 1))
         FUZZ_CHECK(at > 0 && rebuilt[at - 1] == '\r');
 
     const std::size_t line_count = line_feeds(input) + 1;
-    const std::vector<reading_refusal> refusals = signing_refusals(input, r, set.names);
+    const std::vector<reading_refusal> refusals = signing_refusals(input, r, set.names());
     for (const reading_refusal& refusal : refusals) {
         FUZZ_CHECK(refusal.line >= 1 && refusal.line <= line_count);
         FUZZ_CHECK(!refusal.message.empty() && !refusal.fix.empty());
@@ -71,15 +71,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     article a;
     a.text = std::string(input);
     split_article(a);
-    if (pick_signed_headers(a, set) != 0 || folded_signed_header(a, set) || !refusals.empty()) return 0;
+    find_signed_headers(a, set);
+    if (set.missing() != 0 || folded_signed_header(a, set) || !refusals.empty()) return 0;
     std::string posted;
     const server_reading servers = read_as_posted(a, set, posted);
     FUZZ_CHECK(!signing_input_mismatch(signing_input_head(set), a.body(),
-                                       rebuild_signed_text(servers, set.names)));
+                                       rebuild_signed_text(servers, set.names())));
     // Read whole, the posted article gives the same text.
     const std::string whole = std::string(a.header_block()) +
                               signature_headers(set, "\tstand-in\n", "stand-in") + std::string(a.body());
-    FUZZ_CHECK(rebuild_signed_text(read_as_server(whole), set.names).text() ==
-               rebuild_signed_text(servers, set.names).text());
+    FUZZ_CHECK(rebuild_signed_text(read_as_server(whole), set.names()).text() ==
+               rebuild_signed_text(servers, set.names()).text());
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "article/server_reading.h"
 #include "common/ascii.h"
 #include "common/lines.h"
-#include "common/signed_header_set.h"
+#include "article/signed_header_set.h"
 #include "control/message_fields.h"
 
 namespace quillmar::control {
@@ -61,7 +61,7 @@ std::vector<std::string_view> words_of(std::string_view text) {
 class checker {
 public:
     explicit checker(std::string_view text)
-        : text_(text), reading_(read_as_server(text)), signed_(make_signed_header_set().names) {}
+        : text_(text), reading_(read_as_server(text)), signed_(make_signed_header_set().names()) {}
 
     std::vector<finding> run() {
         // What stops quillmar from signing: the same words as quillmar's.

@@ -5,7 +5,7 @@
 #include "article/reading_refusals.h"
 #include "common/armor.h"
 #include "common/ascii.h"
-#include "common/signed_header_set.h"
+#include "article/signed_header_set.h"
 #include "common/lines.h"
 #include "verify/openpgp_packets.h"
 
@@ -94,7 +94,7 @@ server_check rebuild_for_check(const server_reading& reading, const pgp_sig& sig
                 {}, {}};
 
     std::string left_out;
-    for (const std::string& name : make_signed_header_set().names)
+    for (const std::string& name : make_signed_header_set().names())
         if (std::none_of(sig.names.begin(), sig.names.end(),
                          [&](const std::string& n) { return equal_ignoring_case(n, name); }))
             left_out += (left_out.empty() ? "" : ", ") + name;

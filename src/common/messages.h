@@ -28,6 +28,31 @@ inline constexpr std::string_view not_trusted = "{what path problem}.";
 inline constexpr std::string_view already_signed =
     "the article is already signed: it has an X-PGP-Sig header.";
 inline constexpr std::string_view header_folded = "signed header {name} is folded; write it on one line.";
+// The refusals of an article that news servers could read otherwise than it
+// is signed (article/reading_refusals.h). quillmar-verify and
+// quillmar-control say them too, without the full stop.
+inline constexpr std::string_view header_twice =
+    "signed header {name} appears more than once, at lines {n and m}.";
+inline constexpr std::string_view header_blanks_before_colon =
+    "signed header {name} at line {n} has blanks before its colon.";
+inline constexpr std::string_view header_written_otherwise = "signed header {name} at line {n} is written {other-case}.";
+inline constexpr std::string_view header_empty_value = "signed header {name} at line {n} has an empty value.";
+inline constexpr std::string_view header_tab_after_colon = "signed header {name} at line {n} has a tab after its colon.";
+inline constexpr std::string_view header_no_space_after_colon =
+    "signed header {name} at line {n} has no space after its colon.";
+inline constexpr std::string_view header_blanks_after_colon =
+    "signed header {name} at line {n} has more than one blank after its colon.";
+inline constexpr std::string_view header_blank_at_end =
+    "signed header {name} at line {n} has a blank at the end of its value.";
+inline constexpr std::string_view header_lone_carriage_return =
+    "signed header {name} at line {n} has a carriage return that does not end the line.";
+inline constexpr std::string_view body_lone_carriage_return =
+    "line {n}, in the body, has a carriage return that does not end the line.";
+inline constexpr std::string_view headers_end_not_empty = "line {n} ends the headers but is not empty.";
+inline constexpr std::string_view header_not_found_by_servers =
+    "signed header {name} is not found as news servers read the article.";
+inline constexpr std::string_view signed_text_differs =
+    "line {n} of the text to be signed differs from what news servers rebuild from the article.";
 inline constexpr std::string_view cannot_create_input = "could not open pgp.tmp for output.";
 inline constexpr std::string_view cannot_write_input = "could not write pgp.tmp.";
 inline constexpr std::string_view cannot_delete_stale_armor =
@@ -44,7 +69,11 @@ inline constexpr std::string_view cannot_write_output = "cannot write file {outp
 
 inline constexpr std::array all = {
     usage, cannot_open_article, cannot_read_article, headers_not_found, no_value,
-    output_is_working_file, input_is_working_file, not_trusted, already_signed, header_folded, cannot_create_input,
+    output_is_working_file, input_is_working_file, not_trusted, already_signed, header_folded,
+    header_twice, header_blanks_before_colon, header_written_otherwise, header_empty_value,
+    header_tab_after_colon, header_no_space_after_colon, header_blanks_after_colon, header_blank_at_end,
+    header_lone_carriage_return, body_lone_carriage_return, headers_end_not_empty,
+    header_not_found_by_servers, signed_text_differs, cannot_create_input,
     cannot_write_input, cannot_delete_stale_armor, cannot_open_armor, cannot_read_armor,
     armor_no_version, armor_no_header_end, armor_no_data, armor_no_end_line, armor_blank_line,
     cannot_open_output, cannot_write_output,

@@ -1,6 +1,6 @@
 // Every message quillmar can print on standard output is documented in
 // quillmar(1), under DIAGNOSTICS, word for word.
-#include "run/messages.h"
+#include "common/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,67 @@
+#include "signature/write_signing_input.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "article/read_article.h"
+#include "article/signed_headers.h"
+#include "common/messages.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Read in text mode, as it was written.
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SigningInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("quillmar-signing-input-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        a_.text = "Sender: se\nPath: p\nDate: old\nFrom: f\nDate: new\nMessage-ID: <m@x>\n"
+                  "Control: c\nSubject: s\n\n\nbody\n";
+        split_article(a_);
+        find_signed_headers(a_, set_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+    article a_;
+    signed_header_set set_ = make_signed_header_set();
+};
+
+TEST_F(SigningInput, HeadThenTheBodyReplacingWhatWasThere) {
+    const fs::path path = dir_ / "pgp.tmp";
+    std::ofstream(path) << "left from an earlier run, longer than what is written now, "
+                           "so that a file written over and not emptied would show it\n";
+    ASSERT_TRUE(write_signing_input(path.string(), set_, a_.body()).ok());
+    EXPECT_EQ(read_file(path),
+              "X-Signed-Headers: Subject,Control,Message-ID,Date,From,Sender\n"
+              "Subject: s\nControl: c\nMessage-ID: <m@x>\nDate: new\nFrom: f\nSender: se\n\n\nbody\n");
+}
+
+TEST_F(SigningInput, AFileThatCannotBeMadeIsTheOpenFailure) {
+    const fs::path directory = dir_ / "pgp.tmp";
+    fs::create_directory(directory);
+    for (const fs::path& path : {directory, dir_ / "absent" / "pgp.tmp"}) {
+        const result<void> written = write_signing_input(path.string(), set_, a_.body());
+        ASSERT_FALSE(written.ok()) << path;
+        EXPECT_EQ(written.error().line, messages::cannot_create_input);
+        EXPECT_EQ(written.error().cause, "");
+    }
+    EXPECT_TRUE(fs::is_directory(directory));
+}
+
+}  // namespace
+}  // namespace quillmar
