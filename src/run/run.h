@@ -7,17 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/working_files.h"
 #include "settings/settings_store.h"
 
 namespace quillmar {
-
-// The working files, in the working directory.
-inline constexpr const char* settings_file = "quillmar.ini";
-inline constexpr const char* signing_input_file = "pgp.tmp";
-inline constexpr const char* armor_file = "pgp.asc";
-// The file whose lock a run holds while it uses the working files, so that
-// runs in one working directory take turns. It stays, empty.
-inline constexpr const char* lock_file = "quillmar.lock";
 
 // The keys of quillmar.ini and their slots: the signer and the user id it
 // signs as.
