@@ -3,21 +3,45 @@
 // DIAGNOSTICS (a test checks that every one is there). Scripts read these
 // lines, so a text changes only with its manual page. A word in braces
 // stands for what the run puts there, and is the word the manual page
-// sets in italics.
+// sets in italics. The working files' names are put into the texts when
+// the program is built, from common/working_files.h.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "common/working_files.h"
+
 namespace quillmar::messages {
+
+// A piece of a message text: a literal or a working file's name.
+template <std::size_t N>
+struct piece {
+    char chars[N]{};
+    constexpr piece(const char (&text)[N]) { std::copy_n(text, N, chars); }
+    constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// The pieces, one after the other, as one text made when the program is built.
+template <piece... pieces>
+inline constexpr auto joined_chars = [] {
+    std::array<char, (pieces.view().size() + ...)> text{};
+    auto at = text.begin();
+    ((at = std::copy(pieces.view().begin(), pieces.view().end(), at)), ...);
+    return text;
+}();
+template <piece... pieces>
+inline constexpr std::string_view joined{joined_chars<pieces...>.data(), joined_chars<pieces...>.size()};
 
 inline constexpr std::string_view usage = "usage: quillmar article output";
 inline constexpr std::string_view cannot_open_article = "cannot open file {article} for input.";
 inline constexpr std::string_view cannot_read_article = "cannot read file {article}.";
 inline constexpr std::string_view headers_not_found = "{N} header(s) not found.";
-inline constexpr std::string_view no_value = "no value for {key} in quillmar.ini.";
+inline constexpr std::string_view no_value = joined<"no value for {key} in ", settings_file, ".">;
 inline constexpr std::string_view output_is_working_file =
     "cannot write output file {output}: it is the working file {name}.";
 inline constexpr std::string_view input_is_working_file =
@@ -53,17 +77,22 @@ inline constexpr std::string_view header_not_found_by_servers =
     "signed header {name} is not found as news servers read the article.";
 inline constexpr std::string_view signed_text_differs =
     "line {n} of the text to be signed differs from what news servers rebuild from the article.";
-inline constexpr std::string_view cannot_create_input = "could not open pgp.tmp for output.";
-inline constexpr std::string_view cannot_write_input = "could not write pgp.tmp.";
+inline constexpr std::string_view cannot_create_input =
+    joined<"could not open ", signing_input_file, " for output.">;
+inline constexpr std::string_view cannot_write_input = joined<"could not write ", signing_input_file, ".">;
 inline constexpr std::string_view cannot_delete_stale_armor =
-    "could not delete pgp.asc left from an earlier run.";
-inline constexpr std::string_view cannot_open_armor = "could not open pgp.asc for input.";
-inline constexpr std::string_view cannot_read_armor = "could not read pgp.asc.";
-inline constexpr std::string_view armor_no_version = "pgp.asc has no version header on its second line.";
-inline constexpr std::string_view armor_no_header_end = "pgp.asc has no empty line after its armor headers.";
-inline constexpr std::string_view armor_no_data = "pgp.asc holds no signature lines.";
-inline constexpr std::string_view armor_no_end_line = "pgp.asc ends before its END PGP MESSAGE line.";
-inline constexpr std::string_view armor_blank_line = "pgp.asc has an empty line among its signature lines.";
+    joined<"could not delete ", armor_file, " left from an earlier run.">;
+inline constexpr std::string_view cannot_open_armor = joined<"could not open ", armor_file, " for input.">;
+inline constexpr std::string_view cannot_read_armor = joined<"could not read ", armor_file, ".">;
+inline constexpr std::string_view armor_no_version =
+    joined<armor_file, " has no version header on its second line.">;
+inline constexpr std::string_view armor_no_header_end =
+    joined<armor_file, " has no empty line after its armor headers.">;
+inline constexpr std::string_view armor_no_data = joined<armor_file, " holds no signature lines.">;
+inline constexpr std::string_view armor_no_end_line =
+    joined<armor_file, " ends before its END PGP MESSAGE line.">;
+inline constexpr std::string_view armor_blank_line =
+    joined<armor_file, " has an empty line among its signature lines.">;
 inline constexpr std::string_view cannot_open_output = "cannot open file {output} for output.";
 inline constexpr std::string_view cannot_write_output = "cannot write file {output}; it is left as it was.";
 

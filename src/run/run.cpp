@@ -12,6 +12,7 @@
 #include "article/signed_headers.h"
 #include "common/messages.h"
 #include "common/report.h"
+#include "common/result.h"
 #include "platform/platform.h"
 #include "settings/signer_settings.h"
 #include "signature/invoke_signer.h"
@@ -58,28 +59,6 @@ int say(std::FILE* out, const std::string& text, std::FILE* err, const std::stri
 // A stage's failure: its line, and its cause where it has one.
 int say(std::FILE* out, const failure& f, std::FILE* err) { return say(out, f.line, err, f.cause); }
 
-// Why the signer did not succeed, or why what it left in pgp.asc is not read.
-std::string signer_cause(const std::string& path, const platform::program_result& ran) {
-    const std::string program = report::visible(path);
-    if (!ran.started)
-        return "the signer " + program + " could not be started: " + report::visible(ran.error) + ".";
-    const std::string ended = ran.signal     ? "was ended by signal " + std::to_string(ran.signal)
-                              : ran.exited ? "ended with exit status " + std::to_string(ran.exit_status)
-                                           : "ended, with an exit status that could not be learned";
-    if (names_gpg(path))
-        return "pgp_path names gpg itself, which does not take PGP 2's command line (it " + ended +
-               "); name quillmar-gpg, which runs gpg, instead.";
-    if (ran.exited && ran.exit_status == 0) {
-        std::error_code ec;
-        const auto type = std::filesystem::symlink_status(armor_file, ec).type();
-        if (type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::regular)
-            return "the signer " + program + " ended with exit status 0, but pgp.asc is not a regular "
-                   "file (a link, a FIFO or a directory) and is not read.";
-        return "the signer " + program + " ended with exit status 0 but left no pgp.asc that could be opened.";
-    }
-    return "the signer " + program + " " + ended + ".";
-}
-
 // Where `path` leads from the working directory, links resolved as far as
 // they exist; `ec` tells when that could not be worked out.
 std::filesystem::path resolved(const std::string& path, std::error_code& ec) {
@@ -95,20 +74,6 @@ bool is_working_file(const std::filesystem::path& path, const std::error_code& p
     std::error_code ec;
     std::filesystem::path working = resolved(name, ec);
     return !path_ec && !ec && platform::same_file_name(path, working);
-}
-
-std::string armor_problem(armor_status status) {
-    switch (status) {
-    case armor_status::cannot_open: return std::string(messages::cannot_open_armor);
-    case armor_status::read_error: return std::string(messages::cannot_read_armor);
-    case armor_status::no_version: return std::string(messages::armor_no_version);
-    case armor_status::no_header_end: return std::string(messages::armor_no_header_end);
-    case armor_status::no_data: return std::string(messages::armor_no_data);
-    case armor_status::no_end_line: return std::string(messages::armor_no_end_line);
-    case armor_status::blank_line: return std::string(messages::armor_blank_line);
-    case armor_status::ok: break;
-    }
-    return {};
 }
 
 }  // namespace
@@ -186,26 +151,16 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (platform::delete_file(armor_file) == platform::delete_result::failed)
         return say(out, std::string(messages::cannot_delete_stale_armor));
 
-    const platform::program_result signer = invoke_signer(
-        pgp_path, settings->sender, turn.status() == platform::file_lock::state::held ? &turn : nullptr);
-    // A signer that failed may have left a pgp.asc all the same (half of
-    // one, or one it wrote before it failed): it is not used.
-    if (signer.status() != 0)
-        return say(out, armor_problem(armor_status::cannot_open), err, signer_cause(pgp_path, signer));
-
-    std::string signature, version;
-    if (armor_status status = read_armored_signature(armor_file, signature, version);
-        status != armor_status::ok)
-        return say(out, armor_problem(status), err,
-                      status == armor_status::cannot_open ? signer_cause(pgp_path, signer) : "");
-
-    switch (write_signed_article(output_path, a, set, signature, version)) {
-    case output_status::cannot_open:
-        return say(out, messages::fill(messages::cannot_open_output, {output_path}));
-    case output_status::write_failed:
-        return say(out, messages::fill(messages::cannot_write_output, {output_path}));
-    case output_status::written: break;
-    }
+    // The signer signs pgp.tmp into pgp.asc; the signed article is written
+    // only after it has ended, from what it left there.
+    const platform::file_lock* held = turn.status() == platform::file_lock::state::held ? &turn : nullptr;
+    if (const result<void> signed_input = invoke_signer(pgp_path, settings->sender, held); !signed_input)
+        return say(out, signed_input.error(), err);
+    const result<armored_signature> armor = read_armored_signature(armor_file, pgp_path);
+    if (!armor) return say(out, armor.error(), err);
+    if (const result<void> written = write_signed_article(output_path, a, set, armor->lines, armor->version);
+        !written)
+        return say(out, written.error(), err);
 
     platform::delete_file(armor_file);
     return platform::delete_file(signing_input_file) == platform::delete_result::deleted ? 0 : -1;

@@ -7,16 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/working_files.h"
 #include "settings/signer_settings.h"
 
 namespace quillmar {
-
-// The working files, in the working directory.
-inline constexpr const char* signing_input_file = "pgp.tmp";
-inline constexpr const char* armor_file = "pgp.asc";
-// The file whose lock a run holds while it uses the working files, so that
-// runs in one working directory take turns. It stays, empty.
-inline constexpr const char* lock_file = "quillmar.lock";
 
 // Signs the article named by args[0] into args[1] (further arguments are
 // ignored). Messages go to `out`, one line each, flushed at once; where a

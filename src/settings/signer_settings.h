@@ -7,12 +7,10 @@
 #include <string>
 
 #include "common/result.h"
+#include "common/working_files.h"
 #include "settings/settings_store.h"
 
 namespace quillmar {
-
-// The settings file, in the working directory.
-inline constexpr const char* settings_file = "quillmar.ini";
 
 // The keys of quillmar.ini and their slots: the signer and the user id it
 // signs as.

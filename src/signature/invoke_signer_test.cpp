@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/messages.h"
+
 namespace quillmar {
 namespace {
 
@@ -12,6 +14,20 @@ TEST(InvokeSigner, GnuPGItselfIsRecognisedByItsProgramName) {
     for (std::string_view other : {"quillmar-gpg", "/usr/local/bin/quillmar-gpg", "gpgv", "pgp",
                                    "gpg/signer", "gpg.bat", "mygpg", ".exe", ""})
         EXPECT_FALSE(names_gpg(other)) << other;
+}
+
+// A signer that cannot be started fails the run as one that left no armor,
+// and the cause says why, even for one named gpg.
+TEST(InvokeSigner, ASignerThatCannotStartIsNamedInTheCause) {
+    for (const std::string program : {"no-such-dir/quillmar-gpg", "no-such-dir/gpg"}) {
+        SCOPED_TRACE(program);
+        const result<void> ran = invoke_signer(program, "news@example.org", nullptr);
+        ASSERT_FALSE(ran);
+        EXPECT_EQ(ran.error().line, messages::cannot_open_armor);
+        EXPECT_TRUE(ran.error().cause.starts_with("the signer " + program + " could not be started: "))
+            << ran.error().cause;
+        EXPECT_TRUE(ran.error().cause.ends_with(".")) << ran.error().cause;
+    }
 }
 
 }  // namespace

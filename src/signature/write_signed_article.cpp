@@ -5,6 +5,7 @@
 
 #include "common/replacement_file.h"
 #include "platform/platform.h"
+#include "common/messages.h"
 
 namespace quillmar {
 
@@ -41,19 +42,19 @@ server_reading read_as_posted(const article& a, const signed_header_set& set, st
     return read_as_server(posted);
 }
 
-output_status write_signed_article(const std::string& path, const article& a,
-                                   const signed_header_set& set, std::string_view signature,
-                                   std::string_view version) {
+result<void> write_signed_article(const std::string& path, const article& a, const signed_header_set& set,
+                                  std::string_view signature, std::string_view version) {
     std::error_code ec;
     if (std::filesystem::is_directory(platform::file_path(path), ec) ||
         !platform::writable_or_absent(path))
-        return output_status::cannot_open;
+        return failure{messages::fill(messages::cannot_open_output, {path}), {}};
     replacement_file out(path);
-    if (!out.is_open()) return output_status::cannot_open;
+    if (!out.is_open()) return failure{messages::fill(messages::cannot_open_output, {path}), {}};
 
     const signed_article_pieces pieces = compose_signed_article(a, set, signature, version);
     out.writer().write(pieces.header_lines).write(pieces.added).write(pieces.body);
-    return out.commit() ? output_status::written : output_status::write_failed;
+    if (!out.commit()) return failure{messages::fill(messages::cannot_write_output, {path}), {}};
+    return {};
 }
 
 }  // namespace quillmar

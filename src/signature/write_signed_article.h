@@ -8,6 +8,7 @@
 #include "article/server_reading.h"
 #include "article/article.h"
 #include "article/signed_header_set.h"
+#include "common/result.h"
 
 namespace quillmar {
 
@@ -37,14 +38,14 @@ signed_article_pieces compose_signed_article(const article& a, const signed_head
 // block would not end at the empty line after the added headers.
 server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted);
 
-enum class output_status { written, cannot_open, write_failed };
-
 // Writes the signed article to a new file beside `path` and renames it over
 // `path` once every byte is written and on the disk (a replacement_file). On
 // any failure the new file is removed and whatever was at `path` is left as
-// it was.
-output_status write_signed_article(const std::string& path, const article& a,
-                                   const signed_header_set& set, std::string_view signature,
-                                   std::string_view version);
+// it was; the failure is messages::cannot_open_output when no new file could
+// be made there (`path` is a directory, or a file this process may not
+// write), messages::cannot_write_output when writing, flushing or renaming
+// it failed, each with `path` filled in.
+result<void> write_signed_article(const std::string& path, const article& a, const signed_header_set& set,
+                                  std::string_view signature, std::string_view version);
 
 }  // namespace quillmar

@@ -47,8 +47,8 @@ TEST_F(SignedArticle, HeadersSignatureEmptyLineBody) {
         "\n"
         "\nbody\n";
     const std::string path = (dir_ / "signed").string();
-    ASSERT_EQ(write_signed_article(path, a_, set_, "\tAAAA\n\t=BBBB\n", "2.6.3ia"),
-              output_status::written);
+    const result<void> written = write_signed_article(path, a_, set_, "\tAAAA\n\t=BBBB\n", "2.6.3ia");
+    ASSERT_TRUE(written) << written.error().line;
     EXPECT_EQ(read_file(path), expected);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1)
         << "no temporary file is left";
@@ -57,15 +57,18 @@ TEST_F(SignedArticle, HeadersSignatureEmptyLineBody) {
 TEST_F(SignedArticle, ReplacesAnExistingFile) {
     const std::string path = (dir_ / "signed").string();
     std::ofstream(path) << "old content that is longer than the new one would be if truncated badly\n";
-    ASSERT_EQ(write_signed_article(path, a_, set_, "\tA\n", "1"), output_status::written);
+    const result<void> written = write_signed_article(path, a_, set_, "\tA\n", "1");
+    ASSERT_TRUE(written) << written.error().line;
     EXPECT_EQ(read_file(path).substr(0, 8), "Path: p\n");
 }
 
 TEST_F(SignedArticle, PathsThatCannotBeOpenedLeaveNothingBehind) {
     for (const std::filesystem::path& path : {dir_ / "missing" / "signed", dir_}) {
         SCOPED_TRACE(path.string());
-        EXPECT_EQ(write_signed_article(path.string(), a_, set_, "\tA\n", "1"),
-                  output_status::cannot_open);
+        const result<void> written = write_signed_article(path.string(), a_, set_, "\tA\n", "1");
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().line, "cannot open file " + path.string() + " for output.");
+        EXPECT_EQ(written.error().cause, "");
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }

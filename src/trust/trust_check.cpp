@@ -4,9 +4,9 @@
 #include <system_error>
 #include <vector>
 
+#include "common/working_files.h"
 #include "platform/access.h"
 #include "platform/platform.h"
-#include "run/run.h"
 
 namespace quillmar {
 

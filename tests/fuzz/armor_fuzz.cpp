@@ -37,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const std::size_t nul = input.find('\0');
     const std::string_view armor = input.substr(0, nul);
-    std::string signature = "stale", version = "stale";
-    if (quillmar::parse_armored_signature(armor, signature, version) != quillmar::armor_status::ok)
-        return 0;
+    const quillmar::result<quillmar::armored_signature> read = quillmar::parse_armored_signature(armor);
+    if (!read) return 0;
+    const std::string& signature = read->lines;
+    const std::string& version = read->version;
 
     // The version stands on the X-PGP-Sig line: something other than spaces,
     // and neither a line feed nor a colon.

@@ -5,6 +5,7 @@
 
 #include "common/armor.h"
 #include "common/lines.h"
+#include "common/working_files.h"
 #include "platform/platform.h"
 
 namespace quillmar::gpg_adapter {
@@ -59,7 +60,7 @@ std::optional<std::string> gpg_user_id(std::string_view user_id) {
 }
 
 std::string armor_path_for(const std::string& file) {
-    return platform::path_name(platform::file_path(file).replace_extension(".asc"));
+    return platform::path_name(platform::file_path(file).replace_extension(armor_extension));
 }
 
 std::vector<std::string> gpg_sign_arguments(const sign_request& request) {

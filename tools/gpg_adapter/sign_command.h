@@ -20,8 +20,9 @@ struct sign_request {
 // The request, or nothing when the arguments are anything else.
 std::optional<sign_request> parse_sign_arguments(const std::vector<std::string>& args);
 
-// Where the armor goes: `file` with its extension replaced by ".asc"
-// (pgp.tmp gives pgp.asc; a name without an extension gets one).
+// Where the armor goes: `file` with its extension replaced by
+// armor_extension, ".asc" (the run's signing input gives the armor file the
+// run reads; a name without an extension gets one).
 std::string armor_path_for(const std::string& file);
 
 // The user id as gpg is to be given it, so that it selects one key and no

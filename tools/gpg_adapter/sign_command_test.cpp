@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+#include "common/working_files.h"
+#include "signature/invoke_signer.h"
+
 namespace quillmar::gpg_adapter {
 namespace {
 
@@ -59,6 +62,11 @@ TEST(SignArguments, ArmorGoesBesideTheFileWithItsExtensionReplaced) {
     EXPECT_EQ(armor_path_for("work/pgp.tmp"), "work/pgp.asc");
     EXPECT_EQ(armor_path_for("message"), "message.asc");
     EXPECT_EQ(armor_path_for("a.b.txt"), "a.b.asc");
+    // The run's command line names the signing input, whose armor goes where
+    // the run reads it.
+    const std::optional<sign_request> from_run = parse_sign_arguments(signer_arguments("news@example.org"));
+    ASSERT_TRUE(from_run);
+    EXPECT_EQ(armor_path_for(from_run->file), armor_file);
 }
 
 TEST(SignArguments, GpgGetsTheUserIdAndFileAsWholeWordsAfterTheLayoutOptionsAndWritesToItsOutput) {
