@@ -10,6 +10,7 @@
 #include "article/reading_refusals.h"
 #include "article/server_reading.h"
 #include "article/signed_headers.h"
+#include "common/command_line.h"
 #include "common/lines.h"
 #include "common/report.h"
 #include "platform/platform.h"
@@ -213,8 +214,8 @@ std::string armor_problem(armor_status status) {
 
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Only as the sole argument: with two, "--help" is an article's name.
-    if (report::standard_option option = report::standard_option_of(args);
-        option != report::standard_option::none)
+    if (command_line::standard_option option = command_line::standard_option_of(args);
+        option != command_line::standard_option::none)
         return report::answer(out, option, "quillmar", help);
     // Too few arguments: the usage as one of the messages, where scripts read them.
     if (args.size() < 2) return say(out, std::string(messages::usage));
