@@ -48,7 +48,7 @@ constexpr std::string_view prefix = "quillmar-control";
 int usage_error(const std::string& why) { return report::usage_error(prefix, why, usage); }
 
 int failure(const std::string& why, int status = 1) {
-    quillmar::platform::write_message(stderr, "quillmar-control: " + why + "\n");
+    report::line(stderr, prefix, why);
     return status;
 }
 
@@ -172,8 +172,12 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
     for (finding& f : findings) f.line = f.line < c.source_line.size() ? c.source_line[f.line] : 0;
     std::stable_sort(findings.begin(), findings.end(),
                      [](const finding& a, const finding& b) { return a.line < b.line; });
-    for (const finding& f : findings)
-        put(stderr, f.line ? finding_line(list_file, f) : "quillmar-control: " + finding_text(f));
+    for (const finding& f : findings) {
+        if (f.line)
+            put(stderr, finding_line(list_file, f));
+        else
+            report::line(stderr, prefix, finding_text(f));
+    }
     if (has_error(findings)) return failure("refused: the article would not pass check; nothing written.");
 
     if (!output) {
