@@ -35,8 +35,12 @@ TEST(StandardOption, OnlyAsTheOnlyArgument) {
 
 // A program's options as quillmar-control's compose verbs take them, with
 // a flag beside them.
-const syntax gnu_style{{{"-o"}, {"--from"}, {"--scope", true, true}, {"--dry-run", false}},
-                       false, true, true};
+const syntax gnu_style{.options = {{"-o"},
+                                   {"--from"},
+                                   {.name = "--scope", .repeatable = true},
+                                   {.name = "--dry-run", .takes_value = false}},
+                       .value_after_equals = true,
+                       .double_dash_ends_options = true};
 
 TEST(Parse, ReadsOptionsAndOperandsInAnyOrder) {
     struct row {
@@ -108,7 +112,7 @@ TEST(Parse, StopsAtTheFirstMisuse) {
 }
 
 TEST(Parse, TheSyntaxDecidesWhatIsAnOption) {
-    const syntax long_only{{{"--homedir"}}, true, false, false};
+    const syntax long_only{.options = {{"--homedir"}}, .long_options_only = true};
     parsed p = parse({"-x", "--homedir", "-y"}, long_only);
     ASSERT_FALSE(p.fault);
     EXPECT_EQ(p.args.value_of("--homedir"), "-y");
@@ -123,7 +127,7 @@ TEST(Parse, TheSyntaxDecidesWhatIsAnOption) {
         EXPECT_EQ(p.fault->option, args.back());
     }
 
-    const syntax short_options{{{"-u"}, {"-sa"}}};
+    const syntax short_options{.options = {{"-u"}, {"-sa"}}};
     p = parse({"+verbose=0", "-u", "a@b", "-sa", "pgp.tmp"}, short_options);
     ASSERT_FALSE(p.fault);
     EXPECT_EQ(p.args.value_of("-u"), "a@b");

@@ -92,11 +92,13 @@ std::optional<std::string> random_digits() {
 // The options of a verb that composes an article: "--name=value" or
 // "--name value"; "--" ends them.
 command_line::syntax compose_syntax(const std::string& verb) {
-    command_line::syntax rules{{{"--from"}, {"--newsgroups"}, {"-o"}}, false, true, true};
+    command_line::syntax rules{.options = {{"--from"}, {"--newsgroups"}, {"-o"}},
+                               .value_after_equals = true,
+                               .double_dash_ends_options = true};
     if (verb == "newgroup") rules.options.push_back({"--description"});
     if (verb == "checkgroups") {
         rules.options.push_back({"--serial"});
-        rules.options.push_back({"--scope", true, true});
+        rules.options.push_back({.name = "--scope", .repeatable = true});
     }
     return rules;
 }

@@ -22,7 +22,7 @@ bool is_ignored_setting(std::string_view arg) {
 }  // namespace
 
 std::optional<sign_request> parse_sign_arguments(const std::vector<std::string>& args) {
-    static const command_line::syntax pgp_options{{{"-u"}, {"-sa"}}};
+    static const command_line::syntax pgp_options{.options = {{"-u"}, {"-sa"}}};
     const command_line::parsed line = command_line::parse(args, pgp_options);
     if (line.fault) return std::nullopt;
     const std::optional<std::string> user_id = line.args.value_of("-u"), file = line.args.value_of("-sa");

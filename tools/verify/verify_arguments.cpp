@@ -5,7 +5,8 @@
 namespace quillmar::verify {
 
 std::optional<verify_arguments> parse_verify_arguments(const std::vector<std::string>& args) {
-    static const command_line::syntax home_options{{{"--homedir"}, {"--keyring"}}, true};
+    static const command_line::syntax home_options{.options = {{"--homedir"}, {"--keyring"}},
+                                                    .long_options_only = true};
     const command_line::parsed line = command_line::parse(args, home_options);
     if (line.fault || line.args.options.size() > 1 || line.args.operands.size() != 1) return std::nullopt;
     verify_arguments read;
