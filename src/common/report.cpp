@@ -7,13 +7,6 @@
 
 namespace quillmar::report {
 
-standard_option standard_option_of(const std::vector<std::string>& args) {
-    if (args.size() != 1) return standard_option::none;
-    if (args[0] == "-h" || args[0] == "--help") return standard_option::help;
-    if (args[0] == "--version") return standard_option::version;
-    return standard_option::none;
-}
-
 void line(std::FILE* stream, std::string_view prefix, std::string_view text) {
     std::string whole;
     whole.reserve(prefix.size() + text.size() + 3);
@@ -21,8 +14,9 @@ void line(std::FILE* stream, std::string_view prefix, std::string_view text) {
     platform::write_message(stream, whole);
 }
 
-int answer(std::FILE* out, standard_option option, std::string_view program, std::string_view help) {
-    std::string text = option == standard_option::version
+int answer(std::FILE* out, command_line::standard_option option, std::string_view program,
+           std::string_view help) {
+    std::string text = option == command_line::standard_option::version
                            ? std::string(program) + " " QUILLMAR_VERSION "\n"
                            : std::string(help);
     platform::write_message(out, text);
@@ -31,6 +25,13 @@ int answer(std::FILE* out, standard_option option, std::string_view program, std
 
 int usage_error(std::string_view prefix, std::string_view usage) {
     line(stderr, prefix, usage);
+    return usage_status;
+}
+
+int usage_error(std::string_view prefix, std::string_view why, std::string_view usage) {
+    std::string whole;
+    whole.append(prefix).append(": ").append(why).append("\n").append(usage);
+    platform::write_message(stderr, whole);
     return usage_status;
 }
 

@@ -1,10 +1,11 @@
-// How every program of the package speaks to its user: the standard options
-// (-h, --help and --version, each given alone), the usage error, and one
-// line of a message with the program's prefix.
+// How every program of the package speaks to its user: the answer to a
+// standard option (-h, --help and --version, each given alone; see
+// command_line.h), the usage error, and one line of a message with the
+// program's prefix.
 //
-// quillmar-gpg and quillmar-verify follow the Unix habit: errors and the
-// usage after a usage error go to standard error, and a usage error exits
-// with status 2. quillmar's messages go to standard output instead, its
+// quillmar-gpg, quillmar-verify and quillmar-control follow the Unix habit:
+// errors and the usage after a usage error go to standard error, and a
+// usage error exits with status 2. quillmar's messages go to standard output instead, its
 // usage after too few arguments included, with exit status 1: scripts that
 // sign read them there, and its causes alone go to standard error.
 #pragma once
@@ -12,23 +13,18 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "common/command_line.h"
 
 namespace quillmar::report {
 
 // The exit status after a usage error (quillmar keeps 1, see above).
 inline constexpr int usage_status = 2;
 
-enum class standard_option { none, help, version };
-
-// -h or --help, or --version, when it is the only argument; otherwise none,
-// and the arguments are the program's own (an article may be named --help
-// when another argument follows).
-standard_option standard_option_of(const std::vector<std::string>& args);
-
-// Answers a standard option on `out` (standard output): the help text, or
-// "PROGRAM VERSION". Returns exit status 0.
-int answer(std::FILE* out, standard_option option, std::string_view program, std::string_view help);
+// Answers a standard option (help or version) on `out` (standard output):
+// the help text, or "PROGRAM VERSION". Returns exit status 0.
+int answer(std::FILE* out, command_line::standard_option option, std::string_view program,
+           std::string_view help);
 
 // Writes "PREFIX: TEXT" and a line feed to `stream`, and flushes it, so
 // that each line is out before the next step of the program. Lines and
@@ -38,6 +34,11 @@ void line(std::FILE* stream, std::string_view prefix, std::string_view text);
 
 // The usage line on standard error; returns usage_status.
 int usage_error(std::string_view prefix, std::string_view usage);
+
+// What is wrong, as a line with the prefix, and then the usage text
+// (whole lines, without the prefix) on standard error; returns
+// usage_status.
+int usage_error(std::string_view prefix, std::string_view why, std::string_view usage);
 
 // Why the file at `path` could not be opened or read, for a message: "it is
 // a directory" where it is one, else the system's words for `error` (an

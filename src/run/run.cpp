@@ -10,6 +10,7 @@
 #include "article/read_article.h"
 #include "article/server_reading.h"
 #include "article/signed_headers.h"
+#include "common/command_line.h"
 #include "common/messages.h"
 #include "common/report.h"
 #include "common/result.h"
@@ -80,8 +81,8 @@ bool is_working_file(const std::filesystem::path& path, const std::error_code& p
 
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Only as the sole argument: with two, "--help" is an article's name.
-    if (report::standard_option option = report::standard_option_of(args);
-        option != report::standard_option::none)
+    if (command_line::standard_option option = command_line::standard_option_of(args);
+        option != command_line::standard_option::none)
         return report::answer(out, option, "quillmar", help);
     // Too few arguments: the usage as one of the messages, where scripts read them.
     if (args.size() < 2) return say(out, std::string(messages::usage));

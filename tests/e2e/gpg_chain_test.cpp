@@ -344,7 +344,8 @@ TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {
 // One convention for every program: -h, --help and --version alone answer
 // on standard output with exit status 0. A usage error is quillmar's message
 // on standard output with status 1, where scripts read its messages; the
-// tools' usage on standard error with status 2.
+// tools' usage on standard error with status 2, quillmar-control's after a
+// line that says what is wrong.
 TEST(Programs, FollowOneCommandLineConvention) {
     struct program {
         std::string name;
@@ -359,6 +360,16 @@ TEST(Programs, FollowOneCommandLineConvention) {
          "quillmar-gpg: usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"},
         {"quillmar-verify", verifier().string(), {"--help", "article"}, 2, "",
          "quillmar-verify: usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"},
+        {"quillmar-control", fs::absolute(from_env("QUILLMAR_E2E_CONTROL", QUILLMAR_CONTROL)).string(),
+         {"--help", "check"}, 2, "",
+         "quillmar-control: unknown command --help\n"
+         "usage: quillmar-control newgroup GROUP [moderated] --description TEXT [--from ADDR] [--newsgroups LIST] "
+         "[-o FILE]\n"
+         "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
+         "       quillmar-control checkgroups FILE [--scope SCOPE]... [--serial N] [--from ADDR] [--newsgroups LIST] "
+         "[-o FILE]\n"
+         "       quillmar-control check FILE...\n"
+         "       quillmar-control -h | --help | --version\n"},
     };
     for (const program& p : programs) {
         SCOPED_TRACE(p.name);

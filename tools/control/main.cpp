@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/replacement_file.h"
+#include "common/report.h"
 #include "common/text_file.h"
 #include "control/check_article.h"
 #include "control/compose.h"
@@ -39,13 +41,13 @@ constexpr const char* help =
     "warning). Exit status: 0 fine, 1 an error found or refused, 2 a usage error\n"
     "or a file that cannot be read. See quillmar-control(1).\n";
 
-int usage_error(const std::string& why) {
-    quillmar::platform::write_message(stderr, "quillmar-control: " + why + "\n" + usage);
-    return 2;
-}
+constexpr std::string_view prefix = "quillmar-control";
+
+// Why, and the usage, on standard error; exit status 2.
+int usage_error(const std::string& why) { return report::usage_error(prefix, why, usage); }
 
 int failure(const std::string& why, int status = 1) {
-    quillmar::platform::write_message(stderr, "quillmar-control: " + why + "\n");
+    report::line(stderr, prefix, why);
     return status;
 }
 
@@ -86,65 +88,55 @@ std::optional<std::string> random_digits() {
     }
 }
 
-struct options {
-    std::vector<std::string> positional;
-    std::optional<std::string> description, from, newsgroups, output, serial;
-    std::vector<std::string> scope;
-};
+// The options of a verb that composes an article: "--name=value" or
+// "--name value"; "--" ends them.
+command_line::syntax compose_syntax(const std::string& verb) {
+    command_line::syntax rules{.options = {{"--from"}, {"--newsgroups"}, {"-o"}},
+                               .value_after_equals = true,
+                               .double_dash_ends_options = true};
+    if (verb == "newgroup") rules.options.push_back({"--description"});
+    if (verb == "checkgroups") {
+        rules.options.push_back({"--serial"});
+        rules.options.push_back({.name = "--scope", .repeatable = true});
+    }
+    return rules;
+}
+
+// What is wrong with the options of `verb`, for its usage error.
+std::string misuse_words(const command_line::misuse& m, const std::string& verb) {
+    switch (m.what) {
+    case command_line::misuse::unknown_option: return "unknown option " + m.option + " for " + verb;
+    case command_line::misuse::missing_value: return m.option + " needs a value";
+    case command_line::misuse::given_twice: return m.option + " given twice";
+    case command_line::misuse::value_not_taken: return m.option + " takes no value";
+    }
+    return {};
+}
 
 int compose_article(const std::string& verb, const std::vector<std::string>& args) {
-    options o;
+    const command_line::parsed line = command_line::parse(args, compose_syntax(verb));
+    if (line.fault) return usage_error(misuse_words(*line.fault, verb));
+    const command_line::arguments& o = line.args;
+    const std::vector<std::string>& positional = o.operands;
+    const std::optional<std::string> description = o.value_of("--description"), from = o.value_of("--from"),
+                                     newsgroups = o.value_of("--newsgroups"), output = o.value_of("-o"),
+                                     serial = o.value_of("--serial");
     const bool checkgroups = verb == "checkgroups";
-    bool options_end = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string arg = args[i];
-        if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-            o.positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_end = true;
-            continue;
-        }
-        std::optional<std::string> value;
-        if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-            arg.resize(eq);
-        }
-        std::optional<std::string>* slot = arg == "--from"         ? &o.from
-                                           : arg == "--newsgroups" ? &o.newsgroups
-                                           : arg == "-o"           ? &o.output
-                                           : arg == "--description" && verb == "newgroup" ? &o.description
-                                           : arg == "--serial" && checkgroups             ? &o.serial
-                                                                                          : nullptr;
-        const bool scope = arg == "--scope" && checkgroups;
-        if (!slot && !scope) return usage_error("unknown option " + arg + " for " + verb);
-        if (!value) {
-            if (i + 1 == args.size()) return usage_error(arg + " needs a value");
-            value = args[++i];
-        }
-        if (scope)
-            o.scope.push_back(*value);
-        else if (*slot)
-            return usage_error(arg + " given twice");
-        else
-            *slot = *value;
-    }
 
     request r;
     r.verb = verb;
     const std::size_t most = verb == "newgroup" ? 2 : 1;
-    if (o.positional.empty() || o.positional.size() > most)
+    if (positional.empty() || positional.size() > most)
         return usage_error(verb + (checkgroups ? " takes one FILE" : verb == "newgroup" ? " takes GROUP and perhaps \"moderated\"" : " takes one GROUP"));
-    if (o.positional.size() == 2 && o.positional[1] != "moderated")
-        return usage_error("newgroup takes \"moderated\" after GROUP, not \"" + o.positional[1] + "\"");
-    r.moderated = o.positional.size() == 2;
-    if (verb == "newgroup" && !o.description) return usage_error("newgroup needs --description TEXT");
-    if (checkgroups && !o.newsgroups) return usage_error("checkgroups needs --newsgroups LIST");
+    if (positional.size() == 2 && positional[1] != "moderated")
+        return usage_error("newgroup takes \"moderated\" after GROUP, not \"" + positional[1] + "\"");
+    r.moderated = positional.size() == 2;
+    if (verb == "newgroup" && !description) return usage_error("newgroup needs --description TEXT");
+    if (checkgroups && !newsgroups) return usage_error("checkgroups needs --newsgroups LIST");
 
-    if (o.from) {
-        if (!is_address(*o.from)) return usage_error("--from takes an e-mail address, local@domain");
-        r.from = *o.from;
+    if (from) {
+        if (!is_address(*from)) return usage_error("--from takes an e-mail address, local@domain");
+        r.from = *from;
     } else {
         const std::optional<settings_store> settings = read_quillmar_settings();
         if (!settings) return usage_error("--from ADDR is needed: no quillmar.ini can be read in the working directory");
@@ -155,18 +147,18 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
                                " in quillmar.ini is not an e-mail address");
         r.from = *sender;
     }
-    r.newsgroups = o.newsgroups.value_or("");
-    r.description = o.description.value_or("");
-    r.scope = o.scope;
-    r.serial = o.serial.value_or("");
+    r.newsgroups = newsgroups.value_or("");
+    r.description = description.value_or("");
+    r.scope = o.values_of("--scope");
+    r.serial = serial.value_or("");
     std::string list_file;
     if (checkgroups) {
-        list_file = o.positional[0];
+        list_file = positional[0];
         std::string text;
         if (read_text_file(list_file, text) != read_status::ok) return failure("cannot read " + list_file + ".", 2);
         read_list(text, r.list, r.list_lines);
     } else {
-        r.group = o.positional[0];
+        r.group = positional[0];
     }
     if (std::string why = request_problem(r); !why.empty()) return failure("refused: " + why + ".");
 
@@ -180,18 +172,22 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
     for (finding& f : findings) f.line = f.line < c.source_line.size() ? c.source_line[f.line] : 0;
     std::stable_sort(findings.begin(), findings.end(),
                      [](const finding& a, const finding& b) { return a.line < b.line; });
-    for (const finding& f : findings)
-        put(stderr, f.line ? finding_line(list_file, f) : "quillmar-control: " + finding_text(f));
+    for (const finding& f : findings) {
+        if (f.line)
+            put(stderr, finding_line(list_file, f));
+        else
+            report::line(stderr, prefix, finding_text(f));
+    }
     if (has_error(findings)) return failure("refused: the article would not pass check; nothing written.");
 
-    if (!o.output) {
+    if (!output) {
         std::fwrite(c.text.data(), 1, c.text.size(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : failure("cannot write standard output.");
     }
-    replacement_file out(*o.output);
-    if (!out.is_open()) return failure("cannot open file " + *o.output + " for output.");
+    replacement_file out(*output);
+    if (!out.is_open()) return failure("cannot open file " + *output + " for output.");
     out.writer().write(c.text);
-    if (!out.commit()) return failure("cannot write file " + *o.output + "; it is left as it was.");
+    if (!out.commit()) return failure("cannot write file " + *output + "; it is left as it was.");
     return 0;
 }
 
@@ -200,22 +196,18 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
 int main(int argc, char** argv) {
     quillmar::platform::prepare_process();
     std::vector<std::string> args = quillmar::platform::program_arguments(argc, argv);
-    if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
-        std::printf("%s%s", usage, help);
-        return 0;
-    }
-    if (args.size() == 1 && args[0] == "--version") {
-        std::printf("quillmar-control %s\n", QUILLMAR_VERSION);
-        return 0;
-    }
+    if (command_line::standard_option option = command_line::standard_option_of(args);
+        option != command_line::standard_option::none)
+        return report::answer(stdout, option, prefix, std::string(usage) + help);
     if (args.empty()) return usage_error("no command given");
     const std::string verb = args[0];
     args.erase(args.begin());
     if (verb == "check") {
+        // A leading "--" is passed over; check takes no option.
         if (!args.empty() && args[0] == "--") args.erase(args.begin());
-        for (const std::string& a : args)
-            if (a.size() > 1 && a[0] == '-') return usage_error("check takes no option " + a);
-        return check_files(args);
+        const command_line::parsed line = command_line::parse(args, {});
+        if (line.fault) return usage_error("check takes no option " + line.fault->option);
+        return check_files(line.args.operands);
     }
     if (verb == "newgroup" || verb == "rmgroup" || verb == "checkgroups") return compose_article(verb, args);
     return usage_error("unknown command " + verb);

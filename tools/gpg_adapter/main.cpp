@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line.h"
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "gpg_adapter/sign_command.h"
@@ -142,8 +143,8 @@ int main(int argc, char** argv) {
     // starts, which could hold it long after.
     platform::pass_on_no_inherited_files();
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
-    if (report::standard_option option = report::standard_option_of(args);
-        option != report::standard_option::none)
+    if (command_line::standard_option option = command_line::standard_option_of(args);
+        option != command_line::standard_option::none)
         return report::answer(stdout, option, "quillmar-gpg", help);
     std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
     if (!request) return report::usage_error("quillmar-gpg", usage);

@@ -1,30 +1,36 @@
 #include "gpg_adapter/sign_command.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 
 #include "common/armor.h"
+#include "common/command_line.h"
 #include "common/lines.h"
 #include "common/working_files.h"
 #include "platform/platform.h"
 
 namespace quillmar::gpg_adapter {
 
+namespace {
+
+// "+name=value", a PGP 2 setting such as +verbose=0, which gpg has no use for.
+bool is_ignored_setting(std::string_view arg) {
+    const std::size_t equals = arg.find('=');
+    return arg.starts_with('+') && equals != std::string_view::npos && equals >= 2;
+}
+
+}  // namespace
+
 std::optional<sign_request> parse_sign_arguments(const std::vector<std::string>& args) {
-    std::optional<std::string> user_id, file;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "-u" || arg == "-sa") {
-            std::optional<std::string>& slot = arg == "-u" ? user_id : file;
-            if (slot || i + 1 == args.size() || args[i + 1].empty()) return std::nullopt;
-            slot = args[++i];
-        } else if (arg.size() < 3 || arg[0] != '+' || arg.find('=') == std::string::npos ||
-                   arg.find('=') < 2) {
-            // Only "+name=value" options may stand between the others.
-            return std::nullopt;
-        }
-    }
-    if (!user_id || !file) return std::nullopt;
+    static const command_line::syntax pgp_options{.options = {{"-u"}, {"-sa"}}};
+    const command_line::parsed line = command_line::parse(args, pgp_options);
+    if (line.fault) return std::nullopt;
+    const std::optional<std::string> user_id = line.args.value_of("-u"), file = line.args.value_of("-sa");
+    if (!user_id || user_id->empty() || !file || file->empty()) return std::nullopt;
+    // Only settings may stand between the options.
+    if (!std::all_of(line.args.operands.begin(), line.args.operands.end(), is_ignored_setting))
+        return std::nullopt;
     return sign_request{*user_id, *file};
 }
 

@@ -40,6 +40,7 @@ TEST(SignArguments, RejectsEverythingElse) {
         {"-u", "a", "-sa"},                                  // -sa without its file
         {"-sa", "pgp.tmp", "-u"},                            // -u without its user id
         {"-u", "", "-sa", "pgp.tmp"},                        // empty user id
+        {"-u", "a", "-sa", ""},                              // empty file
         {"-u", "a", "-u", "b", "-sa", "pgp.tmp"},            // twice
         {"-u", "a", "-sa", "pgp.tmp", "-sa", "other.tmp"},   // twice
         {"-u", "a", "-sa", "pgp.tmp", "extra"},              // a stray word
@@ -49,6 +50,8 @@ TEST(SignArguments, RejectsEverythingElse) {
         {"-u", "a", "+=0", "-sa", "pgp.tmp"},                // + option without a name
         {"-u", "a", "+", "-sa", "pgp.tmp"},
         {"-u", "a", "--armor", "-sa", "pgp.tmp"},
+        {"-u", "a", "--", "-sa", "pgp.tmp"},                 // no end of options
+        {"-u", "a", "-sa", "pgp.tmp", "-"},
     };
     for (const args& c : cases) {
         std::string shown;

@@ -32,34 +32,30 @@ std::vector<std::string_view> words(std::string_view text) {
     }
 }
 
+failure malformed(const std::string& problem) {
+    return {"malformed X-PGP-Sig header: " + problem, {}};
+}
+
 }  // namespace
 
-sig_status read_pgp_sig(const server_reading& reading, pgp_sig& sig, std::string& problem) {
+result<pgp_sig> read_pgp_sig(const server_reading& reading) {
     static constexpr std::string_view name = "X-PGP-Sig";
-    sig = {};
     const std::vector<const header_field*> found = fields_named(reading, name);
-    if (found.empty()) return sig_status::absent;
-    if (found.size() > 1) {
-        problem = "it appears more than once";
-        return sig_status::malformed;
-    }
+    if (found.empty()) return failure{"no X-PGP-Sig header", {}};
+    if (found.size() > 1) return malformed("it appears more than once");
 
     std::size_t pos = 0;
     const std::string_view value = found.front()->value;
     std::vector<std::string_view> parts = words(without_line_end(next_line(value, pos)));
-    if (parts.size() != 2) {
-        problem = parts.size() < 2 ? "it needs a version and the signed header names"
-                                   : "it has words after the signed header names";
-        return sig_status::malformed;
-    }
+    if (parts.size() != 2)
+        return malformed(parts.size() < 2 ? "it needs a version and the signed header names"
+                                          : "it has words after the signed header names");
+    pgp_sig sig;
     sig.version = parts[0];
     for (std::size_t at = 0; at <= parts[1].size();) {
         std::size_t comma = parts[1].find(',', at);
         if (comma == std::string_view::npos) comma = parts[1].size();
-        if (comma == at) {
-            problem = "it names an empty signed header";
-            return sig_status::malformed;
-        }
+        if (comma == at) return malformed("it names an empty signed header");
         sig.names.emplace_back(parts[1].substr(at, comma - at));
         at = comma + 1;
     }
@@ -67,11 +63,8 @@ sig_status read_pgp_sig(const server_reading& reading, pgp_sig& sig, std::string
     while (pos < value.size())
         if (std::string_view line = trimmed(without_line_end(next_line(value, pos))); !line.empty())
             sig.armor_lines.emplace_back(line);
-    if (sig.armor_lines.empty()) {
-        problem = "it has no signature lines";
-        return sig_status::malformed;
-    }
-    return sig_status::ok;
+    if (sig.armor_lines.empty()) return malformed("it has no signature lines");
+    return sig;
 }
 
 std::string detached_signature(const pgp_sig& sig) {

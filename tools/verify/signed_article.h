@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "article/server_reading.h"
+#include "common/result.h"
 
 namespace quillmar::verify {
 
@@ -18,12 +19,12 @@ struct pgp_sig {
     std::vector<std::string> armor_lines; // without the blanks around them
 };
 
-enum class sig_status { ok, absent, malformed };
-
 // Reads the X-PGP-Sig field of the article (its name in any letter case) and
-// its continuation lines. For a malformed header, or one that appears more
-// than once, `problem` says what is wrong.
-sig_status read_pgp_sig(const server_reading& reading, pgp_sig& sig, std::string& problem);
+// its continuation lines. Or the verdict on an article without one ("no
+// X-PGP-Sig header"), or with one that is malformed or appears more than
+// once ("malformed X-PGP-Sig header: " and what is wrong), as the failure's
+// line.
+result<pgp_sig> read_pgp_sig(const server_reading& reading);
 
 // The detached signature that the header carries, armored: the BEGIN PGP
 // SIGNATURE line, "Version: " and the version, an empty line, the armor

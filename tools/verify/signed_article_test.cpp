@@ -41,12 +41,11 @@ TEST(PgpSigHeader, ReadsVersionNamesAndArmorLines) {
     };
     for (const row& r : rows) {
         const server_reading& a = split(r.headers + "\nbody\n");
-        pgp_sig sig;
-        std::string problem;
-        ASSERT_EQ(read_pgp_sig(a, sig, problem), sig_status::ok) << r.what << ": " << problem;
-        EXPECT_EQ(sig.version, r.version) << r.what;
-        EXPECT_EQ(sig.names, r.names) << r.what;
-        EXPECT_EQ(sig.armor_lines, r.lines) << r.what;
+        const result<pgp_sig> sig = read_pgp_sig(a);
+        ASSERT_TRUE(sig) << r.what << ": " << sig.error().line;
+        EXPECT_EQ(sig->version, r.version) << r.what;
+        EXPECT_EQ(sig->names, r.names) << r.what;
+        EXPECT_EQ(sig->armor_lines, r.lines) << r.what;
     }
 }
 
@@ -55,9 +54,10 @@ TEST(PgpSigHeader, AbsentWhenNoHeaderHasItsName) {
          {"From: a\n", "X-PGP-Sig-Old: 1 Subject\n\tabc\n", " X-PGP-Sig: 1 Subject\n\tabc\n",
           "From: a\n\nX-PGP-Sig: 1 Subject\n\tabc\n"}) {
         const server_reading& a = split(headers + "\nbody\n");
-        pgp_sig sig;
-        std::string problem;
-        EXPECT_EQ(read_pgp_sig(a, sig, problem), sig_status::absent) << headers;
+        const result<pgp_sig> sig = read_pgp_sig(a);
+        ASSERT_FALSE(sig) << headers;
+        EXPECT_EQ(sig.error().line, "no X-PGP-Sig header") << headers;
+        EXPECT_EQ(sig.error().cause, "") << headers;
     }
 }
 
@@ -80,10 +80,10 @@ TEST(PgpSigHeader, MalformedHeadersSayWhatIsWrong) {
     };
     for (const row& r : rows) {
         const server_reading& a = split(r.headers + "\nbody\n");
-        pgp_sig sig;
-        std::string problem;
-        EXPECT_EQ(read_pgp_sig(a, sig, problem), sig_status::malformed) << r.headers;
-        EXPECT_EQ(problem, r.problem) << r.headers;
+        const result<pgp_sig> sig = read_pgp_sig(a);
+        ASSERT_FALSE(sig) << r.headers;
+        EXPECT_EQ(sig.error().line, "malformed X-PGP-Sig header: " + r.problem) << r.headers;
+        EXPECT_EQ(sig.error().cause, "") << r.headers;
     }
 }
 
@@ -104,10 +104,9 @@ const std::string signature_lines = "\tiH8EARYIACcWIQSKa4dZrWP5777fwoY50M/xkWmZ6
 
 server_check check_of(const std::string& text) {
     const server_reading& a = split(text);
-    pgp_sig sig;
-    std::string problem;
-    EXPECT_EQ(read_pgp_sig(a, sig, problem), sig_status::ok) << problem;
-    return rebuild_for_check(a, sig);
+    const result<pgp_sig> sig = read_pgp_sig(a);
+    EXPECT_TRUE(sig) << sig.error().line;
+    return sig ? rebuild_for_check(a, *sig) : server_check{sig.error().line, {}, {}};
 }
 
 TEST(ServerCheck, RebuildsTheSignedTextFromTheArticle) {
