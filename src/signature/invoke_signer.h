@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/file_lock.h"
+#include "platform/processes.h"
 
 namespace quillmar {
 

@@ -4,7 +4,8 @@
 #include <system_error>
 
 #include "common/replacement_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/names.h"
 
 namespace quillmar {
 

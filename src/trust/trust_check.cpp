@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/access.h"
-#include "platform/platform.h"
+#include "platform/names.h"
 #include "run/run.h"
 
 namespace quillmar {

@@ -5,7 +5,7 @@
 
 #include "common/armor.h"
 #include "common/lines.h"
-#include "platform/platform.h"
+#include "platform/names.h"
 
 namespace quillmar::gpg_adapter {
 

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,9 @@
 #include "common/armor.h"
 #include "common/report.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/names.h"
+#include "platform/processes.h"
+#include "platform/temporary.h"
 #include "verify/gpg_status.h"
 #include "verify/signed_article.h"
 
@@ -55,33 +56,6 @@ int fail(const std::string& text) {
 
 struct options {
     std::string homedir, keyring, article;
-};
-
-// A directory of this process's own, removed with everything in it at the end.
-class scratch_dir {
-public:
-    scratch_dir() {
-        std::random_device random;
-        std::error_code ec;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            fs::path candidate = fs::temp_directory_path(ec) /
-                                 ("quillmar-verify-" + std::to_string(random()));
-            if (!ec && fs::create_directory(candidate, ec)) path_ = candidate;
-        }
-        if (!path_.empty()) fs::permissions(path_, fs::perms::owner_all, ec);
-    }
-    ~scratch_dir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-
-    bool made() const { return !path_.empty(); }
-    std::string operator/(const char* name) const { return platform::path_name(path_ / name); }
-
-private:
-    fs::path path_;
 };
 
 // Why a file could not be read: "cannot open WHAT NAME: REASON."
@@ -135,7 +109,7 @@ int verify_article(const options& opt) {
     if (!check.refusal.empty()) return say(check.refusal, 1);
 
     std::vector<std::string> home;
-    scratch_dir scratch;
+    const platform::temporary_directory scratch("quillmar-verify-");
     if (!scratch.made()) return fail("cannot create a temporary directory.");
     if (!opt.keyring.empty()) {
         std::error_code ec;
