@@ -6,7 +6,7 @@
 
 #include "article/article.h"
 #include "common/result.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace quillmar {
 

@@ -7,15 +7,17 @@
 #include <string>
 
 #include "common/text_file.h"
+#include "platform/temporary.h"
 
 namespace quillmar {
 
 class replacement_file {
 public:
-    // Creates the new file beside `target` (see platform::create_file_beside),
+    // Creates the new file beside `target` (a platform::temporary_file),
     // open for writing. Until it is committed or destroyed, SIGINT, SIGTERM
     // and SIGHUP remove it before they end the process (where
-    // platform::prepare_process has set that up).
+    // platform::prepare_process has set that up), as they remove every
+    // other new file open at the time.
     explicit replacement_file(std::string target);
     // Removes the new file unless it was committed.
     ~replacement_file();
@@ -23,10 +25,10 @@ public:
     replacement_file& operator=(const replacement_file&) = delete;
 
     // False when the new file could not be created.
-    bool is_open() const { return !path_.empty(); }
+    bool is_open() const { return new_file_.is_open(); }
     // The new file's name. It is written only through writer(), never
     // opened again by name: the name could lead elsewhere by then.
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return new_file_.path(); }
     text_writer& writer() { return out_; }
 
     // Whether a commit waits until the new file is on the disk. The signed
@@ -45,8 +47,8 @@ private:
     void discard();
 
     std::string target_;
-    std::string path_;
-    text_writer out_;
+    platform::temporary_file new_file_;
+    text_writer out_; // writes new_file_'s stream
 };
 
 }  // namespace quillmar

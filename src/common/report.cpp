@@ -3,7 +3,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/names.h"
 
 namespace quillmar::report {
 

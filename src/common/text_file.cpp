@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 namespace quillmar {
 
@@ -22,7 +22,8 @@ read_outcome read_text_file(const std::string& path, std::string& text, platform
     // call for a regular file. In text mode fewer bytes may arrive than the
     // file holds, and a file that grows is read to its new end. The buffer is
     // reserved and readied before it is first written: one page fault per
-    // small page is most of the cost of reading a large article.
+    // small page is most of the cost of reading a large article (see
+    // bench/README.md).
     std::size_t chunk = info.size ? static_cast<std::size_t>(*info.size) + 1 : 64 * 1024;
     for (;;) {
         std::size_t old = text.size();
@@ -42,6 +43,12 @@ read_outcome read_text_file(const std::string& path, std::string& text, platform
     errno = error;
     if (failed) return {read_status::read_error, error};
     return {};
+}
+
+bool text_writer::flush_to_disk() {
+    if (file_ == nullptr) return ok_;
+    if (ok_ && (std::fflush(file_) != 0 || !platform::flush_to_disk(file_))) ok_ = false;
+    return ok_;
 }
 
 bool write_text_file(const std::string& path, std::string_view text) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace quillmar {
 
@@ -66,11 +66,7 @@ public:
 
     // Flushes what was written to the disk (see platform::flush_to_disk);
     // false, and ok() false, when that fails.
-    bool flush_to_disk() {
-        if (file_ == nullptr) return ok_;
-        if (ok_ && (std::fflush(file_) != 0 || !platform::flush_to_disk(file_))) ok_ = false;
-        return ok_;
-    }
+    bool flush_to_disk();
 
     // Flushes and closes the file; true when every write, the flush and the
     // close succeeded.

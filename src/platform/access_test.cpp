@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "platform/access.h"
-#include "platform/fresh_directory_for_tests.h"
+#include "platform/temporary.h"
 
 namespace quillmar::platform {
 namespace {
@@ -22,7 +22,9 @@ void make_file(const fs::path& path, fs::perms mode) {
 // Entries made by this user, with modes and types that no group makes
 // shared: what each rule accepts and what it refuses, with the problem named.
 TEST(CheckAccess, EachRuleAcceptsAndRefusesByTypeAndMode) {
-    const fs::path dir = fresh_directory("access", "rules");
+    const temporary_directory scratch("quillmar-access-rules-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     make_file(dir / "file", fs::perms(0644));
     make_file(dir / "open-file", fs::perms(0646));
     fs::create_directory(dir / "open-dir");
@@ -59,24 +61,26 @@ TEST(CheckAccess, EachRuleAcceptsAndRefusesByTypeAndMode) {
     }
     EXPECT_TRUE(check_access((dir / "missing").string(), entry_rule::own_file)->missing);
     EXPECT_FALSE(check_access((dir / "fifo").string(), entry_rule::own_file)->missing);
-    fs::remove_all(dir);
 }
 
 TEST(CheckAccess, FixNamesTheEntryAsOneShellWord) {
-    const fs::path dir = fresh_directory("access", "it's here");
+    const temporary_directory scratch("quillmar-access-it's here-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     fs::permissions(dir, fs::perms(0757));
     const std::optional<access_fault> fault = check_access(dir.string(), entry_rule::own_directory);
     ASSERT_TRUE(fault);
     std::string quoted = dir.string();
     quoted.replace(quoted.find('\''), 1, "'\\''");
     EXPECT_EQ(fault->fix, "chmod o-w '" + quoted + "'");
-    fs::remove_all(dir);
 }
 
 // As posix_spawnp looks for a program: a name with a slash as it stands, a
 // bare name in each directory of PATH, the first executable regular file.
 TEST(LocateProgram, SearchesPathAsTheSignerIsStarted) {
-    const fs::path dir = fresh_directory("access", "path");
+    const temporary_directory scratch("quillmar-access-path-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     for (const char* sub : {"a", "b", "c"}) fs::create_directory(dir / sub);
     make_file(dir / "a" / "signer", fs::perms(0644)); // not executable: passed over
     fs::create_directory(dir / "b" / "signer");       // a directory: passed over
@@ -97,7 +101,6 @@ TEST(LocateProgram, SearchesPathAsTheSignerIsStarted) {
     EXPECT_EQ(locate_program("signer"), "./signer");
     fs::current_path(was);
     setenv("PATH", saved.c_str(), 1);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 #include <csignal>
 #include <filesystem>
 
-#include "platform/fresh_directory_for_tests.h"
-#include "platform/platform.h"
+#include "platform/file_lock.h"
+#include "platform/processes.h"
+#include "platform/temporary.h"
 
 namespace quillmar::platform {
 namespace {
@@ -28,7 +29,9 @@ bool another_process_locks(const fs::path& path, unsigned seconds) {
 }
 
 TEST(FileLock, AnotherProcessWaitsUntilItIsReleased) {
-    const fs::path dir = fresh_directory("lock", "wait");
+    const temporary_directory scratch("quillmar-lock-wait-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     {
         file_lock lock((dir / "lock").string());
         ASSERT_EQ(lock.status(), file_lock::state::held);
@@ -37,11 +40,12 @@ TEST(FileLock, AnotherProcessWaitsUntilItIsReleased) {
     }
     EXPECT_TRUE(another_process_locks(dir / "lock", 10)) << "the lock outlives its holder";
     EXPECT_TRUE(fs::exists(dir / "lock")) << "the lock file stays";
-    fs::remove_all(dir);
 }
 
 TEST(FileLock, EndsWithAKilledHolder) {
-    const fs::path dir = fresh_directory("lock", "killed");
+    const temporary_directory scratch("quillmar-lock-killed-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     pid_t holder = fork();
@@ -58,11 +62,12 @@ TEST(FileLock, EndsWithAKilledHolder) {
     EXPECT_TRUE(another_process_locks(dir / "lock", 10));
     close(ready[0]);
     close(ready[1]);
-    fs::remove_all(dir);
 }
 
 TEST(FileLock, ProgramsTheHolderStartsDoNotKeepIt) {
-    const fs::path dir = fresh_directory("lock", "inherit");
+    const temporary_directory scratch("quillmar-lock-inherit-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     {
         file_lock lock((dir / "lock").string());
         // The shell ends at once; the program it leaves running would keep
@@ -70,11 +75,12 @@ TEST(FileLock, ProgramsTheHolderStartsDoNotKeepIt) {
         ASSERT_EQ(run_program("/bin/sh", {"-c", "sleep 2 >/dev/null 2>&1 &"}).status(), 0);
     }
     EXPECT_TRUE(another_process_locks(dir / "lock", 1));
-    fs::remove_all(dir);
 }
 
 TEST(FileLock, AProgramGivenTheLockKeepsItAfterTheHolderHasEnded) {
-    const fs::path dir = fresh_directory("lock", "passed-on");
+    const temporary_directory scratch("quillmar-lock-passed-on-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     {
         file_lock lock((dir / "lock").string());
         program_options options;
@@ -85,11 +91,12 @@ TEST(FileLock, AProgramGivenTheLockKeepsItAfterTheHolderHasEnded) {
     }
     EXPECT_FALSE(another_process_locks(dir / "lock", 1)) << "the program did not keep the lock";
     EXPECT_TRUE(another_process_locks(dir / "lock", 10));
-    fs::remove_all(dir);
 }
 
 TEST(FileLock, WhatStopsIt) {
-    const fs::path dir = fresh_directory("lock", "fails");
+    const temporary_directory scratch("quillmar-lock-fails-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     fs::create_directory(dir / "a-directory");
     EXPECT_EQ(file_lock((dir / "a-directory").string()).status(), file_lock::state::failed);
     EXPECT_EQ(file_lock((dir / "missing" / "lock").string()).status(), file_lock::state::failed);
@@ -109,7 +116,6 @@ TEST(FileLock, WhatStopsIt) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     fs::permissions(dir / "read-only", fs::perms(0755));
-    fs::remove_all(dir);
 }
 
 }  // namespace

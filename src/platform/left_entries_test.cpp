@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/fresh_directory_for_tests.h"
-#include "platform/platform.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/temporary.h"
 
 namespace quillmar::platform {
 namespace {
@@ -27,8 +29,10 @@ void write(const fs::path& path, const std::string& text) { std::ofstream(path, 
 
 // The entries, each named after what it is, beside a regular file "target".
 struct entries {
-    fs::path dir;
-    explicit entries(const std::string& name) : dir(fresh_directory("entries", name)) {
+    temporary_directory scratch;
+    const fs::path& dir = scratch.path();
+    explicit entries(const std::string& name) : scratch("quillmar-entries-" + name + "-") {
+        if (!scratch.made()) throw std::runtime_error("no temporary directory");
         write(dir / "target", "the target's text\n");
         write(dir / "regular", "a regular file\n");
         fs::create_symlink("target", dir / "link");
@@ -37,7 +41,6 @@ struct entries {
         if (mkfifo((dir / "fifo").c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
         fs::create_directory(dir / "directory");
     }
-    ~entries() { fs::remove_all(dir); }
 };
 
 TEST(OpenForReading, OpensOnlyWhatTheRuleAllowsAndNeverWaitsForAFifo) {
@@ -92,7 +95,9 @@ TEST(FileLock, IsNeverTakenThroughALinkOrOnAFifo) {
 }
 
 TEST(FileLock, SaysOnceThatItWaitsAfterTwoSeconds) {
-    const fs::path dir = fresh_directory("lock", "says");
+    const temporary_directory scratch("quillmar-lock-says-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
     const std::string path = (dir / "lock").string();
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
@@ -121,7 +126,6 @@ TEST(FileLock, SaysOnceThatItWaitsAfterTwoSeconds) {
     waitpid(holder, nullptr, 0);
     close(ready[0]);
     close(ready[1]);
-    fs::remove_all(dir);
 }
 
 TEST(RunProgram, TakesTheProgramsOutputThroughAPipe) {

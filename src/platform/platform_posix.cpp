@@ -17,18 +17,34 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/names.h"
+#include "platform/processes.h"
+#include "platform/temporary_system.h"
 
 extern char** environ;
 
 namespace quillmar::platform {
 
+// A file an interrupt removes. Entries are made as they are needed and
+// never freed, and an entry whose path is null is free for the next file;
+// the handler only reads them.
+struct interrupt_entry {
+    std::atomic<char*> path{nullptr}; // a copy of the file's name, owned here
+    interrupt_entry* next = nullptr;
+};
+
 namespace {
+
+static_assert(std::atomic<char*>::is_always_lock_free && std::atomic<interrupt_entry*>::is_always_lock_free,
+              "the interrupt handler reads the entries");
 
 // What the interrupt handler ends and removes. The handler may only read
 // these and call async-signal-safe functions.
-char interrupted_path[4096];
-volatile std::sig_atomic_t remove_on_interrupt = 0;
+std::atomic<interrupt_entry*> interrupt_entries{nullptr};
 volatile std::sig_atomic_t running_program = 0; // the pid run_program waits for, or 0
 
 // Sleeps for `ms` milliseconds, from within a signal handler.
@@ -57,7 +73,8 @@ void end_running_program() {
 
 void on_interrupt(int sig) {
     end_running_program();
-    if (remove_on_interrupt) unlink(interrupted_path);
+    for (interrupt_entry* e = interrupt_entries; e != nullptr; e = e->next)
+        if (const char* path = e->path) unlink(path);
     // End the process as the signal would have: it is delivered again, with
     // its default action, when the handler returns.
     signal(sig, SIG_DFL);
@@ -81,16 +98,24 @@ void prepare_process() {
     }
 }
 
-void remove_if_interrupted(const std::string& path) {
-    remove_on_interrupt = 0;
-    if (path.size() >= sizeof interrupted_path) return;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    std::memcpy(interrupted_path, path.c_str(), path.size() + 1);
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    remove_on_interrupt = 1;
+interrupt_entry* remove_on_interrupt(const std::string& path) {
+    char* copy = new char[path.size() + 1];
+    std::memcpy(copy, path.c_str(), path.size() + 1);
+    for (interrupt_entry* e = interrupt_entries; e != nullptr; e = e->next) {
+        char* free_entry = nullptr;
+        if (e->path.compare_exchange_strong(free_entry, copy)) return e;
+    }
+    // No free entry: a new one, complete before the handler can see it.
+    auto* e = new interrupt_entry;
+    e->path = copy;
+    e->next = interrupt_entries;
+    interrupt_entries = e;
+    return e;
 }
 
-void keep_if_interrupted() { remove_on_interrupt = 0; }
+void keep_on_interrupt(interrupt_entry* entry) {
+    if (entry != nullptr) delete[] entry->path.exchange(nullptr);
+}
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -262,6 +287,11 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
         return file;
     }
     return nullptr;
+}
+
+directory_made create_private_directory(const std::filesystem::path& path) {
+    if (mkdir(path.c_str(), 0700) == 0) return directory_made::made;
+    return errno == EEXIST ? directory_made::exists : directory_made::failed;
 }
 
 open_file_info describe_open_file(std::FILE* file) {

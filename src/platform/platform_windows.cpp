@@ -17,8 +17,14 @@
 #include <string_view>
 
 #include "platform/access.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/file_lock.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/names.h"
 #include "platform/platform_windows.h"
+#include "platform/processes.h"
+#include "platform/temporary_system.h"
 
 namespace quillmar::platform {
 
@@ -178,8 +184,9 @@ void prepare_process() {
     _setmode(_fileno(stdout), _O_TEXT);
 }
 
-void remove_if_interrupted(const std::string&) {}
-void keep_if_interrupted() {}
+// An interrupt removes nothing here: see temporary_file.
+interrupt_entry* remove_on_interrupt(const std::string&) { return nullptr; }
+void keep_on_interrupt(interrupt_entry*) {}
 
 namespace {
 
@@ -378,6 +385,13 @@ std::FILE* create_file_beside(const std::string& path, std::string& created_path
         return file;
     }
     return nullptr;
+}
+
+directory_made create_private_directory(const std::filesystem::path& path) {
+    // The new directory inherits the access list of the one it is made in:
+    // for the user's temporary directory, the user's alone.
+    if (CreateDirectoryW(path.c_str(), nullptr)) return directory_made::made;
+    return GetLastError() == ERROR_ALREADY_EXISTS ? directory_made::exists : directory_made::failed;
 }
 
 open_file_info describe_open_file(std::FILE* file) {

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/processes.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,8 @@
 #include "common/ascii.h"
 #include "common/lines.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/names.h"
 
 namespace quillmar {
 

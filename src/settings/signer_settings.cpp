@@ -4,7 +4,8 @@
 #include <system_error>
 
 #include "common/report.h"
-#include "platform/platform.h"
+#include "platform/names.h"
+#include "platform/processes.h"
 #include "common/messages.h"
 
 namespace quillmar {

@@ -5,8 +5,9 @@
 
 #include "common/ascii.h"
 #include "common/report.h"
-#include "common/working_files.h"
 #include "common/messages.h"
+#include "common/working_files.h"
+#include "platform/names.h"
 
 namespace quillmar {
 

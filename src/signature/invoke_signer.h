@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "common/result.h"
-#include "platform/platform.h"
+#include "platform/file_lock.h"
+#include "platform/processes.h"
 
 namespace quillmar {
 

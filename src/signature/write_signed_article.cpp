@@ -4,8 +4,9 @@
 #include <system_error>
 
 #include "common/replacement_file.h"
-#include "platform/platform.h"
 #include "common/messages.h"
+#include "platform/files.h"
+#include "platform/names.h"
 
 namespace quillmar {
 

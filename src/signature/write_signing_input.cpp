@@ -3,7 +3,7 @@
 #include "article/signed_headers.h"
 #include "common/messages.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace quillmar {
 

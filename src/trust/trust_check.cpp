@@ -6,7 +6,7 @@
 
 #include "common/working_files.h"
 #include "platform/access.h"
-#include "platform/platform.h"
+#include "platform/names.h"
 
 namespace quillmar {
 

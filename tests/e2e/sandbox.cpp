@@ -55,24 +55,19 @@ public:
     reachable_copies() = default;
     reachable_copies(const reachable_copies&) = delete;
     reachable_copies& operator=(const reachable_copies&) = delete;
-    ~reachable_copies() {
-        std::error_code ec;
-        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
-    }
 
     std::filesystem::path of(const std::filesystem::path& program) {
         namespace fs = std::filesystem;
         const fs::path original = fs::absolute(program);
         if (auto known = copies_.find(original); known != copies_.end()) return known->second;
         constexpr auto everyone_runs = fs::perms(0755);
-        if (dir_.empty()) {
-            std::string pattern = (fs::temp_directory_path() / "quillmar-e2e-programs-XXXXXX").string();
-            if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-            dir_ = pattern;
-            fs::permissions(dir_, everyone_runs);
+        if (!dir_) {
+            dir_.emplace("quillmar-e2e-programs-");
+            if (!dir_->made()) throw std::runtime_error("cannot make a temporary directory");
+            fs::permissions(dir_->path(), everyone_runs);
         }
         // A directory each, so that the copy keeps the program's file name.
-        const fs::path place = dir_ / std::to_string(copies_.size());
+        const fs::path place = dir_->path() / std::to_string(copies_.size());
         fs::create_directory(place);
         fs::permissions(place, everyone_runs);
         const fs::path copy = place / original.filename();
@@ -84,7 +79,7 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
+    std::optional<quillmar::platform::temporary_directory> dir_;
     std::map<std::filesystem::path, std::filesystem::path> copies_;
 };
 
@@ -141,25 +136,22 @@ const char* not_under_wine(const run_options& options) {
     return nullptr;
 }
 
-sandbox::sandbox() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmar-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
+sandbox::sandbox() : made_("quillmar-e2e-"), outputs_("quillmar-e2e-out-") {
+    if (!made_.made() || !outputs_.made()) throw std::runtime_error("cannot make a temporary directory");
 }
 
 sandbox::~sandbox() {
-    std::error_code ec;
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) umount2(it->c_str(), MNT_DETACH);
-    // Make everything removable again after tests that took permissions away.
+    // Make everything removable again after tests that took permissions away;
+    // the directories go with their objects.
     restore_permissions();
-    std::filesystem::remove_all(dir_, ec);
 }
 
 void sandbox::restore_permissions() const {
     std::error_code ec;
-    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all,
+    std::filesystem::permissions(dir(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
-    for (auto it = std::filesystem::recursive_directory_iterator(dir_, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(dir(), ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
@@ -198,9 +190,9 @@ void sandbox::write_settings(const std::string& user_id) const {
 
 std::map<std::string, std::string> sandbox::files() const {
     std::map<std::string, std::string> found;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
         if (entry.is_regular_file()) {
-            std::string name = std::filesystem::relative(entry.path(), dir_).generic_string();
+            std::string name = std::filesystem::relative(entry.path(), dir()).generic_string();
             found[name] = read(name);
         }
     return found;
@@ -232,9 +224,7 @@ started_run sandbox::start_command(std::vector<std::string> command, const run_o
 
     // Each run its own file for its standard output, so that runs may overlap.
     static unsigned serial = 0;
-    std::string out_path = (std::filesystem::temp_directory_path() /
-                            ("quillmar-e2e-out-" + std::to_string(getpid()) + "-" +
-                             std::to_string(serial++))).string();
+    std::string out_path = outputs_ / std::to_string(serial++);
     std::string err_path = out_path + "-err";
     const bool drop_root = options.unprivileged && geteuid() == 0;
     if (drop_root) {
@@ -244,8 +234,8 @@ started_run sandbox::start_command(std::vector<std::string> command, const run_o
             if (lchown(p.c_str(), unprivileged_id, unprivileged_id) != 0)
                 throw std::runtime_error("cannot hand " + p.string() + " to the unprivileged user");
         };
-        hand_over(dir_);
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_))
+        hand_over(dir());
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(dir()))
             hand_over(entry.path());
     }
     pid_t pid = fork();
@@ -259,7 +249,7 @@ started_run sandbox::start_command(std::vector<std::string> command, const run_o
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
                           setuid(unprivileged_id) != 0))
             _exit(126);
-        if (chdir((dir_ / options.directory).c_str()) != 0) _exit(126);
+        if (chdir((dir() / options.directory).c_str()) != 0) _exit(126);
         dup2(out, 1);
         dup2(err, 2);
         dup2(in, 0);

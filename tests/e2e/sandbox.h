@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/temporary.h"
+
 namespace e2e {
 
 struct run_result {
@@ -122,8 +124,8 @@ public:
     sandbox(const sandbox&) = delete;
     sandbox& operator=(const sandbox&) = delete;
 
-    const std::filesystem::path& dir() const { return dir_; }
-    std::filesystem::path path(const std::string& name) const { return dir_ / name; }
+    const std::filesystem::path& dir() const { return made_.path(); }
+    std::filesystem::path path(const std::string& name) const { return dir() / name; }
 
     void write(const std::string& name, const std::string& content) const;
     std::string read(const std::string& name) const;
@@ -156,7 +158,8 @@ public:
     started_run start_command(std::vector<std::string> command, const run_options& options = {}) const;
 
 private:
-    std::filesystem::path dir_;
+    quillmar::platform::temporary_directory made_;   // the sandbox
+    quillmar::platform::temporary_directory outputs_; // what the runs write to their standard streams
     std::vector<std::filesystem::path> mounts_;
 };
 

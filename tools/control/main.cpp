@@ -14,7 +14,8 @@
 #include "control/check_article.h"
 #include "control/compose.h"
 #include "control/message_fields.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/processes.h"
 #include "settings/signer_settings.h"
 
 namespace {

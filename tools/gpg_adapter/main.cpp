@@ -11,7 +11,8 @@
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "gpg_adapter/sign_command.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/processes.h"
 
 namespace {
 

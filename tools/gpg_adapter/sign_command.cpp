@@ -8,7 +8,7 @@
 #include "common/command_line.h"
 #include "common/lines.h"
 #include "common/working_files.h"
-#include "platform/platform.h"
+#include "platform/names.h"
 
 namespace quillmar::gpg_adapter {
 

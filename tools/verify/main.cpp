@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,9 @@
 #include "common/report.h"
 #include "common/result.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/names.h"
+#include "platform/processes.h"
+#include "platform/temporary.h"
 #include "verify/gpg_status.h"
 #include "verify/signed_article.h"
 #include "verify/verify_arguments.h"
@@ -57,33 +58,6 @@ int report_failure(const failure& f) {
     if (!f.line.empty()) report::line(stdout, prefix, f.line);
     return 1;
 }
-
-// A directory of this process's own, removed with everything in it at the end.
-class scratch_dir {
-public:
-    scratch_dir() {
-        std::random_device random;
-        std::error_code ec;
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            fs::path candidate = fs::temp_directory_path(ec) /
-                                 ("quillmar-verify-" + std::to_string(random()));
-            if (!ec && fs::create_directory(candidate, ec)) path_ = candidate;
-        }
-        if (!path_.empty()) fs::permissions(path_, fs::perms::owner_all, ec);
-    }
-    ~scratch_dir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    scratch_dir(const scratch_dir&) = delete;
-    scratch_dir& operator=(const scratch_dir&) = delete;
-
-    bool made() const { return !path_.empty(); }
-    std::string operator/(const char* name) const { return platform::path_name(path_ / name); }
-
-private:
-    fs::path path_;
-};
 
 // Why a file could not be read: "cannot open WHAT NAME: REASON."
 std::string unreadable(const char* what, const std::string& name, int error) {
@@ -142,7 +116,7 @@ result<std::string> read_keyring(const std::string& path) {
 // holding `keys`. gpg reads a keyring or a keybox as it is, but an armored
 // key file (gpg --armor --export) only once its armor is taken off, into
 // the scratch directory.
-result<std::string> keyring_for_gpg(const std::string& path, const std::string& keys, const scratch_dir& scratch) {
+result<std::string> keyring_for_gpg(const std::string& path, const std::string& keys, const platform::temporary_directory& scratch) {
     std::error_code ec;
     if (!pgp_armor::begins_with_armor(keys))
         return platform::path_name(fs::absolute(platform::file_path(path), ec));
@@ -160,7 +134,7 @@ result<std::string> keyring_for_gpg(const std::string& path, const std::string& 
 // gpg's arguments for the keys of the keyring file at `path` and no other:
 // a throwaway home in the scratch directory, so that no other keyring is
 // consulted.
-result<std::vector<std::string>> keyring_home(const std::string& path, const scratch_dir& scratch) {
+result<std::vector<std::string>> keyring_home(const std::string& path, const platform::temporary_directory& scratch) {
     const result<std::string> keys = read_keyring(path);
     if (!keys) return keys.error();
     // gpg reads a keyring name without a directory from its home.
@@ -183,7 +157,7 @@ result<std::vector<std::string>> homedir_home(const std::string& dir) {
 
 // gpg's arguments for the keys the command line names; none for gpg's
 // default home.
-result<std::vector<std::string>> gpg_home(const verify::verify_arguments& given, const scratch_dir& scratch) {
+result<std::vector<std::string>> gpg_home(const verify::verify_arguments& given, const platform::temporary_directory& scratch) {
     if (!given.keyring.empty()) return keyring_home(given.keyring, scratch);
     if (!given.homedir.empty()) return homedir_home(given.homedir);
     return std::vector<std::string>{};
@@ -193,7 +167,7 @@ result<std::vector<std::string>> gpg_home(const verify::verify_arguments& given,
 // status lines and its log written into the scratch directory. gpg's exit
 // status, when it ended by itself.
 result<int> run_gpg_verify(const verify::server_check& check, const std::vector<std::string>& home,
-                           const scratch_dir& scratch) {
+                           const platform::temporary_directory& scratch) {
     const std::string signature = scratch / "signature.asc", text = scratch / "text";
     if (!write_text_file(signature, check.signature) || !write_text_file(text, check.text))
         return no_verdict("cannot write a temporary file.");
@@ -211,7 +185,7 @@ result<int> run_gpg_verify(const verify::server_check& check, const std::vector<
 // What gpg wrote to the file `name` of the scratch directory (`what` it
 // is, for a message); empty when gpg wrote no such file, having stopped
 // before it made it.
-result<std::string> gpg_output(const scratch_dir& scratch, const char* name, const char* what) {
+result<std::string> gpg_output(const platform::temporary_directory& scratch, const char* name, const char* what) {
     const std::string path = scratch / name;
     std::error_code ec;
     if (!fs::exists(platform::file_path(path), ec) && !ec) return std::string();
@@ -223,7 +197,7 @@ result<std::string> gpg_output(const scratch_dir& scratch, const char* name, con
 }
 
 // gpg's own words on standard error, for a gpg that checked no signature.
-void pass_on_gpg_log(const scratch_dir& scratch, int exit_status) {
+void pass_on_gpg_log(const platform::temporary_directory& scratch, int exit_status) {
     const result<std::string> read = gpg_output(scratch, "log", "log");
     if (!read) {
         report_failure(read.error());
@@ -238,7 +212,7 @@ void pass_on_gpg_log(const scratch_dir& scratch, int exit_status) {
 }
 
 // gpg's verdict, from the status lines it wrote and its exit status.
-result<verify::gpg_verdict> gpg_verdict_of(const scratch_dir& scratch, int exit_status) {
+result<verify::gpg_verdict> gpg_verdict_of(const platform::temporary_directory& scratch, int exit_status) {
     const result<std::string> status_lines = gpg_output(scratch, "status", "status lines");
     if (!status_lines) return status_lines.error();
     verify::gpg_verdict verdict = verify::read_gpg_status(*status_lines, exit_status);
@@ -256,7 +230,7 @@ int verify_article(const verify::verify_arguments& given) {
     const verify::server_check check = verify::rebuild_for_check(reading, *sig);
     if (!check.refusal.empty()) return report_failure(verdict(check.refusal));
 
-    scratch_dir scratch;
+    const platform::temporary_directory scratch("quillmar-verify-");
     if (!scratch.made()) return report_failure(no_verdict("cannot create a temporary directory."));
     const result<std::vector<std::string>> home = gpg_home(given, scratch);
     if (!home) return report_failure(home.error());

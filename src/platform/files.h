@@ -1,0 +1,63 @@
+// Opening, reading, replacing and deleting files where the platforms
+// differ: opening without following a link or waiting for a FIFO's writer,
+// making a file new, flushing it to the disk. Names are UTF-8 (see names.h).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace quillmar::platform {
+
+// Opens the file at `path` as std::fopen does, with fopen's mode.
+std::FILE* open_file(const std::string& path, const char* mode);
+
+enum class delete_result { deleted, absent, failed };
+delete_result delete_file(const std::string& path);
+
+// True when `path` does not exist or may be written by this process.
+bool writable_or_absent(const std::string& path);
+
+// Makes `path` a new, empty file open for writing in text mode: an entry of
+// that name that is not a directory is removed first, without following it
+// (a link, a FIFO, a file with other names: only this name goes), and the
+// file is then created exclusively, never through a link. nullptr when
+// that fails, or when `path` is a directory.
+std::FILE* create_new_file(const std::string& path);
+
+// What a file must be to be opened for reading by open_for_reading.
+enum class file_rule {
+    any,              // whatever fopen opens
+    regular,          // a regular file, or a link to one
+    regular_not_link, // a regular file itself, not a link to one
+};
+
+// Opens `path` for reading in text mode, or returns nullptr when it cannot
+// be opened or is not what `rule` asks. Opening never waits for a writer:
+// a FIFO is refused at once under the two regular rules.
+std::FILE* open_for_reading(const std::string& path, file_rule rule);
+
+// What an open file is, from its handle, without looking its name up again:
+// a directory, or a file whose length in bytes is known when it is a regular
+// file.
+struct open_file_info {
+    bool is_directory = false;
+    std::optional<std::uintmax_t> size;
+};
+open_file_info describe_open_file(std::FILE* file);
+
+// Renames `from` to `to`, replacing the file at `to`.
+bool replace_file(const std::string& from, const std::string& to);
+
+// Has the system write what was written to `file` (already flushed from the
+// C library's buffer) to the disk, and waits for it: fsync on POSIX,
+// FlushFileBuffers on Windows. False when the system reports a failure.
+bool flush_to_disk(std::FILE* file);
+
+// POSIX: has the system write the directory that holds `path` to the disk,
+// so that a rename into it survives a power cut. Windows keeps no separate
+// directory data to flush; there it does nothing.
+void flush_directory_of(const std::string& path);
+
+}  // namespace quillmar::platform

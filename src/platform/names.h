@@ -1,0 +1,27 @@
+// Names and text where they meet the system. Names and messages travel
+// through the programs as UTF-8 on Windows (on POSIX as the bytes they
+// are); the functions here and in the other platform headers turn them
+// into the system's UTF-16 where they meet it, and nothing else converts
+// them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quillmar::platform {
+
+// `path` as the standard library's path, and a path back as a name.
+std::filesystem::path file_path(const std::string& path);
+std::string path_name(const std::filesystem::path& path);
+
+// True when the two absolute, normalised paths name the same file as the
+// platform compares names: byte for byte on POSIX, without letter case on
+// Windows.
+bool same_file_name(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Text in the system's 8-bit encoding as UTF-8. Windows: from the ANSI code
+// page; POSIX: the bytes as they stand.
+std::string ansi_to_utf8(std::string_view text);
+
+}  // namespace quillmar::platform

@@ -1,0 +1,86 @@
+// This process and the programs it starts: its arguments and set-up,
+// starting a program and waiting for it, the environment it passes on.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmar::platform {
+
+// The arguments after the program's name. POSIX: argv as given. Windows: the
+// command line as UTF-16, split by the C runtime's rules (as argv is) and
+// turned into UTF-8; argv itself, in the ANSI code page, would have lost every
+// character outside it. Every program's main begins with it.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// Process set-up before the run. POSIX: a write past a file size limit fails
+// with an error the run reports, instead of ending the process half-way; and
+// an interrupt (SIGINT, SIGTERM, SIGHUP, unless ignored from the start) ends
+// the program run_program is running and waits for it, and removes every
+// temporary file still open (see temporary.h), before it ends the process
+// by the signal. Windows: files and standard output are in text mode.
+void prepare_process();
+
+// How a program run went: whether it started (and if not, why), and how it
+// ended.
+struct program_result {
+    bool started = false;
+    std::string error;   // why it did not start, in the system's words
+    bool exited = false; // it ended by itself, with exit_status
+    int exit_status = -1;
+    int signal = 0; // POSIX: the signal that ended it
+
+    // The exit status, or -1 when the program did not start or did not end
+    // by itself.
+    int status() const { return exited ? exit_status : -1; }
+};
+
+class file_lock;
+
+// What a program is given besides its arguments and the standard streams.
+struct program_options {
+    // A held lock that the program inherits, so that it stays held until the
+    // program has ended too, even when this process is killed first (POSIX:
+    // the program inherits the locked descriptor; Windows, where a lock
+    // cannot be inherited: the program is ended with this process).
+    const file_lock* lock = nullptr;
+    // Where the program's standard output goes instead of this process's
+    // own: a pipe, read as text in the platform's text mode, so that no
+    // file name is involved. POSIX reads it until every writer has closed
+    // it; Windows until then or until the program has ended, so that a
+    // program it started and that kept the pipe does not hold the read up.
+    std::string* output = nullptr;
+};
+
+// Starts `program` with `args` directly, never through a shell, sharing the
+// console, environment and working directory, and waits for it to end. A
+// program named without a directory is looked for as the platform looks for
+// programs. On Windows only an .exe is started: a batch file would run through
+// cmd.exe. While it runs, SIGINT, SIGTERM and SIGHUP to this process (where
+// prepare_process has set that up) end it first: SIGTERM, then SIGKILL after
+// five seconds, and wait for it. On Windows a program is ended with the
+// process that started it, however that ends.
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const program_options& options = {});
+
+// Files this process inherited (other than the standard streams) are not
+// passed on to the programs it starts, such as a lock its caller holds.
+// Windows passes on no handle that was not made inheritable: nothing to do.
+void pass_on_no_inherited_files();
+
+// Sets an environment variable of this process, which the programs it starts
+// inherit. False when it cannot be set.
+bool set_environment(const std::string& name, const std::string& value);
+
+// The file of the running program, or an empty path where the system does
+// not tell. POSIX: /proc/self/exe where there is one; Windows:
+// GetModuleFileName.
+std::filesystem::path program_file();
+
+// One argument quoted for a Windows command line, so that the program's
+// start-up code splits it back into exactly `arg`.
+std::string quote_windows_argument(std::string_view arg);
+
+}  // namespace quillmar::platform
