@@ -53,15 +53,13 @@ int say(std::FILE* out, const std::string& text) {
     return 1;
 }
 
-// A message whose cause it hides, and the cause on the error stream.
-int say(std::FILE* out, const std::string& text, std::FILE* err, const std::string& cause) {
-    say(out, text);
-    if (!cause.empty()) report::line(err, prefix, cause);
+// A stage's failure: its line, and its cause on the error stream where it
+// has one.
+int say(std::FILE* out, const failure& f, std::FILE* err) {
+    say(out, f.line);
+    if (!f.cause.empty()) report::line(err, prefix, f.cause);
     return 1;
 }
-
-// A stage's failure: its line, and its cause where it has one.
-int say(std::FILE* out, const failure& f, std::FILE* err) { return say(out, f.line, err, f.cause); }
 
 // Where `path` leads from the working directory, links resolved as far as
 // they exist; `ec` tells when that could not be worked out.
@@ -78,6 +76,60 @@ bool is_working_file(const std::filesystem::path& path, const std::error_code& p
     std::error_code ec;
     std::filesystem::path working = resolved(name, ec);
     return !path_ec && !ec && platform::same_file_name(path, working);
+}
+
+// Refuses an article or an output that is one of the working files, which
+// the run writes over or deletes.
+result<void> check_apart_from_working_files(const std::string& input_path, const std::string& output_path) {
+    std::error_code output_ec;
+    const std::filesystem::path output = resolved(output_path, output_ec);
+    std::error_code input_ec;
+    const std::filesystem::path input = resolved(input_path, input_ec);
+    for (const char* name : {signing_input_file, armor_file, lock_file}) {
+        if (is_working_file(output, output_ec, name))
+            return failure{messages::fill(messages::output_is_working_file, {output_path, name}), ""};
+        if (is_working_file(input, input_ec, name))
+            return failure{messages::fill(messages::input_is_working_file, {input_path, name}), ""};
+    }
+    return {};
+}
+
+// Servers may refuse an article with a line over RFC 5322's limit; it is
+// the administrator's to decide, so a warning on the error stream says it.
+void warn_of_long_lines(std::FILE* err, const article& a, const signed_header_set& set) {
+    if (const std::size_t line = first_signed_line_longer_than(read_as_server(a.text), set.names(), 998))
+        report::line(err, prefix,
+                     "warning: line " + std::to_string(line) +
+                         " of the article is longer than 998 octets, the limit of RFC 5322; news "
+                         "servers may reject the article. It is signed all the same.");
+}
+
+// Runs in this directory share its working files: they take turns, from
+// before pgp.tmp is written until the working files are deleted or the run
+// fails. While another run holds the lock, the error stream says that this
+// one waits.
+platform::file_lock take_turn(std::FILE* err) {
+    return platform::file_lock(lock_file, [err] {
+        report::line(err, prefix,
+                     "waiting for another run in this directory to end (it holds " + std::string(lock_file) + ").");
+    });
+}
+
+// Where the lock file cannot be made, the directory takes no new file, so
+// no signer can write pgp.asc there and no run can sign: the run goes on
+// without the lock and reports what stops it. A lock that cannot be taken
+// for another reason stops the run.
+result<void> check_turn(const platform::file_lock& turn) {
+    if (turn.status() != platform::file_lock::state::failed) return {};
+    return failure{std::string(messages::cannot_create_input),
+                   std::string(lock_file) + ", the lock of the working directory, cannot be locked: " +
+                       turn.error() + "."};
+}
+
+// A pgp.asc left from an earlier run must not pass for this run's signature.
+result<void> delete_stale_armor() {
+    if (platform::delete_file(armor_file) != platform::delete_result::failed) return {};
+    return failure{std::string(messages::cannot_delete_stale_armor), ""};
 }
 
 }  // namespace
@@ -101,66 +153,31 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const result<signed_header_set> picked = pick_signed_headers(a);
     if (!picked) return say(out, picked.error(), err);
     const signed_header_set& set = *picked;
-
     const result<signer_settings> settings = required_settings(store);
     if (!settings) return say(out, settings.error(), err);
-    const std::string& pgp_path = settings->pgp_path;
-    std::error_code output_ec;
-    const std::filesystem::path output = resolved(output_path, output_ec);
-    std::error_code input_ec;
-    const std::filesystem::path input = resolved(input_path, input_ec);
-    for (const char* name : {signing_input_file, armor_file, lock_file}) {
-        if (is_working_file(output, output_ec, name))
-            return say(out, messages::fill(messages::output_is_working_file, {output_path, name}));
-        // The run writes pgp.tmp over it, or deletes it.
-        if (is_working_file(input, input_ec, name))
-            return say(out, messages::fill(messages::input_is_working_file, {input_path, name}));
-    }
-
+    if (const result<void> apart = check_apart_from_working_files(input_path, output_path); !apart)
+        return say(out, apart.error(), err);
     // The text signed must be the text news servers check.
     std::string posted;
     if (const result<void> signable = check_before_signing(a, set, read_as_posted(a, set, posted)); !signable)
         return say(out, signable.error(), err);
-
     // Only what this user alone controls may choose the signer or what it signs.
-    if (const std::optional<trust_refusal> refused = check_trust(pgp_path, input_path, output_path))
-        return say(out, refused->line, err, refused->cause);
-    // Servers may refuse an article with a line over RFC 5322's limit; it is
-    // the administrator's to decide.
-    if (const std::size_t line = first_signed_line_longer_than(read_as_server(a.text), set.names(), 998))
-        report::line(err, prefix,
-                     "warning: line " + std::to_string(line) +
-                         " of the article is longer than 998 octets, the limit of RFC 5322; news "
-                         "servers may reject the article. It is signed all the same.");
+    if (const result<void> trusted = check_trust(settings->pgp_path, input_path, output_path); !trusted)
+        return say(out, trusted.error(), err);
+    warn_of_long_lines(err, a, set);
 
-    // Runs in this directory share its working files: they take turns, from
-    // before pgp.tmp is written until the working files are deleted or the
-    // run fails. Where the lock file cannot be made, the directory takes no
-    // new file, so no signer can write pgp.asc there and no run can sign:
-    // the run goes on without the lock and reports what stops it. The
-    // signer inherits the lock: the next run waits for it too.
-    const platform::file_lock turn(lock_file, [err] {
-        report::line(err, prefix,
-                     "waiting for another run in this directory to end (it holds " + std::string(lock_file) + ").");
-    });
-    if (turn.status() == platform::file_lock::state::failed)
-        return say(out, std::string(messages::cannot_create_input), err,
-                      std::string(lock_file) + ", the lock of the working directory, cannot be "
-                      "locked: " + turn.error() + ".");
-
+    // The signer inherits the lock: the next run waits for it too.
+    const platform::file_lock turn = take_turn(err);
+    if (const result<void> taken = check_turn(turn); !taken) return say(out, taken.error(), err);
     if (const result<void> input = write_signing_input(signing_input_file, set, a.body()); !input)
         return say(out, input.error(), err);
-
-    // A pgp.asc left from an earlier run must not pass for this run's signature.
-    if (platform::delete_file(armor_file) == platform::delete_result::failed)
-        return say(out, std::string(messages::cannot_delete_stale_armor));
-
+    if (const result<void> cleared = delete_stale_armor(); !cleared) return say(out, cleared.error(), err);
     // The signer signs pgp.tmp into pgp.asc; the signed article is written
     // only after it has ended, from what it left there.
     const platform::file_lock* held = turn.status() == platform::file_lock::state::held ? &turn : nullptr;
-    if (const result<void> signed_input = invoke_signer(pgp_path, settings->sender, held); !signed_input)
+    if (const result<void> signed_input = invoke_signer(settings->pgp_path, settings->sender, held); !signed_input)
         return say(out, signed_input.error(), err);
-    const result<armored_signature> armor = read_armored_signature(armor_file, pgp_path);
+    const result<armored_signature> armor = read_armored_signature(armor_file, settings->pgp_path);
     if (!armor) return say(out, armor.error(), err);
     if (const result<void> written = write_signed_article(output_path, a, set, armor->lines, armor->version);
         !written)

@@ -58,8 +58,8 @@ void add_directories(std::vector<entry>& entries, const std::string& path, const
 
 }  // namespace
 
-std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std::string& article_path,
-                                         const std::string& output_path) {
+result<void> check_trust(const std::string& pgp_path, const std::string& article_path,
+                         const std::string& output_path) {
     std::error_code ec;
     const fs::path current = fs::current_path(ec);
     const std::string working = ec ? std::string(".") : platform::path_name(current);
@@ -88,9 +88,9 @@ std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std:
         if (!fault || (fault->missing && e.may_be_missing)) continue;
         std::string cause = e.risk;
         if (!fault->fix.empty()) cause += "; to mend it: " + fault->fix;
-        return trust_refusal{e.name + " " + fault->problem + ".", cause};
+        return failure{e.name + " " + fault->problem + ".", cause};
     }
-    return std::nullopt;
+    return {};
 }
 
 }  // namespace quillmar

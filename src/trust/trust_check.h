@@ -5,23 +5,20 @@
 // the article and the output let nobody else rename or replace files in them.
 #pragma once
 
-#include <optional>
 #include <string>
 
-namespace quillmar {
+#include "common/result.h"
 
-struct trust_refusal {
-    std::string line;  // the message for standard output, without the program's prefix
-    std::string cause; // why it matters and how to mend it, for standard error
-};
+namespace quillmar {
 
 // Checks, in this order, the working directory, quillmar.ini (in it), the
 // signer that `pgp_path` names (found on PATH when it is a bare name) and its
 // directory, the article at `article_path` and its directory, and the
 // directory of `output_path`. The first entry another user could change is
-// refused. A signer or an output directory that does not exist is passed
-// over: the run reports those as it meets them.
-std::optional<trust_refusal> check_trust(const std::string& pgp_path, const std::string& article_path,
-                                         const std::string& output_path);
+// refused: the failure's line names it and what is wrong with it, its cause
+// why that matters and how to mend it. A signer or an output directory that
+// does not exist is passed over: the run reports those as it meets them.
+result<void> check_trust(const std::string& pgp_path, const std::string& article_path,
+                         const std::string& output_path);
 
 }  // namespace quillmar
