@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/temporary.h"
+
 namespace quillmar {
 namespace {
 
@@ -81,12 +83,11 @@ TEST(ArticleReader, MissingFileAndDirectoryCannotBeOpened) {
 }
 
 TEST(ArticleReader, ReadsAndSplitsTheFile) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("quillmar-article-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const platform::temporary_directory scratch("quillmar-article-");
+    ASSERT_TRUE(scratch.made());
+    const std::filesystem::path path = scratch.path() / "article";
     std::ofstream(path) << "A: 1\n\nbody\n";
     const result<article> a = read_article(path.string());
-    std::filesystem::remove(path);
     ASSERT_TRUE(a.ok());
     ASSERT_EQ(a->headers.count(), 1u);
     EXPECT_EQ(a->header_line(0), "A: 1\n");

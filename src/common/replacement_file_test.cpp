@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/temporary.h"
+
 namespace quillmar {
 namespace {
 
@@ -16,14 +18,9 @@ namespace fs = std::filesystem;
 class ReplacementFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quillmar-replacement-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_TRUE(scratch_.made());
         target_ = (dir_ / "target").string();
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     static std::string read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);
@@ -34,7 +31,8 @@ protected:
     }
     std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
 
-    fs::path dir_;
+    const platform::temporary_directory scratch_{"quillmar-replacement-"};
+    const fs::path dir_ = scratch_.path();
     std::string target_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "article/read_article.h"
 #include "article/signed_headers.h"
+#include "platform/temporary.h"
 
 namespace quillmar {
 namespace {
@@ -20,19 +21,14 @@ std::string read_file(const std::filesystem::path& path) {
 class SignedArticle : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("quillmar-writer-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        ASSERT_TRUE(scratch_.made());
         a_.text = "Path: p\nSubject: s\nControl: c\nMessage-ID: <m@x>\nDate: d\nFrom: f\n"
                   "Sender: se\n\n\nbody\n";
         split_article(a_);
         find_signed_headers(a_, set_);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::filesystem::path dir_;
+    const platform::temporary_directory scratch_{"quillmar-writer-"};
+    const std::filesystem::path dir_ = scratch_.path();
     article a_;
     signed_header_set set_ = make_signed_header_set();
 };

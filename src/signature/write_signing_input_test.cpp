@@ -9,6 +9,7 @@
 #include "article/read_article.h"
 #include "article/signed_headers.h"
 #include "common/messages.h"
+#include "platform/temporary.h"
 
 namespace quillmar {
 namespace {
@@ -24,19 +25,14 @@ std::string read_file(const fs::path& path) {
 class SigningInput : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("quillmar-signing-input-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ASSERT_TRUE(scratch_.made());
         a_.text = "Sender: se\nPath: p\nDate: old\nFrom: f\nDate: new\nMessage-ID: <m@x>\n"
                   "Control: c\nSubject: s\n\n\nbody\n";
         split_article(a_);
         find_signed_headers(a_, set_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    const platform::temporary_directory scratch_{"quillmar-signing-input-"};
+    const fs::path dir_ = scratch_.path();
     article a_;
     signed_header_set set_ = make_signed_header_set();
 };

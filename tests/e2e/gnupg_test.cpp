@@ -15,10 +15,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fixtures.h"
+#include "platform/temporary.h"
 #include "sandbox.h"
 
 namespace e2e {
@@ -159,9 +161,9 @@ class GnuPG : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         // The agent's socket lives in the home, whose path must stay short.
-        char pattern[] = "/tmp/qmg.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        top_ = pattern;
+        top_dir_ = std::make_unique<quillmar::platform::temporary_directory>("qmg.", "/tmp");
+        ASSERT_TRUE(top_dir_->made());
+        top_ = top_dir_->path();
         std::filesystem::create_directory(top_ / "home");
         std::filesystem::permissions(top_ / "home", std::filesystem::perms::owner_all);
         setenv("GNUPGHOME", (top_ / "home").c_str(), 1);
@@ -314,6 +316,7 @@ protected:
                continuation_lines(armor) + "\n" + article_body;
     }
 
+    static inline std::unique_ptr<quillmar::platform::temporary_directory> top_dir_;
     static inline std::filesystem::path top_;
     static inline std::string keyring_, armored_keyring_, servers_keyring_, keybox_, version_;
 };
