@@ -29,13 +29,14 @@ void split_article(article& a) {
 }
 
 result<article> read_article(const std::string& path, platform::file_rule rule) {
-    article a;
-    const read_outcome read = read_text_file(path, a.text, rule);
-    if (read.status != read_status::ok) {
+    file_text read = read_text_file(path, rule);
+    if (!read.ok()) {
         const std::string_view message =
             read.status == read_status::cannot_open ? messages::cannot_open_article : messages::cannot_read_article;
         return failure{messages::fill(message, {path}), report::unreadable(path, read.error)};
     }
+    article a;
+    a.text = std::move(read.text);
     split_article(a);
     return a;
 }

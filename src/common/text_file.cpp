@@ -6,16 +6,16 @@
 
 namespace quillmar {
 
-read_outcome read_text_file(const std::string& path, std::string& text, platform::file_rule rule) {
-    text.clear();
+file_text read_text_file(const std::string& path, platform::file_rule rule) {
+    file_text read;
+    std::string& text = read.text;
     errno = 0;
     std::FILE* file = platform::open_for_reading(path, rule);
-    if (file == nullptr) return {read_status::cannot_open, errno};
+    if (file == nullptr) return {{}, read_status::cannot_open, errno};
     platform::open_file_info info = platform::describe_open_file(file);
     if (info.is_directory) {
         std::fclose(file);
-        errno = EISDIR;
-        return {read_status::cannot_open, EISDIR};
+        return {{}, read_status::cannot_open, EISDIR};
     }
 
     // One buffer sized from the file's length: one allocation and one read
@@ -37,12 +37,12 @@ read_outcome read_text_file(const std::string& path, std::string& text, platform
         if (got < chunk) break;
         chunk = text.size();
     }
-    bool failed = std::ferror(file) != 0;
-    int error = errno;
+    if (std::ferror(file) != 0) {
+        read.status = read_status::read_error;
+        read.error = errno;
+    }
     std::fclose(file);
-    errno = error;
-    if (failed) return {read_status::read_error, error};
-    return {};
+    return read;
 }
 
 bool text_writer::flush_to_disk() {

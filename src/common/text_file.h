@@ -14,22 +14,21 @@ namespace quillmar {
 
 enum class read_status { ok, cannot_open, read_error };
 
-// What reading a file came to, with the errno of the call that failed (0
-// when none did, or when the file was refused without a system error). It
-// stands for its status where one is compared or switched on.
-struct read_outcome {
+// A file's text as read, and what reading it came to.
+// cannot_open: the file does not exist, cannot be opened, is a directory,
+// or is not what the rule asks (see platform::open_for_reading).
+// read_error: reading stopped at an error; `text` holds what was read.
+// On either, `error` is the errno of the call that failed (EISDIR for a
+// directory; 0 when the file was refused without a system error).
+struct file_text {
+    std::string text;
     read_status status = read_status::ok;
     int error = 0;
-    operator read_status() const { return status; }
+    bool ok() const { return status == read_status::ok; }
 };
 
-// Reads the whole file at `path` into `text` in one buffer.
-// cannot_open: the file does not exist, cannot be opened, is a directory,
-// or is not what `rule` asks (see platform::open_for_reading).
-// read_error: reading stopped at an error; `text` holds what was read.
-// On either, the outcome's error, and errno, tell why (EISDIR for a directory).
-read_outcome read_text_file(const std::string& path, std::string& text,
-                            platform::file_rule rule = platform::file_rule::any);
+// Reads the whole file at `path` in one buffer.
+file_text read_text_file(const std::string& path, platform::file_rule rule = platform::file_rule::any);
 
 // Writes `text` to the file at `path` (created, or emptied when it exists).
 // True when every byte was written and the file closed.

@@ -170,13 +170,13 @@ settings_encoding settings_encoding_of(std::string_view bytes) {
 
 settings_file_text read_settings_file(const std::string& path, platform::file_rule rule) {
     settings_file_text read;
-    // A refusal without a system error leaves errno as it is: 0 then tells it.
-    errno = 0;
-    if (read_text_file(path, read.text, rule) == read_status::cannot_open) {
-        read.error = errno;
+    file_text file = read_text_file(path, rule);
+    if (file.status == read_status::cannot_open) {
+        read.error = file.error;
         read.status = settings_file_status::cannot_open;
         return read;
     }
+    read.text = std::move(file.text);
     const settings_encoding encoding = settings_encoding_of(read.text);
     if (encoding == settings_encoding::utf16) {
         read.text.clear();

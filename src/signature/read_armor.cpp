@@ -48,16 +48,16 @@ result<armored_signature> parse_armored_signature(std::string_view armor) {
 }
 
 result<armored_signature> read_armored_signature(const std::string& path, const std::string& signer) {
-    std::string armor;
     // What the signer left there is read only when it is a file of its own:
     // never through a link, never from a FIFO.
-    switch (read_text_file(path, armor, platform::file_rule::regular_not_link)) {
+    const file_text armor = read_text_file(path, platform::file_rule::regular_not_link);
+    switch (armor.status) {
     case read_status::cannot_open:
         return failure{std::string(messages::cannot_open_armor), signer_left_no_armor(signer, path)};
     case read_status::read_error: return problem(messages::cannot_read_armor);
     case read_status::ok: break;
     }
-    return parse_armored_signature(armor);
+    return parse_armored_signature(armor.text);
 }
 
 }  // namespace quillmar

@@ -58,14 +58,14 @@ int check_files(const std::vector<std::string>& files) {
     if (files.empty()) return usage_error("check needs at least one FILE");
     int status = 0;
     for (const std::string& file : files) {
-        std::string text;
-        if (read_text_file(file, text) != read_status::ok) {
+        const file_text read = read_text_file(file);
+        if (!read.ok()) {
             std::fflush(stdout);
             failure("cannot read " + file + ".");
             status = 2;
             continue;
         }
-        const std::vector<finding> findings = check_article(text);
+        const std::vector<finding> findings = check_article(read.text);
         for (const finding& f : findings) put(stdout, finding_line(file, f));
         if (status == 0 && has_error(findings)) status = 1;
     }
@@ -155,9 +155,9 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
     std::string list_file;
     if (checkgroups) {
         list_file = positional[0];
-        std::string text;
-        if (read_text_file(list_file, text) != read_status::ok) return failure("cannot read " + list_file + ".", 2);
-        read_list(text, r.list, r.list_lines);
+        const file_text list = read_text_file(list_file);
+        if (!list.ok()) return failure("cannot read " + list_file + ".", 2);
+        read_list(list.text, r.list, r.list_lines);
     } else {
         r.group = positional[0];
     }

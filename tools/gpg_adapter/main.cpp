@@ -48,9 +48,9 @@ void tell_gpg_the_terminal() {
 // What stops gpg from signing, found before it runs (and asks for the pass
 // phrase): a line longer than a text signature takes.
 std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) {
-    std::string text;
-    if (read_text_file(request.file, text) != read_status::ok) return std::nullopt; // gpg says why
-    if (std::size_t line = gpg_adapter::first_line_too_long_for_gpg(text))
+    const file_text read = read_text_file(request.file);
+    if (!read.ok()) return std::nullopt; // gpg says why
+    if (std::size_t line = gpg_adapter::first_line_too_long_for_gpg(read.text))
         return fail("line " + std::to_string(line) + " of " + request.file +
                     " is longer than gpg can sign: a text signature takes lines of at most " +
                     std::to_string(gpg_adapter::gpg_text_line_limit) +

@@ -92,10 +92,9 @@ std::string verdict_line(const verify::gpg_verdict& v) {
 
 // The article's text.
 result<std::string> read_article(const std::string& path) {
-    std::string text;
-    errno = 0;
-    if (read_text_file(path, text) != read_status::ok) return no_verdict(unreadable("file", path, errno));
-    return text;
+    file_text read = read_text_file(path);
+    if (!read.ok()) return no_verdict(unreadable("file", path, read.error));
+    return std::move(read.text);
 }
 
 // The keys of the keyring file at `path`: a regular file (not a pipe or a
@@ -106,10 +105,9 @@ result<std::string> read_keyring(const std::string& path) {
     if (fs::exists(keyring_path, ec) && !fs::is_regular_file(keyring_path, ec) &&
         !fs::is_directory(keyring_path, ec))
         return no_verdict("cannot open keyring " + report::visible(path) + ": it is not a regular file.");
-    std::string keys;
-    errno = 0;
-    if (read_text_file(path, keys) != read_status::ok) return no_verdict(unreadable("keyring", path, errno));
-    return keys;
+    file_text read = read_text_file(path);
+    if (!read.ok()) return no_verdict(unreadable("keyring", path, read.error));
+    return std::move(read.text);
 }
 
 // The name of the keyring gpg is to read for the keyring file at `path`,
@@ -189,11 +187,10 @@ result<std::string> gpg_output(const platform::temporary_directory& scratch, con
     const std::string path = scratch / name;
     std::error_code ec;
     if (!fs::exists(platform::file_path(path), ec) && !ec) return std::string();
-    std::string text;
-    errno = 0;
-    if (read_text_file(path, text) != read_status::ok)
-        return no_verdict(std::string("cannot read gpg's ") + what + ": " + report::file_failure(path, errno) + ".");
-    return text;
+    file_text read = read_text_file(path);
+    if (!read.ok())
+        return no_verdict(std::string("cannot read gpg's ") + what + ": " + report::file_failure(path, read.error) + ".");
+    return std::move(read.text);
 }
 
 // gpg's own words on standard error, for a gpg that checked no signature.
