@@ -68,27 +68,23 @@ std::filesystem::path resolved(const std::string& path, std::error_code& ec) {
     return fs::weakly_canonical(fs::absolute(platform::file_path(path), ec), ec);
 }
 
-// True when the article or the output, resolved to `path`, is the working
-// file `name`: the run writes pgp.tmp and deletes pgp.tmp and pgp.asc, and a
-// file renamed over the lock file would part later runs from earlier ones.
-bool is_working_file(const std::filesystem::path& path, const std::error_code& path_ec,
-                     const char* name) {
-    std::error_code ec;
-    std::filesystem::path working = resolved(name, ec);
-    return !path_ec && !ec && platform::same_file_name(path, working);
-}
-
-// Refuses an article or an output that is one of the working files, which
-// the run writes over or deletes.
+// Refuses an article or an output that is one of the working files: the
+// run writes pgp.tmp and deletes pgp.tmp and pgp.asc, and a file renamed
+// over the lock file would part later runs from earlier ones. Paths are
+// compared as they resolve from the working directory, links followed as
+// far as they exist; a path that cannot be resolved matches nothing.
 result<void> check_apart_from_working_files(const std::string& input_path, const std::string& output_path) {
     std::error_code output_ec;
     const std::filesystem::path output = resolved(output_path, output_ec);
     std::error_code input_ec;
     const std::filesystem::path input = resolved(input_path, input_ec);
     for (const char* name : {signing_input_file, armor_file, lock_file}) {
-        if (is_working_file(output, output_ec, name))
+        std::error_code ec;
+        const std::filesystem::path working = resolved(name, ec);
+        if (ec) continue;
+        if (!output_ec && platform::same_file_name(output, working))
             return failure{messages::fill(messages::output_is_working_file, {output_path, name}), ""};
-        if (is_working_file(input, input_ec, name))
+        if (!input_ec && platform::same_file_name(input, working))
             return failure{messages::fill(messages::input_is_working_file, {input_path, name}), ""};
     }
     return {};

@@ -125,10 +125,10 @@ int sign(const gpg_adapter::sign_request& request) {
     // Written to a new file of this process's own, renamed over pgp.asc.
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
-    replacement_file armor_file(target);
-    if (!armor_file.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
-    armor_file.writer().write(adapted.armor);
-    if (!armor_file.commit(replacement_file::durability::in_cache))
+    replacement_file armor_out(target);
+    if (!armor_out.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
+    armor_out.writer().write(adapted.armor);
+    if (!armor_out.commit(replacement_file::durability::in_cache))
         return fail("cannot write " + report::visible(target) + ".");
     return 0;
 }
