@@ -93,6 +93,12 @@ TEST(MessageFields, DatesAndSerials) {
     EXPECT_EQ(serial_digits(sys_days(2027y / January / 3) + 4h + 5min + 6s), "202701030405");
     EXPECT_EQ(date_problem(format_date(now)), std::nullopt);
     EXPECT_EQ(date_problem("Sun, 3 Jan 2027 04:05:06 GMT"), std::nullopt);
+    EXPECT_EQ(date_problem("Fri, 31 Dec 9999 23:59:59 +0000"), std::nullopt);
+    // A year of more than four digits, however many: none is taken for
+    // another year.
+    for (const char* year : {"10000", "99999", "299999999", "99999999999999999999"})
+        EXPECT_EQ(date_problem(std::string("3 Jan ") + year + " 04:05:06 GMT"), "the Date's year is out of range")
+            << year;
     EXPECT_TRUE(is_address("control@larkspur.test"));
     EXPECT_FALSE(is_address("Larkspur <control@larkspur.test>"));
     EXPECT_FALSE(is_address("0123456789ABCDEF"));

@@ -44,9 +44,17 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
+// The last year a Date may name: four digits.
+constexpr int last_year = 9999;
+
+// The value of `digits`, or last_year + 1 for any number past last_year (a
+// year of ten digits would not fit an int).
 int number(std::string_view digits) {
     int n = 0;
-    for (char c : digits) n = n * 10 + (c - '0');
+    for (char c : digits) {
+        n = n * 10 + (c - '0');
+        if (n > last_year) return last_year + 1;
+    }
     return n;
 }
 
@@ -123,6 +131,7 @@ std::optional<std::string> date_problem(std::string_view date) {
     if (!numeric_zone && zone != "GMT" && zone != "UT")
         return "the Date's zone " + quoted(zone) + " is not a numeric zone such as +0000 (or GMT)";
 
+    if (number(year) > last_year) return "the Date's year is out of range";
     using namespace std::chrono;
     const year_month_day ymd{std::chrono::year(number(year)), std::chrono::month(static_cast<unsigned>(m + 1)),
                              std::chrono::day(static_cast<unsigned>(number(day)))};
