@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/names.h"
+#include "platform/processes.h"
 
 namespace quillmar::report {
 
@@ -46,6 +47,12 @@ std::string file_failure(const std::string& path, int error) {
     if (type != fs::file_type::regular && type != fs::file_type::not_found && type != fs::file_type::none)
         return "it is not a regular file";
     return "reason unknown";
+}
+
+std::string how_ended(const platform::program_result& ran) {
+    return ran.signal   ? "was ended by signal " + std::to_string(ran.signal)
+           : ran.exited ? "ended with exit status " + std::to_string(ran.exit_status)
+                        : "ended, with an exit status that could not be learned";
 }
 
 std::string unreadable(const std::string& path, int error) {

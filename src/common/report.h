@@ -16,6 +16,10 @@
 
 #include "common/command_line.h"
 
+namespace quillmar::platform {
+struct program_result;
+}
+
 namespace quillmar::report {
 
 // The exit status after a usage error (quillmar keeps 1, see above).
@@ -44,6 +48,10 @@ int usage_error(std::string_view prefix, std::string_view why, std::string_view 
 // a directory" where it is one, else the system's words for `error` (an
 // errno value; 0 gives "reason unknown").
 std::string file_failure(const std::string& path, int error);
+
+// How a program that ran ended, for a message: "was ended by signal 15",
+// "ended with exit status 2", or that its exit status could not be learned.
+std::string how_ended(const platform::program_result& ran);
 
 // The cause for a file that could not be opened or read, `error` being the
 // errno of the call that failed: "PATH cannot be read: REASON.", the path

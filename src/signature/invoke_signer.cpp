@@ -4,22 +4,14 @@
 #include <system_error>
 
 #include "common/ascii.h"
-#include "common/report.h"
 #include "common/messages.h"
+#include "common/report.h"
 #include "common/working_files.h"
 #include "platform/names.h"
 
 namespace quillmar {
 
 namespace {
-
-// How the signer ended, for the cause: "was ended by signal 15", "ended
-// with exit status 2".
-std::string how_it_ended(const platform::program_result& ran) {
-    return ran.signal   ? "was ended by signal " + std::to_string(ran.signal)
-           : ran.exited ? "ended with exit status " + std::to_string(ran.exit_status)
-                        : "ended, with an exit status that could not be learned";
-}
 
 // The cause when `program` is gpg itself, which fails on PGP 2's command
 // line or does not write what the run reads.
@@ -33,8 +25,8 @@ std::string signer_failed(const std::string& program, const platform::program_re
     const std::string name = report::visible(program);
     if (!ran.started)
         return "the signer " + name + " could not be started: " + report::visible(ran.error) + ".";
-    if (names_gpg(program)) return gpg_named(how_it_ended(ran));
-    return "the signer " + name + " " + how_it_ended(ran) + ".";
+    if (names_gpg(program)) return gpg_named(report::how_ended(ran));
+    return "the signer " + name + " " + report::how_ended(ran) + ".";
 }
 
 }  // namespace

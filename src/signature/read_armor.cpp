@@ -2,8 +2,8 @@
 
 #include "common/armor.h"
 #include "common/lines.h"
-#include "common/text_file.h"
 #include "common/messages.h"
+#include "common/text_file.h"
 #include "signature/invoke_signer.h"
 
 namespace quillmar {

@@ -59,21 +59,20 @@ std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) 
     return std::nullopt;
 }
 
-// gpg's listing of the secret keys the user id selects, before the signing
-// gpg runs and asks for the pass phrase: more than one usable key is
-// refused, since gpg would sign with whichever it finds first; a signing key
-// under 2048 bits is signed with, with a warning. A listing that finds no key
-// is left to the signing gpg, which says so in its own words.
 // A gpg run (`what` it was to do, such as " to list ...", or "") that did
 // not start or did not end by itself, said so; nothing for a gpg that ended
 // with an exit status.
 std::optional<int> gpg_did_not_end_by_itself(const platform::program_result& gpg, const std::string& what) {
     if (!gpg.started) return fail("cannot run gpg" + what + ": " + gpg.error + ".");
-    if (gpg.signal) return fail("gpg" + what + " was ended by signal " + std::to_string(gpg.signal) + ".");
-    if (!gpg.exited) return fail("gpg" + what + " ended, with an exit status that could not be learned.");
+    if (gpg.signal || !gpg.exited) return fail("gpg" + what + " " + report::how_ended(gpg) + ".");
     return std::nullopt;
 }
 
+// gpg's listing of the secret keys the user id selects, before the signing
+// gpg runs and asks for the pass phrase: more than one usable key is
+// refused, since gpg would sign with whichever it finds first; a signing key
+// under 2048 bits is signed with, with a warning. A listing that finds no key
+// is left to the signing gpg, which says so in its own words.
 std::optional<int> checked_secret_keys(const gpg_adapter::sign_request& request) {
     std::string listing;
     platform::program_options capture;

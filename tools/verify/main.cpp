@@ -1,7 +1,6 @@
 // quillmar-verify: checks the signature of a signed control message with
 // GnuPG as a news server does, and says in one line whether it holds for the
 // article as it stands.
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -65,13 +64,6 @@ std::string unreadable(const char* what, const std::string& name, int error) {
            report::file_failure(name, error) + ".";
 }
 
-// How gpg ended, when it did not end well.
-std::string gpg_ending(const platform::program_result& gpg) {
-    return gpg.signal   ? "was ended by signal " + std::to_string(gpg.signal)
-           : gpg.exited ? "ended with exit status " + std::to_string(gpg.exit_status)
-                        : "ended, with an exit status that could not be learned";
-}
-
 std::string verdict_line(const verify::gpg_verdict& v) {
     using verify::gpg_verdict;
     const std::string from = verify::escaped(v.user_id);
@@ -125,7 +117,7 @@ result<std::string> keyring_for_gpg(const std::string& path, const std::string& 
     if (!dearmor.started) return no_verdict("cannot run gpg: " + dearmor.error + ".");
     if (dearmor.status() != 0)
         return no_verdict("cannot read the armored keyring " + report::visible(path) + ": gpg " +
-                          gpg_ending(dearmor) + ".");
+                          report::how_ended(dearmor) + ".");
     return keyring;
 }
 
@@ -176,7 +168,7 @@ result<int> run_gpg_verify(const verify::server_check& check, const std::vector<
     args.insert(args.end(), {"--verify", signature, text});
     const platform::program_result gpg = platform::run_program("gpg", args);
     if (!gpg.started) return no_verdict("cannot run gpg: " + gpg.error + ".");
-    if (!gpg.exited) return no_verdict("gpg " + gpg_ending(gpg) + ".");
+    if (!gpg.exited) return no_verdict("gpg " + report::how_ended(gpg) + ".");
     return gpg.exit_status;
 }
 
