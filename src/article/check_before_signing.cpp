@@ -17,12 +17,12 @@ failure refused(const reading_refusal& refusal) { return failure{refusal.message
 }  // namespace
 
 result<void> check_before_signing(const article& a, const signed_header_set& set,
-                                  const server_reading& posted) {
+                                  const server_reading& reading, const server_reading& posted) {
     if (has_header(a, "X-PGP-Sig")) return failure{std::string(messages::already_signed), {}};
     if (const std::optional<std::string> folded = folded_signed_header(a, set))
         return failure{messages::fill(messages::header_folded, {*folded}), {}};
     const std::vector<std::string> names = set.names();
-    if (const std::vector<reading_refusal> refusals = signing_refusals(a.text, read_as_server(a.text), names);
+    if (const std::vector<reading_refusal> refusals = signing_refusals(a.text, reading, names);
         !refusals.empty())
         return refused(refusals.front());
     if (const std::optional<reading_refusal> differs =

@@ -49,7 +49,8 @@ TEST(CheckBeforeSigning, TheFirstReasonNotToSignIsTheFailure) {
         find_signed_headers(a, set);
         ASSERT_EQ(set.missing(), 0u);
         const result<void> checked =
-            check_before_signing(a, set, read_as_server(c.posted.empty() ? c.text : c.posted));
+            check_before_signing(a, set, read_as_server(a.text),
+                                 read_as_server(c.posted.empty() ? c.text : c.posted));
         ASSERT_EQ(checked.ok(), c.line.empty());
         if (checked.ok()) continue;
         EXPECT_EQ(checked.error().line, c.line);

@@ -1,9 +1,6 @@
 #include "run/run.h"
 
-#include <array>
-#include <cerrno>
 #include <filesystem>
-#include <optional>
 #include <system_error>
 
 #include "article/check_before_signing.h"
@@ -17,7 +14,6 @@
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/names.h"
-#include "platform/processes.h"
 #include "settings/signer_settings.h"
 #include "signature/invoke_signer.h"
 #include "signature/read_armor.h"
@@ -28,7 +24,6 @@
 namespace quillmar {
 
 namespace {
-
 
 constexpr const char* help =
     "usage: quillmar article output\n"
@@ -92,8 +87,8 @@ result<void> check_apart_from_working_files(const std::string& input_path, const
 
 // Servers may refuse an article with a line over RFC 5322's limit; it is
 // the administrator's to decide, so a warning on the error stream says it.
-void warn_of_long_lines(std::FILE* err, const article& a, const signed_header_set& set) {
-    if (const std::size_t line = first_signed_line_longer_than(read_as_server(a.text), set.names(), 998))
+void warn_of_long_lines(std::FILE* err, const server_reading& reading, const signed_header_set& set) {
+    if (const std::size_t line = first_signed_line_longer_than(reading, set.names(), 998))
         report::line(err, prefix,
                      "warning: line " + std::to_string(line) +
                          " of the article is longer than 998 octets, the limit of RFC 5322; news "
@@ -154,13 +149,15 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (const result<void> apart = check_apart_from_working_files(input_path, output_path); !apart)
         return say(out, apart.error(), err);
     // The text signed must be the text news servers check.
+    const server_reading reading = read_as_server(a.text);
     std::string posted;
-    if (const result<void> signable = check_before_signing(a, set, read_as_posted(a, set, posted)); !signable)
+    if (const result<void> signable = check_before_signing(a, set, reading, read_as_posted(a, set, posted));
+        !signable)
         return say(out, signable.error(), err);
     // Only what this user alone controls may choose the signer or what it signs.
     if (const result<void> trusted = check_trust(settings->pgp_path, input_path, output_path); !trusted)
         return say(out, trusted.error(), err);
-    warn_of_long_lines(err, a, set);
+    warn_of_long_lines(err, reading, set);
 
     // The signer inherits the lock: the next run waits for it too.
     const platform::file_lock turn = take_turn(err);

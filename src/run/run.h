@@ -2,7 +2,6 @@
 // exit status.
 #pragma once
 
-#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>

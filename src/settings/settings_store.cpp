@@ -1,7 +1,5 @@
 #include "settings/settings_store.h"
 
-#include <cerrno>
-
 #include "common/ascii.h"
 #include "common/lines.h"
 #include "common/text_file.h"

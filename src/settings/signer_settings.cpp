@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/messages.h"
 #include "common/report.h"
 #include "platform/names.h"
 #include "platform/processes.h"
-#include "common/messages.h"
 
 namespace quillmar {
 
