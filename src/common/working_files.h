@@ -1,6 +1,6 @@
 // The files a run keeps in its working directory, by name: the one place
 // where these names are written. The run opens them by these names, its
-// messages name them (run/messages.h puts them into the texts), and
+// messages name them (common/messages.h puts them into the texts), and
 // quillmar-gpg names the armor by the signer's rule below.
 #pragma once
 

@@ -1,8 +1,5 @@
 #include "run/run.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "article/check_before_signing.h"
 #include "article/read_article.h"
 #include "article/server_reading.h"
@@ -13,7 +10,7 @@
 #include "common/result.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
-#include "platform/names.h"
+#include "run/working_file_check.h"
 #include "settings/signer_settings.h"
 #include "signature/invoke_signer.h"
 #include "signature/read_armor.h"
@@ -54,35 +51,6 @@ int say(std::FILE* out, const failure& f, std::FILE* err) {
     say(out, f.line);
     if (!f.cause.empty()) report::line(err, prefix, f.cause);
     return 1;
-}
-
-// Where `path` leads from the working directory, links resolved as far as
-// they exist; `ec` tells when that could not be worked out.
-std::filesystem::path resolved(const std::string& path, std::error_code& ec) {
-    namespace fs = std::filesystem;
-    return fs::weakly_canonical(fs::absolute(platform::file_path(path), ec), ec);
-}
-
-// Refuses an article or an output that is one of the working files: the
-// run writes pgp.tmp and deletes pgp.tmp and pgp.asc, and a file renamed
-// over the lock file would part later runs from earlier ones. Paths are
-// compared as they resolve from the working directory, links followed as
-// far as they exist; a path that cannot be resolved matches nothing.
-result<void> check_apart_from_working_files(const std::string& input_path, const std::string& output_path) {
-    std::error_code output_ec;
-    const std::filesystem::path output = resolved(output_path, output_ec);
-    std::error_code input_ec;
-    const std::filesystem::path input = resolved(input_path, input_ec);
-    for (const char* name : {signing_input_file, armor_file, lock_file}) {
-        std::error_code ec;
-        const std::filesystem::path working = resolved(name, ec);
-        if (ec) continue;
-        if (!output_ec && platform::same_file_name(output, working))
-            return failure{messages::fill(messages::output_is_working_file, {output_path, name}), ""};
-        if (!input_ec && platform::same_file_name(input, working))
-            return failure{messages::fill(messages::input_is_working_file, {input_path, name}), ""};
-    }
-    return {};
 }
 
 // Servers may refuse an article with a line over RFC 5322's limit; it is

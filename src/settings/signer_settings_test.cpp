@@ -2,35 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 
 #include "common/text_file.h"
+#include "support/in_temporary_directory.h"
 
 namespace quillmar {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A fresh, empty working directory for the test's span, then the old one
-// back.
-class working_directory {
-public:
-    explicit working_directory(const std::string& name)
-        : old_(fs::current_path()), dir_(fs::path(testing::TempDir()) / name) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        fs::current_path(dir_);
-    }
-    ~working_directory() {
-        std::error_code ec;
-        fs::current_path(old_, ec);
-        fs::remove_all(dir_, ec);
-    }
-
-private:
-    fs::path old_, dir_;
-};
 
 TEST(SignerSettings, TheFirstKeyWithoutValueIsReportedWithWhyQuillmarIniGivesNone) {
     struct row {
@@ -52,7 +30,8 @@ TEST(SignerSettings, TheFirstKeyWithoutValueIsReportedWithWhyQuillmarIniGivesNon
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
-        working_directory dir("quillmar-signer-settings");
+        in_temporary_directory dir("quillmar-signer-settings.");
+        ASSERT_TRUE(dir.made());
         if (c.ini) {
             ASSERT_TRUE(write_text_file(settings_file, *c.ini));
         }
