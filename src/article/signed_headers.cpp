@@ -42,10 +42,10 @@ std::string missing_headers_cause(const article& a, const signed_header_set& set
     for (const signed_header& entry : set.entries)
         if (!entry.line) missing.push_back(entry.name);
     for (const std::string& name : near_misses(a, set))
-        seen.push_back("\"" + report::visible(name) + ":\"");
-    std::string cause = "not found: " + joined(missing, ", ") +
-                        " (names are matched exactly, letter case included, with the colon "
-                        "right after the name";
+        seen.push_back(std::string("\"").append(report::visible(name)).append(":\""));
+    std::string cause = "not found: ";
+    cause += joined(missing, ", ");
+    cause += " (names are matched exactly, letter case included, with the colon right after the name";
     if (!seen.empty()) cause += "; the article has " + joined(seen, " and ");
     // Lines that end in a carriage return alone run together into one.
     if (has_lone_carriage_return(std::string_view(a.text).substr(0, a.body_offset)))

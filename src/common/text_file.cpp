@@ -10,9 +10,10 @@ file_text read_text_file(const std::string& path, platform::file_rule rule) {
     file_text read;
     std::string& text = read.text;
     errno = 0;
-    std::FILE* file = platform::open_for_reading(path, rule);
+    const platform::readable_file opened = platform::open_for_reading(path, rule);
+    std::FILE* file = opened.file;
     if (file == nullptr) return {{}, read_status::cannot_open, errno};
-    platform::open_file_info info = platform::describe_open_file(file);
+    const platform::open_file_info& info = opened.info;
     if (info.is_directory) {
         std::fclose(file);
         return {{}, read_status::cannot_open, EISDIR};

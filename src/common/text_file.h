@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,7 +40,12 @@ bool write_text_file(const std::string& path, std::string_view text);
 class text_writer {
 public:
     text_writer() = default;
-    explicit text_writer(std::FILE* file) : file_(file), ok_(file != nullptr) {}
+    // The writer's own buffer, set before anything is written: to size one
+    // of its own the C library would look the file up first.
+    explicit text_writer(std::FILE* file)
+        : file_(file), buffer_(file ? new char[buffer_size] : nullptr), ok_(file != nullptr) {
+        if (file_) std::setvbuf(file_, buffer_.get(), _IOFBF, buffer_size);
+    }
     text_writer(const text_writer&) = delete;
     text_writer& operator=(const text_writer&) = delete;
     // Taking another writer's file closes this one's first.
@@ -47,6 +53,7 @@ public:
         if (this != &other) {
             close();
             file_ = std::exchange(other.file_, nullptr);
+            buffer_ = std::move(other.buffer_);
             ok_ = other.ok_;
         }
         return *this;
@@ -78,7 +85,9 @@ public:
     }
 
 private:
+    static constexpr std::size_t buffer_size = 8192;
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_; // outlives the stream: close() comes first
     bool ok_ = false;
 };
 

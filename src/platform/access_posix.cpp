@@ -15,6 +15,13 @@ namespace quillmar::platform {
 
 namespace {
 
+// The user the checks are for, looked up once, as the Windows checks look
+// up their accounts once.
+uid_t effective_user() {
+    static const uid_t me = geteuid();
+    return me;
+}
+
 std::string user_name(uid_t uid) {
     const passwd* pw = getpwuid(uid);
     return pw ? pw->pw_name : "user " + std::to_string(uid);
@@ -29,7 +36,7 @@ std::string group_name(gid_t gid) {
 // each account one make it: the user's primary group, named as the user,
 // and naming nobody else as a member.
 bool is_private_group(gid_t gid) {
-    const passwd* pw = getpwuid(geteuid());
+    const passwd* pw = getpwuid(effective_user());
     if (pw == nullptr || pw->pw_gid != gid) return false;
     const std::string user = pw->pw_name;
     const group* gr = getgrgid(gid);
@@ -69,7 +76,7 @@ std::optional<access_fault> check_access(const std::string& path, entry_rule rul
     if (!directory && !S_ISREG(st.st_mode)) return access_fault{"is not a regular file", ""};
 
     const std::string word = shell_word(path);
-    const uid_t me = geteuid();
+    const uid_t me = effective_user();
     const bool own = rule == entry_rule::own_directory || rule == entry_rule::own_file;
     if (own && st.st_uid != me && st.st_uid != 0)
         return access_fault{"is owned by " + user_name(st.st_uid) + ", not by " +

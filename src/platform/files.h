@@ -16,8 +16,9 @@ std::FILE* open_file(const std::string& path, const char* mode);
 enum class delete_result { deleted, absent, failed };
 delete_result delete_file(const std::string& path);
 
-// True when `path` does not exist or may be written by this process.
-bool writable_or_absent(const std::string& path);
+// True when `path` does not exist, or is not a directory and may be
+// written by this process: a file may be put in its place.
+bool replaceable_or_absent(const std::string& path);
 
 // Makes `path` a new, empty file open for writing in text mode: an entry of
 // that name that is not a directory is removed first, without following it
@@ -33,11 +34,6 @@ enum class file_rule {
     regular_not_link, // a regular file itself, not a link to one
 };
 
-// Opens `path` for reading in text mode, or returns nullptr when it cannot
-// be opened or is not what `rule` asks. Opening never waits for a writer:
-// a FIFO is refused at once under the two regular rules.
-std::FILE* open_for_reading(const std::string& path, file_rule rule);
-
 // What an open file is, from its handle, without looking its name up again:
 // a directory, or a file whose length in bytes is known when it is a regular
 // file.
@@ -45,7 +41,19 @@ struct open_file_info {
     bool is_directory = false;
     std::optional<std::uintmax_t> size;
 };
-open_file_info describe_open_file(std::FILE* file);
+
+// A file open for reading in text mode, and what it is.
+struct readable_file {
+    std::FILE* file = nullptr;
+    open_file_info info;
+};
+
+// Opens `path` for reading. `file` is nullptr, with errno telling why (0
+// when the system reported no failure), when it cannot be opened or is not
+// what `rule` asks. Opening never waits for a writer: a FIFO is refused at
+// once under the two regular rules. Under those rules the stream has no
+// buffer of its own: it is meant to be read in large pieces.
+readable_file open_for_reading(const std::string& path, file_rule rule);
 
 // Renames `from` to `to`, replacing the file at `to`.
 bool replace_file(const std::string& from, const std::string& to);

@@ -59,7 +59,7 @@ TEST(OpenForReading, OpensOnlyWhatTheRuleAllowsAndNeverWaitsForAFifo) {
         SCOPED_TRACE(r.name);
         for (auto [rule, expected] : {std::pair{file_rule::regular, r.regular},
                                       std::pair{file_rule::regular_not_link, r.regular_not_link}}) {
-            std::FILE* file = open_for_reading((e.dir / r.name).string(), rule);
+            std::FILE* file = open_for_reading((e.dir / r.name).string(), rule).file;
             EXPECT_EQ(file != nullptr, expected) << static_cast<int>(rule);
             if (file) std::fclose(file);
         }

@@ -253,8 +253,10 @@ bool set_environment(const std::string& name, const std::string& value) {
     return setenv(name.c_str(), value.c_str(), 1) == 0;
 }
 
-bool writable_or_absent(const std::string& path) {
-    return access(path.c_str(), W_OK) == 0 || errno == ENOENT;
+bool replaceable_or_absent(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    return !S_ISDIR(st.st_mode) && access(path.c_str(), W_OK) == 0;
 }
 
 std::FILE* create_file_beside(const std::string& path, std::string& created_path) {
@@ -294,15 +296,6 @@ directory_made create_private_directory(const std::filesystem::path& path) {
     return errno == EEXIST ? directory_made::exists : directory_made::failed;
 }
 
-open_file_info describe_open_file(std::FILE* file) {
-    open_file_info info;
-    struct stat st;
-    if (fstat(fileno(file), &st) != 0) return info;
-    info.is_directory = S_ISDIR(st.st_mode);
-    if (S_ISREG(st.st_mode)) info.size = static_cast<std::uintmax_t>(st.st_size);
-    return info;
-}
-
 void prepare_buffer(void* data, std::size_t size) {
     // A small buffer takes a few page faults, fewer than a system call costs.
     if (size < 64 * 1024) return;
@@ -321,37 +314,64 @@ void prepare_buffer(void* data, std::size_t size) {
 }
 
 std::FILE* create_new_file(const std::string& path) {
-    struct stat existing;
-    if (lstat(path.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode)) return nullptr;
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Something stands under the name: a directory stays; anything else
+        // goes, itself, never what it leads to; then once more.
+        struct stat existing;
+        if (lstat(path.c_str(), &existing) == 0) {
+            if (S_ISDIR(existing.st_mode)) return nullptr;
+            if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+        }
+        fd = open(path.c_str(), flags, 0666);
     }
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) return nullptr;
     std::FILE* file = fdopen(fd, "w");
     if (file == nullptr) close(fd);
     return file;
 }
 
-std::FILE* open_for_reading(const std::string& path, file_rule rule) {
-    if (rule == file_rule::any) return std::fopen(path.c_str(), "r");
+namespace {
+
+open_file_info describe(const struct stat& st) {
+    open_file_info info;
+    info.is_directory = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode)) info.size = static_cast<std::uintmax_t>(st.st_size);
+    return info;
+}
+
+}  // namespace
+
+readable_file open_for_reading(const std::string& path, file_rule rule) {
+    struct stat st;
+    if (rule == file_rule::any) {
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (file == nullptr) return {};
+        return {file, fstat(fileno(file), &st) == 0 ? describe(st) : open_file_info{}};
+    }
     // Non-blocking, so that opening a FIFO does not wait for a writer; the
     // flag is cleared once the file is known to be a regular one.
     int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
     if (rule == file_rule::regular_not_link) flags |= O_NOFOLLOW;
     int fd = open(path.c_str(), flags);
-    if (fd < 0) return nullptr;
-    struct stat st;
+    if (fd < 0) return {};
     bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (!regular || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = regular ? errno : 0; // not a regular file: no system error to give
         close(fd);
         errno = error;
-        return nullptr;
+        return {};
     }
     std::FILE* file = fdopen(fd, "r");
-    if (file == nullptr) close(fd);
-    return file;
+    if (file == nullptr) {
+        close(fd);
+        return {};
+    }
+    // Read in pieces as large as the file: a buffer of the C library's own
+    // would only copy, and cost a look at the file to size it.
+    (void)setvbuf(file, nullptr, _IONBF, 0);
+    return {file, describe(st)};
 }
 
 bool replace_file(const std::string& from, const std::string& to) {

@@ -357,7 +357,9 @@ bool set_environment(const std::string& name, const std::string& value) {
     return _wputenv_s(wide(name).c_str(), wide(value).c_str()) == 0;
 }
 
-bool writable_or_absent(const std::string& path) {
+bool replaceable_or_absent(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file_path(path), ec)) return false;
     return _waccess(wide(path).c_str(), 2) == 0 || errno == ENOENT;
 }
 
@@ -394,6 +396,8 @@ directory_made create_private_directory(const std::filesystem::path& path) {
     return GetLastError() == ERROR_ALREADY_EXISTS ? directory_made::exists : directory_made::failed;
 }
 
+namespace {
+
 open_file_info describe_open_file(std::FILE* file) {
     open_file_info info;
     struct _stat64 st;
@@ -402,6 +406,8 @@ open_file_info describe_open_file(std::FILE* file) {
     if ((st.st_mode & _S_IFMT) == _S_IFREG) info.size = static_cast<std::uintmax_t>(st.st_size);
     return info;
 }
+
+}  // namespace
 
 // Large pages on Windows need a privilege a user does not normally hold, and
 // its page faults are cheap enough.
@@ -466,8 +472,12 @@ std::FILE* create_new_file(const std::string& path) {
     return text_stream(handle, _O_WRONLY, "w");
 }
 
-std::FILE* open_for_reading(const std::string& path, file_rule rule) {
-    if (rule == file_rule::any) return open_file(path, "r");
+readable_file open_for_reading(const std::string& path, file_rule rule) {
+    if (rule == file_rule::any) {
+        std::FILE* file = open_file(path, "r");
+        if (file == nullptr) return {};
+        return {file, describe_open_file(file)};
+    }
     // Only a plain file (is_plain_file); for regular_not_link the name
     // itself, not what a reparse point leads to.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL |
@@ -477,14 +487,16 @@ std::FILE* open_for_reading(const std::string& path, file_rule rule) {
                                 OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         set_errno_from(GetLastError());
-        return nullptr;
+        return {};
     }
     if (!is_plain_file(handle)) {
         CloseHandle(handle);
         errno = 0; // no failure of the system: there is no cause to give
-        return nullptr;
+        return {};
     }
-    return text_stream(handle, _O_RDONLY, "r");
+    std::FILE* file = text_stream(handle, _O_RDONLY, "r");
+    if (file == nullptr) return {};
+    return {file, describe_open_file(file)};
 }
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.

@@ -1,12 +1,8 @@
 #include "signature/write_signed_article.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/replacement_file.h"
 #include "common/messages.h"
 #include "platform/files.h"
-#include "platform/names.h"
 
 namespace quillmar {
 
@@ -45,9 +41,7 @@ server_reading read_as_posted(const article& a, const signed_header_set& set, st
 
 result<void> write_signed_article(const std::string& path, const article& a, const signed_header_set& set,
                                   std::string_view signature, std::string_view version) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(platform::file_path(path), ec) ||
-        !platform::writable_or_absent(path))
+    if (!platform::replaceable_or_absent(path))
         return failure{messages::fill(messages::cannot_open_output, {path}), {}};
     replacement_file out(path);
     if (!out.is_open()) return failure{messages::fill(messages::cannot_open_output, {path}), {}};

@@ -16,7 +16,8 @@ std::string newsgroups_header(std::string_view list) {
     std::string written;
     bool first = true;
     for (std::string_view name : newsgroups_names(list)) {
-        written += (first ? "" : ",") + std::string(name);
+        if (!first) written += ',';
+        written += name;
         first = false;
     }
     return written;

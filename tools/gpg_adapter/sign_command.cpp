@@ -62,7 +62,7 @@ std::optional<std::string> gpg_user_id(std::string_view user_id) {
     if (user_id.size() > 2 && user_id.front() == '<' && user_id.back() == '>')
         user_id = user_id.substr(1, user_id.size() - 2);
     if (!is_address(user_id)) return std::nullopt;
-    return "<" + std::string(user_id) + ">";
+    return std::string("<").append(user_id).append(">");
 }
 
 std::string armor_path_for(const std::string& file) {
