@@ -116,17 +116,14 @@ int sign(const gpg_adapter::sign_request& request) {
     // gpg's own messages have said why.
     if (gpg.exit_status != 0) return gpg.exit_status;
 
-    gpg_adapter::adapted_armor adapted = gpg_adapter::armor_for_quillmar(armor);
-    if (adapted.fault != gpg_adapter::armor_fault::none)
-        return fail(adapted.fault == gpg_adapter::armor_fault::no_version
-                        ? "gpg wrote no Version header on the armor's second line."
-                        : "gpg wrote no armored detached signature.");
+    const result<std::string> adapted = gpg_adapter::armor_for_quillmar(armor);
+    if (!adapted) return fail(adapted.error().line);
     // Written to a new file of this process's own, renamed over pgp.asc.
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
     replacement_file armor_out(target);
     if (!armor_out.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
-    armor_out.writer().write(adapted.armor);
+    armor_out.writer().write(*adapted);
     if (!armor_out.commit(replacement_file::durability::in_cache))
         return fail("cannot write " + report::visible(target) + ".");
     return 0;

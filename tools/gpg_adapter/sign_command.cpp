@@ -161,25 +161,26 @@ std::vector<secret_key> usable_secret_keys(std::string_view colon_listing) {
     return keys;
 }
 
-adapted_armor armor_for_quillmar(std::string_view gpg_armor) {
+result<std::string> armor_for_quillmar(std::string_view gpg_armor) {
     using namespace pgp_armor;
+    const failure not_a_signature{"gpg wrote no armored detached signature.", ""};
     std::size_t pos = 0;
-    if (marker_kind(next_line(gpg_armor, pos), edge::begin) != kind::signature)
-        return {armor_fault::not_a_signature, {}};
+    if (marker_kind(next_line(gpg_armor, pos), edge::begin) != kind::signature) return not_a_signature;
     std::string_view version = next_line(gpg_armor, pos);
     std::optional<std::string_view> text = version_text(version);
     std::string word = text ? one_word(*text) : std::string();
-    if (!is_version_header(version) || word.empty()) return {armor_fault::no_version, {}};
+    if (!is_version_header(version) || word.empty())
+        return failure{"gpg wrote no Version header on the armor's second line.", ""};
 
     std::string armor = marker_line(edge::begin, kind::message) + "\n" + version_line(word) + "\n";
     for (std::size_t start = pos;;) {
         std::string_view line = next_line(gpg_armor, pos);
-        if (line.empty()) return {armor_fault::not_a_signature, {}};
+        if (line.empty()) return not_a_signature;
         if (marker_kind(line, edge::end) == kind::signature) {
             armor += gpg_armor.substr(start, pos - start - line.size());
             armor += marker_line(edge::end, kind::message);
             armor += gpg_armor.substr(pos - (line.back() == '\n' ? 1 : 0));
-            return {armor_fault::none, std::move(armor)};
+            return armor;
         }
     }
 }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/result.h"
+
 namespace quillmar::gpg_adapter {
 
 // "-u USERID", any "+name=value" options, "-sa FILE", in any order; -u and
@@ -72,15 +74,9 @@ std::vector<secret_key> usable_secret_keys(std::string_view colon_listing);
 // header (the second line) holds the version the run reads from it, made one
 // word: "Version: GnuPG v2.2.40" becomes "Version: GnuPG-v2.2.40". Nothing
 // else changes; neither the signature nor the checksum covers these lines.
-enum class armor_fault {
-    none,
-    not_a_signature, // no BEGIN or END PGP SIGNATURE line where they belong
-    no_version,      // the second line is no Version header with a value
-};
-struct adapted_armor {
-    armor_fault fault = armor_fault::none;
-    std::string armor; // when there is no fault
-};
-adapted_armor armor_for_quillmar(std::string_view gpg_armor);
+// A failure's line says what gpg wrote instead: no BEGIN or END PGP
+// SIGNATURE line where they belong, or no Version header with a value on
+// the second line.
+result<std::string> armor_for_quillmar(std::string_view gpg_armor);
 
 }  // namespace quillmar::gpg_adapter

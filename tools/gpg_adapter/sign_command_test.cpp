@@ -193,18 +193,17 @@ TEST(GpgArmor, RelabelledAsAMessageWithAOneWordVersion) {
         {"Version: GnuPG v2 (a:b)", "Version: GnuPG-v2-(a"},
     };
     for (const rewrite& c : cases) {
-        adapted_armor adapted = armor_for_quillmar("-----BEGIN PGP SIGNATURE-----\n" + c.line + "\n\n" +
-                                                   data + "-----END PGP SIGNATURE-----\n");
-        EXPECT_EQ(adapted.fault, armor_fault::none) << c.line;
-        EXPECT_EQ(adapted.armor, "-----BEGIN PGP MESSAGE-----\n" + c.expected + "\n\n" + data +
-                                     "-----END PGP MESSAGE-----\n");
+        const result<std::string> adapted = armor_for_quillmar("-----BEGIN PGP SIGNATURE-----\n" + c.line +
+                                                               "\n\n" + data + "-----END PGP SIGNATURE-----\n");
+        ASSERT_TRUE(adapted) << c.line;
+        EXPECT_EQ(*adapted, "-----BEGIN PGP MESSAGE-----\n" + c.expected + "\n\n" + data +
+                                "-----END PGP MESSAGE-----\n");
     }
     // Further headers stay; so does what follows the END line.
-    EXPECT_EQ(armor_for_quillmar("-----BEGIN PGP SIGNATURE-----\nVersion: GnuPG v2\nHash: x\n\n" + data +
-                                 "-----END PGP SIGNATURE-----")
-                  .armor,
-              "-----BEGIN PGP MESSAGE-----\nVersion: GnuPG-v2\nHash: x\n\n" + data +
-                  "-----END PGP MESSAGE-----");
+    const result<std::string> kept = armor_for_quillmar("-----BEGIN PGP SIGNATURE-----\nVersion: GnuPG v2\nHash: x\n\n" +
+                                                        data + "-----END PGP SIGNATURE-----");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept, "-----BEGIN PGP MESSAGE-----\nVersion: GnuPG-v2\nHash: x\n\n" + data + "-----END PGP MESSAGE-----");
 }
 
 TEST(GpgArmor, AnythingButADetachedSignatureWithAVersionIsRefused) {
@@ -212,25 +211,28 @@ TEST(GpgArmor, AnythingButADetachedSignatureWithAVersionIsRefused) {
     const std::string end = "-----END PGP SIGNATURE-----\n";
     struct row {
         std::string armor;
-        armor_fault fault;
+        const char* message;
     };
+    const char* const not_a_signature = "gpg wrote no armored detached signature.";
+    const char* const no_version = "gpg wrote no Version header on the armor's second line.";
     const row rows[] = {
-        {"", armor_fault::not_a_signature},
+        {"", not_a_signature},
         {"-----BEGIN PGP MESSAGE-----\nVersion: GnuPG v2\n\nowGb\n-----END PGP MESSAGE-----\n",
-         armor_fault::not_a_signature},
-        {"\n" + begin + "Version: GnuPG v2\n\niHUE\n" + end, armor_fault::not_a_signature},
-        {begin + "Version: GnuPG v2\n\niHUE\n", armor_fault::not_a_signature},
-        {begin + "Version: GnuPG v2\n\niHUE\n-----END PGP MESSAGE-----\n", armor_fault::not_a_signature},
-        {begin, armor_fault::no_version},
-        {begin + "\niHUE\n" + end, armor_fault::no_version},
-        {begin + "Comment: x\nVersion: GnuPG v2\n\niHUE\n" + end, armor_fault::no_version},
-        {begin + "Version:   \n\niHUE\n" + end, armor_fault::no_version},
-        {begin + "version: GnuPG v2\n\niHUE\n" + end, armor_fault::no_version},
+         not_a_signature},
+        {"\n" + begin + "Version: GnuPG v2\n\niHUE\n" + end, not_a_signature},
+        {begin + "Version: GnuPG v2\n\niHUE\n", not_a_signature},
+        {begin + "Version: GnuPG v2\n\niHUE\n-----END PGP MESSAGE-----\n", not_a_signature},
+        {begin, no_version},
+        {begin + "\niHUE\n" + end, no_version},
+        {begin + "Comment: x\nVersion: GnuPG v2\n\niHUE\n" + end, no_version},
+        {begin + "Version:   \n\niHUE\n" + end, no_version},
+        {begin + "version: GnuPG v2\n\niHUE\n" + end, no_version},
     };
     for (const row& r : rows) {
-        adapted_armor adapted = armor_for_quillmar(r.armor);
-        EXPECT_EQ(adapted.fault, r.fault) << r.armor;
-        EXPECT_EQ(adapted.armor, "") << r.armor;
+        const result<std::string> adapted = armor_for_quillmar(r.armor);
+        ASSERT_FALSE(adapted) << r.armor;
+        EXPECT_EQ(adapted.error().line, r.message) << r.armor;
+        EXPECT_EQ(adapted.error().cause, "") << r.armor;
     }
 }
 

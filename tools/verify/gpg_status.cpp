@@ -136,4 +136,21 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
+std::string verdict_line(const gpg_verdict& v) {
+    const std::string from = escaped(v.user_id);
+    const std::string key = v.fingerprint.empty() ? "key " + v.key_id : "key " + v.fingerprint;
+    switch (v.result) {
+    case gpg_verdict::good: return "good signature from " + from + ", " + key;
+    case gpg_verdict::expired_key:
+        return "good signature from " + from + ", " + key + "; the key has expired since";
+    case gpg_verdict::bad: return "bad signature from " + from + ", " + key;
+    case gpg_verdict::unknown_key: return "unknown key " + v.key_id;
+    case gpg_verdict::revoked_key: return "signature by the revoked " + key + " (" + from + ")";
+    case gpg_verdict::expired_sig: return "the signature has expired";
+    case gpg_verdict::unusable: return "gpg could not check the signature";
+    case gpg_verdict::gpg_failed: return "gpg failed: it checked no signature";
+    }
+    return {};
+}
+
 }  // namespace quillmar::verify

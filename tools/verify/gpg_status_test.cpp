@@ -108,5 +108,33 @@ TEST(GpgStatus, EverythingElseIsNotGood) {
     }
 }
 
+TEST(GpgStatus, EachVerdictHasItsLineWithTheUserIdEscaped) {
+    const auto verdict = [](gpg_verdict::kind result, std::string fingerprint = fpr) {
+        gpg_verdict v;
+        v.result = result;
+        v.user_id = "Demo\n\\ <d@x>";
+        v.fingerprint = std::move(fingerprint);
+        v.key_id = "2AFC8326CCFC9A48";
+        return v;
+    };
+    const std::string from = "Demo\\x0A\\\\ <d@x>";
+    const struct {
+        gpg_verdict v;
+        std::string line;
+    } rows[] = {
+        {verdict(gpg_verdict::good), "good signature from " + from + ", key " + fpr},
+        {verdict(gpg_verdict::good, ""), "good signature from " + from + ", key 2AFC8326CCFC9A48"},
+        {verdict(gpg_verdict::expired_key),
+         "good signature from " + from + ", key " + fpr + "; the key has expired since"},
+        {verdict(gpg_verdict::bad), "bad signature from " + from + ", key " + fpr},
+        {verdict(gpg_verdict::unknown_key), "unknown key 2AFC8326CCFC9A48"},
+        {verdict(gpg_verdict::revoked_key), "signature by the revoked key " + fpr + " (" + from + ")"},
+        {verdict(gpg_verdict::expired_sig), "the signature has expired"},
+        {verdict(gpg_verdict::unusable), "gpg could not check the signature"},
+        {verdict(gpg_verdict::gpg_failed), "gpg failed: it checked no signature"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(verdict_line(r.v), r.line);
+}
+
 }  // namespace
 }  // namespace quillmar::verify

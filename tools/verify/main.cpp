@@ -64,24 +64,6 @@ std::string unreadable(const char* what, const std::string& name, int error) {
            report::file_failure(name, error) + ".";
 }
 
-std::string verdict_line(const verify::gpg_verdict& v) {
-    using verify::gpg_verdict;
-    const std::string from = verify::escaped(v.user_id);
-    const std::string key = v.fingerprint.empty() ? "key " + v.key_id : "key " + v.fingerprint;
-    switch (v.result) {
-    case gpg_verdict::good: return "good signature from " + from + ", " + key;
-    case gpg_verdict::expired_key:
-        return "good signature from " + from + ", " + key + "; the key has expired since";
-    case gpg_verdict::bad: return "bad signature from " + from + ", " + key;
-    case gpg_verdict::unknown_key: return "unknown key " + v.key_id;
-    case gpg_verdict::revoked_key: return "signature by the revoked " + key + " (" + from + ")";
-    case gpg_verdict::expired_sig: return "the signature has expired";
-    case gpg_verdict::unusable: return "gpg could not check the signature";
-    case gpg_verdict::gpg_failed: return "gpg failed: it checked no signature";
-    }
-    return {};
-}
-
 // The article's text.
 result<std::string> read_article(const std::string& path) {
     file_text read = read_text_file(path);
@@ -227,7 +209,7 @@ int verify_article(const verify::verify_arguments& given) {
     if (!exit_status) return report_failure(exit_status.error());
     const result<verify::gpg_verdict> gpg = gpg_verdict_of(scratch, *exit_status);
     if (!gpg) return report_failure(gpg.error());
-    report::line(stdout, prefix, verdict_line(*gpg));
+    report::line(stdout, prefix, verify::verdict_line(*gpg));
     return gpg->passes() ? 0 : 1;
 }
 
