@@ -67,7 +67,7 @@ TEST(Control, CheckPrintsEachProblemAndExitsByTheWorst) {
 
     r = control(box, {"check", "absent", "bad"});
     EXPECT_EQ(r.out, written("bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n"));
-    EXPECT_EQ(r.err, written("quillmar-control: cannot read absent.\n"));
+    EXPECT_EQ(r.err, written("quillmar-control: cannot read absent: No such file or directory.\n"));
     EXPECT_EQ(r.status, 2);
 }
 

@@ -52,6 +52,11 @@ int failure(const std::string& why, int status = 1) {
     return status;
 }
 
+// "cannot read FILE: REASON."
+std::string unreadable(const std::string& file, int error) {
+    return "cannot read " + report::visible(file) + ": " + report::file_failure(file, error) + ".";
+}
+
 void put(std::FILE* stream, const std::string& line) { quillmar::platform::write_message(stream, line + "\n"); }
 
 int check_files(const std::vector<std::string>& files) {
@@ -61,7 +66,7 @@ int check_files(const std::vector<std::string>& files) {
         const file_text read = read_text_file(file);
         if (!read.ok()) {
             std::fflush(stdout);
-            failure("cannot read " + file + ".");
+            failure(unreadable(file, read.error));
             status = 2;
             continue;
         }
@@ -156,7 +161,7 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
     if (checkgroups) {
         list_file = positional[0];
         const file_text list = read_text_file(list_file);
-        if (!list.ok()) return failure("cannot read " + list_file + ".", 2);
+        if (!list.ok()) return failure(unreadable(list_file, list.error), 2);
         read_list(list.text, r.list, r.list_lines);
     } else {
         r.group = positional[0];
