@@ -284,6 +284,12 @@ TEST(CheckArticle, CheckgroupsScopeSerialAndList) {
          {"a:10: error: newsgroups line for \"larkspur.config\" separates the name from the description with spaces; a tab is needed"}},
         {"a reserved group", replaced(checkgroups, "larkspur.config\t", "larkspur.all\t"),
          {"a:10: error: group name \"larkspur.all\" has the component \"all\", reserved for special purposes"}},
+        // Bytes that are not printable ASCII show as \xNN, in the name and in its quotes.
+        {"a control byte and a UTF-8 letter in a name", replaced(checkgroups, "larkspur.config\t", "larkspur.c\x01nfig\xC3\xA9\t"),
+         {"a:10: error: group name \"larkspur.c\\x01nfig\\xC3\\xA9\" has the character \"\\x01\"; a component holds only "
+          "letters, digits, \"+\", \"-\" and \"_\""}},
+        {"a control byte in a description", replaced(checkgroups, "larkspur.config\tThe", "larkspur.config\tThe\x7f"),
+         {"a:10: error: the description of \"larkspur.config\" has the control character \\x7F"}},
     });
 }
 

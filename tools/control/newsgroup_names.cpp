@@ -1,7 +1,6 @@
 #include "control/newsgroup_names.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace quillmar::control {
 
@@ -13,11 +12,22 @@ bool is_component_char(char c) {
 }
 
 // A byte as a message shows it: printable ASCII as itself, others as \xNN.
+void append_shown(std::string& out, char c) {
+    if (c >= ' ' && c < 0x7f) {
+        out += c;
+        return;
+    }
+    constexpr char digits[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += digits[byte >> 4];
+    out += digits[byte & 0xf];
+}
+
 std::string shown(char c) {
-    if (c >= ' ' && c < 0x7f) return std::string(1, c);
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-    return hex;
+    std::string out;
+    append_shown(out, c);
+    return out;
 }
 
 problem error(std::string text) { return {problem::level::error, std::move(text)}; }
@@ -26,18 +36,22 @@ problem warning(std::string text) { return {problem::level::warning, std::move(t
 }  // namespace
 
 std::string quoted(std::string_view text) {
-    std::string q = "\"";
-    for (char c : text) q += shown(c);
-    return q + "\"";
+    std::string q;
+    q.reserve(text.size() + 2);
+    q += '"';
+    for (char c : text) append_shown(q, c);
+    q += '"';
+    return q;
 }
 
 std::vector<problem> group_name_problems(std::string_view name, std::string_view what) {
     std::vector<problem> found;
-    const std::string group = std::string(what) + " " + quoted(name);
     if (name.empty()) return {error("empty " + std::string(what))};
+    // The words that begin a problem's text, made only for a name that has one.
+    const auto named = [&] { return std::string(what) + " " + quoted(name); };
     if (auto bad = std::find_if(name.begin(), name.end(), [](char c) { return c != '.' && !is_component_char(c); });
         bad != name.end())
-        found.push_back(error(group + " has the character \"" + shown(*bad) +
+        found.push_back(error(named() + " has the character \"" + shown(*bad) +
                               "\"; a component holds only letters, digits, \"+\", \"-\" and \"_\""));
     if (name == "poster") found.push_back(error("\"poster\" is never a group name"));
     if (name == "junk") found.push_back(error("\"junk\" is reserved for servers' own use"));
@@ -56,21 +70,21 @@ std::vector<problem> group_name_problems(std::string_view name, std::string_view
             continue;
         }
         if (i == 0 && c == "example")
-            found.push_back(error(group + " begins with \"example\", which no group name may"));
+            found.push_back(error(named() + " begins with \"example\", which no group name may"));
         if (i == 0 && (c == "to" || c == "control"))
-            found.push_back(error(group + " begins with \"" + std::string(c) + "\", reserved for special purposes"));
+            found.push_back(error(named() + " begins with \"" + std::string(c) + "\", reserved for special purposes"));
         if (c == "all" || c == "ctl")
-            found.push_back(error(group + " has the component \"" + std::string(c) + "\", reserved for special purposes"));
+            found.push_back(error(named() + " has the component \"" + std::string(c) + "\", reserved for special purposes"));
         if (std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-            found.push_back(warning(group + " has the all-digit component \"" + std::string(c) + "\""));
+            found.push_back(warning(named() + " has the all-digit component \"" + std::string(c) + "\""));
         else if (c.front() == '_' || c.front() == '+' || c.front() == '-')
-            found.push_back(warning(group + " has the component \"" + std::string(c) + "\", beginning with \"" +
+            found.push_back(warning(named() + " has the component \"" + std::string(c) + "\", beginning with \"" +
                                     std::string(1, c.front()) + "\" (" +
                                     (c.front() == '_' ? "reserved" : "for private use") + ")"));
         upper = upper || std::any_of(c.begin(), c.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
     }
-    if (empty_component) found.push_back(error(group + " has an empty component"));
-    if (upper) found.push_back(warning(group + " has upper-case letters"));
+    if (empty_component) found.push_back(error(named() + " has an empty component"));
+    if (upper) found.push_back(warning(named() + " has upper-case letters"));
     return found;
 }
 
@@ -114,16 +128,16 @@ newsgroups_line read_newsgroups_line(std::string_view line, std::vector<problem>
         description.remove_suffix(moderated_marker.size());
     }
     read.description = description;
-    const std::string of = " of " + quoted(read.name);
+    const auto of = [&] { return " of " + quoted(read.name); };
     if (description.find_first_not_of(' ') == std::string_view::npos)
         found.push_back(error("newsgroups line for " + quoted(read.name) + " has no description"));
     if (description.find(moderated_marker.substr(1)) != std::string_view::npos)
-        found.push_back(error("the description" + of +
+        found.push_back(error("the description" + of() +
                               " has \"(Moderated)\" inside it; it may only end the line, after one space"));
     if (auto bad = std::find_if(description.begin(), description.end(),
                                 [](char c) { return (c >= 0 && c < ' ' && c != '\t') || c == 0x7f; });
         bad != description.end())
-        found.push_back(error("the description" + of + " has the control character " + shown(*bad)));
+        found.push_back(error("the description" + of() + " has the control character " + shown(*bad)));
     return read;
 }
 
