@@ -41,10 +41,10 @@ server_reading read_as_posted(const article& a, const signed_header_set& set, st
 
 result<void> write_signed_article(const std::string& path, const article& a, const signed_header_set& set,
                                   std::string_view signature, std::string_view version) {
-    if (!platform::replaceable_or_absent(path))
-        return failure{messages::fill(messages::cannot_open_output, {path}), {}};
+    const auto cannot_open = [&] { return failure{messages::fill(messages::cannot_open_output, {path}), {}}; };
+    if (!platform::replaceable_or_absent(path)) return cannot_open();
     replacement_file out(path);
-    if (!out.is_open()) return failure{messages::fill(messages::cannot_open_output, {path}), {}};
+    if (!out.is_open()) return cannot_open();
 
     const signed_article_pieces pieces = compose_signed_article(a, set, signature, version);
     out.writer().write(pieces.header_lines).write(pieces.added).write(pieces.body);
