@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/shown_arguments.h"
+
 namespace quillmar::command_line {
 namespace {
 
 using args_t = std::vector<std::string>;
-
-std::string shown(const args_t& args) {
-    std::string text;
-    for (const std::string& arg : args) text += "[" + arg + "]";
-    return text;
-}
 
 TEST(StandardOption, OnlyAsTheOnlyArgument) {
     struct row {
@@ -30,7 +26,7 @@ TEST(StandardOption, OnlyAsTheOnlyArgument) {
         {{"-v"}, standard_option::none},
         {{"--help=1"}, standard_option::none},
     };
-    for (const row& r : rows) EXPECT_EQ(standard_option_of(r.args), r.expected) << shown(r.args);
+    for (const row& r : rows) EXPECT_EQ(standard_option_of(r.args), r.expected) << shown_arguments(r.args);
 }
 
 // A program's options as quillmar-control's compose verbs take them, with
@@ -69,13 +65,13 @@ TEST(Parse, ReadsOptionsAndOperandsInAnyOrder) {
     };
     for (const row& r : rows) {
         const parsed p = parse(r.args, gnu_style);
-        ASSERT_FALSE(p.fault) << shown(r.args) << ": " << p.fault->option;
-        ASSERT_EQ(p.args.options.size(), r.options.size()) << shown(r.args);
+        ASSERT_FALSE(p.fault) << shown_arguments(r.args) << ": " << p.fault->option;
+        ASSERT_EQ(p.args.options.size(), r.options.size()) << shown_arguments(r.args);
         for (std::size_t i = 0; i < r.options.size(); ++i) {
-            EXPECT_EQ(p.args.options[i].name, r.options[i].name) << shown(r.args);
-            EXPECT_EQ(p.args.options[i].value, r.options[i].value) << shown(r.args);
+            EXPECT_EQ(p.args.options[i].name, r.options[i].name) << shown_arguments(r.args);
+            EXPECT_EQ(p.args.options[i].value, r.options[i].value) << shown_arguments(r.args);
         }
-        EXPECT_EQ(p.args.operands, r.operands) << shown(r.args);
+        EXPECT_EQ(p.args.operands, r.operands) << shown_arguments(r.args);
     }
 }
 
@@ -105,9 +101,9 @@ TEST(Parse, StopsAtTheFirstMisuse) {
     };
     for (const row& r : rows) {
         const parsed p = parse(r.args, gnu_style);
-        ASSERT_TRUE(p.fault) << shown(r.args);
-        EXPECT_EQ(p.fault->what, r.what) << shown(r.args);
-        EXPECT_EQ(p.fault->option, r.option) << shown(r.args);
+        ASSERT_TRUE(p.fault) << shown_arguments(r.args);
+        EXPECT_EQ(p.fault->what, r.what) << shown_arguments(r.args);
+        EXPECT_EQ(p.fault->option, r.option) << shown_arguments(r.args);
     }
 }
 
@@ -122,7 +118,7 @@ TEST(Parse, TheSyntaxDecidesWhatIsAnOption) {
     // Without "=value" and "--", both are the unknown option as written.
     for (const args_t& args : {args_t{"--homedir=d"}, args_t{"a", "--"}}) {
         p = parse(args, long_only);
-        ASSERT_TRUE(p.fault) << shown(args);
+        ASSERT_TRUE(p.fault) << shown_arguments(args);
         EXPECT_EQ(p.fault->what, misuse::unknown_option);
         EXPECT_EQ(p.fault->option, args.back());
     }

@@ -2,16 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "support/shown_arguments.h"
+
 namespace quillmar::verify {
 namespace {
 
 using args = std::vector<std::string>;
-
-std::string shown(const args& given) {
-    std::string text;
-    for (const std::string& arg : given) text += "[" + arg + "]";
-    return text;
-}
 
 TEST(VerifyArguments, AcceptsOneHomeAtMostAndOneArticle) {
     struct accepted {
@@ -31,10 +27,10 @@ TEST(VerifyArguments, AcceptsOneHomeAtMostAndOneArticle) {
     };
     for (const accepted& c : cases) {
         const std::optional<verify_arguments> read = parse_verify_arguments(c.given);
-        ASSERT_TRUE(read) << shown(c.given);
-        EXPECT_EQ(read->homedir, c.homedir) << shown(c.given);
-        EXPECT_EQ(read->keyring, c.keyring) << shown(c.given);
-        EXPECT_EQ(read->article, c.article) << shown(c.given);
+        ASSERT_TRUE(read) << shown_arguments(c.given);
+        EXPECT_EQ(read->homedir, c.homedir) << shown_arguments(c.given);
+        EXPECT_EQ(read->keyring, c.keyring) << shown_arguments(c.given);
+        EXPECT_EQ(read->article, c.article) << shown_arguments(c.given);
     }
 }
 
@@ -55,7 +51,7 @@ TEST(VerifyArguments, RejectsEverythingElse) {
         {"--homedir=h", "a"},                             // no "=value"
         {"--verbose", "a"},
     };
-    for (const args& c : cases) EXPECT_FALSE(parse_verify_arguments(c)) << shown(c);
+    for (const args& c : cases) EXPECT_FALSE(parse_verify_arguments(c)) << shown_arguments(c);
 }
 
 }  // namespace
