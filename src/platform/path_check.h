@@ -1,0 +1,66 @@
+// The one answer to "could anyone but this user (or the system's own
+// accounts) change what this path leads to?": every directory from the root
+// down, each link on the way, and the entry itself. A path is resolved
+// physically, one component at a time, each directory examined before the
+// next is opened, so what is checked is what is then used.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/access.h"
+#include "platform/files.h"
+
+namespace quillmar::platform {
+
+// What another account could change on the way to an entry, and where.
+struct path_fault {
+    // The entry at fault as the system names it, with no link in it: the
+    // entry asked about, a directory above it, or a link on the way.
+    std::string entry;
+    enum class place {
+        entry,     // the entry asked about
+        directory, // a directory above it
+        link,      // a symbolic link the path leads through
+    } where = place::entry;
+    std::string problem; // completes "ENTRY ...": "may be written by the shared group ctlshare"
+    std::string fix;     // how to mend it, such as a command; may be empty
+    bool missing = false; // the entry, or a directory on its path, does not exist
+};
+
+// Where a path leads, and the first thing on the way that another account
+// could change.
+struct checked_path {
+    // The entry's full path with every link resolved (a link's own name when
+    // the path ends at a link that `rule` does not follow). Empty when the
+    // path could not be resolved.
+    std::string physical;
+    std::optional<path_fault> fault;
+};
+
+// Resolves `path` (a relative one from the working directory) from the root
+// down. A symbolic link is an entry of its own: the directory that holds it
+// is checked, in a directory with the sticky bit it must belong to this user
+// or root, and its target is walked the same way (at most 40 links); ".." is
+// the physical parent. Every directory above the entry must belong to this
+// user or root and be written by nobody else (a private group of this user
+// aside), unless it has the sticky bit and belongs to this user or root.
+// The entry itself is then examined by `rule`.
+checked_path check_path(const std::string& path, entry_rule rule);
+
+// A file opened for reading after every directory above it passed, with
+// `rule` (a file rule: own_file or unshared_file) then applied to what was
+// opened, by its descriptor or handle, so that what was checked is what is
+// read. The final component is opened without following a link (a link on
+// the way is walked as check_path walks it), and without waiting for a
+// FIFO's writer. The walk goes on past the first fault, so that a file that
+// exists is opened and read even where its path is not trusted: the caller
+// reports what comes first.
+struct checked_file {
+    readable_file opened; // opened.file is nullptr when it could not be opened
+    int error = 0;        // then the system's error number, 0 when none applies
+    checked_path check;   // the fault, when the file or its path is not trusted
+};
+checked_file open_checked(const std::string& path, entry_rule rule);
+
+}  // namespace quillmar::platform
