@@ -28,8 +28,9 @@ void split_article(article& a) {
     a.body_offset = a.text.size();
 }
 
-result<article> read_article(const std::string& path, platform::file_rule rule) {
-    file_text read = read_text_file(path, rule);
+namespace {
+
+result<article> article_from(const std::string& path, file_text read) {
     if (!read.ok()) {
         const std::string_view message =
             read.status == read_status::cannot_open ? messages::cannot_open_article : messages::cannot_read_article;
@@ -39,6 +40,17 @@ result<article> read_article(const std::string& path, platform::file_rule rule) 
     a.text = std::move(read.text);
     split_article(a);
     return a;
+}
+
+}  // namespace
+
+result<article> read_article(const std::string& path, platform::file_rule rule) {
+    return article_from(path, read_text_file(path, rule));
+}
+
+result<article> read_opened_article(const std::string& path, const platform::readable_file& opened,
+                                    int open_error) {
+    return article_from(path, read_opened_file(opened, open_error));
 }
 
 }  // namespace quillmar

@@ -31,4 +31,10 @@ void split_article(article& a);
 result<article> read_article(const std::string& path,
                              platform::file_rule rule = platform::file_rule::any);
 
+// The article `path` as opened already (see platform::open_checked), read
+// whole, closed and split; failures as read_article's, `open_error` giving
+// the reason when it was not opened.
+result<article> read_opened_article(const std::string& path, const platform::readable_file& opened,
+                                    int open_error);
+
 }  // namespace quillmar

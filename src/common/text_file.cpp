@@ -7,12 +7,16 @@
 namespace quillmar {
 
 file_text read_text_file(const std::string& path, platform::file_rule rule) {
-    file_text read;
-    std::string& text = read.text;
     errno = 0;
     const platform::readable_file opened = platform::open_for_reading(path, rule);
+    return read_opened_file(opened, errno);
+}
+
+file_text read_opened_file(const platform::readable_file& opened, int open_error) {
+    file_text read;
+    std::string& text = read.text;
     std::FILE* file = opened.file;
-    if (file == nullptr) return {{}, read_status::cannot_open, errno};
+    if (file == nullptr) return {{}, read_status::cannot_open, open_error};
     const platform::open_file_info& info = opened.info;
     if (info.is_directory) {
         std::fclose(file);

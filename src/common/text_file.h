@@ -31,6 +31,11 @@ struct file_text {
 // Reads the whole file at `path` in one buffer.
 file_text read_text_file(const std::string& path, platform::file_rule rule = platform::file_rule::any);
 
+// Reads the whole of `opened` in one buffer and closes it. When it was not
+// opened (its file is nullptr), cannot_open with `open_error`, the errno of
+// the failed opening.
+file_text read_opened_file(const platform::readable_file& opened, int open_error);
+
 // Writes `text` to the file at `path` (created, or emptied when it exists).
 // True when every byte was written and the file closed.
 bool write_text_file(const std::string& path, std::string_view text);

@@ -1,3 +1,5 @@
+#include "platform/access_posix.h"
+
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,13 +12,12 @@
 #include <string_view>
 
 #include "platform/access.h"
+#include "platform/path_check.h"
 
 namespace quillmar::platform {
 
-namespace {
+namespace posix {
 
-// The user the checks are for, looked up once, as the Windows checks look
-// up their accounts once.
 uid_t effective_user() {
     static const uid_t me = geteuid();
     return me;
@@ -26,6 +27,23 @@ std::string user_name(uid_t uid) {
     const passwd* pw = getpwuid(uid);
     return pw ? pw->pw_name : "user " + std::to_string(uid);
 }
+
+std::string trusted_owners() {
+    const uid_t me = effective_user();
+    return me == 0 ? "root" : user_name(me) + " or root";
+}
+
+std::string shell_word(const std::string& path) {
+    constexpr std::string_view plain =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@%-";
+    if (!path.empty() && path.find_first_not_of(plain) == std::string::npos && path[0] != '-')
+        return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+namespace {
 
 std::string group_name(gid_t gid) {
     const group* gr = getgrgid(gid);
@@ -52,36 +70,19 @@ bool has_access_acl(const std::string& path) {
     return getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
 }
 
-// `path` as one word for a POSIX shell.
-std::string shell_word(const std::string& path) {
-    constexpr std::string_view plain =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@%-";
-    if (!path.empty() && path.find_first_not_of(plain) == std::string::npos && path[0] != '-')
-        return path;
-    std::string quoted = "'";
-    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 }  // namespace
 
-std::optional<access_fault> check_access(const std::string& path, entry_rule rule) {
-    struct stat st;
-    if (stat(path.c_str(), &st) != 0) {
-        const bool missing = errno == ENOENT || errno == ENOTDIR;
-        return access_fault{"cannot be examined: " + std::string(std::strerror(errno)), "", missing};
-    }
+std::optional<access_fault> judge(const struct stat& st, entry_rule rule, const std::string& path) {
     const bool directory = rule == entry_rule::own_directory || rule == entry_rule::shared_directory;
     if (directory && !S_ISDIR(st.st_mode)) return access_fault{"is not a directory", ""};
-    if (!directory && !S_ISREG(st.st_mode)) return access_fault{"is not a regular file", ""};
+    if (!directory && rule != entry_rule::own_entry && !S_ISREG(st.st_mode))
+        return access_fault{"is not a regular file", ""};
 
     const std::string word = shell_word(path);
     const uid_t me = effective_user();
-    const bool own = rule == entry_rule::own_directory || rule == entry_rule::own_file;
-    if (own && st.st_uid != me && st.st_uid != 0)
-        return access_fault{"is owned by " + user_name(st.st_uid) + ", not by " +
-                                (me == 0 ? "root" : user_name(me) + " or root"),
-                            "chown " + shell_word(user_name(me)) + " " + word};
+    if (rule != entry_rule::unshared_file && st.st_uid != me && st.st_uid != 0)
+        return access_fault{"is owned by " + user_name(st.st_uid) + ", not by " + trusted_owners(),
+                            "chown " + shell_word(user_name(me)) + " " + word, false, true};
 
     // With the sticky bit only an entry's owner may rename or delete it.
     const bool sticky = (st.st_mode & S_ISVTX) != 0;
@@ -103,19 +104,33 @@ std::optional<access_fault> check_access(const std::string& path, entry_rule rul
     return access_fault{problem, fix};
 }
 
+}  // namespace posix
+
+std::optional<access_fault> check_access(const std::string& path, entry_rule rule) {
+    const checked_path checked = check_path(path, rule);
+    if (!checked.fault) return std::nullopt;
+    const path_fault& f = *checked.fault;
+    return access_fault{f.where == path_fault::place::entry ? f.problem
+                                                            : "is reached through " + f.entry + ", which " + f.problem,
+                        f.fix, f.missing, f.wrong_owner};
+}
+
 std::optional<std::string> locate_program(const std::string& program) {
     if (program.find('/') != std::string::npos) return program;
-    // As posix_spawnp searches: each directory of PATH in turn, an empty
-    // one meaning the working directory; without PATH, the system's default.
+    // Each directory of PATH in turn; without PATH, the system's default.
+    // Only a directory named from the root: an empty entry, "." or any
+    // other relative one would look in whatever directory the run is in.
     const char* search = std::getenv("PATH");
     std::string_view dirs = search ? search : "/bin:/usr/bin";
     for (;;) {
         const std::size_t end = dirs.find(':');
         const std::string dir(dirs.substr(0, end));
-        const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-        struct stat st;
-        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return candidate;
+        if (dir.starts_with('/')) {
+            const std::string candidate = dir + "/" + program;
+            struct stat st;
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
         if (end == std::string_view::npos) return std::nullopt;
         dirs.remove_prefix(end + 1);
     }

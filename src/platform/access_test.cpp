@@ -75,8 +75,9 @@ TEST(CheckAccess, FixNamesTheEntryAsOneShellWord) {
     EXPECT_EQ(fault->fix, "chmod o-w '" + quoted + "'");
 }
 
-// As posix_spawnp looks for a program: a name with a slash as it stands, a
-// bare name in each directory of PATH, the first executable regular file.
+// A name with a slash as it stands, a bare name in each directory of PATH
+// named from the root, the first executable regular file: never the working
+// directory, nor a directory named relative to it.
 TEST(LocateProgram, SearchesPathAsTheSignerIsStarted) {
     const temporary_directory scratch("quillmar-access-path-");
     ASSERT_TRUE(scratch.made());
@@ -94,11 +95,13 @@ TEST(LocateProgram, SearchesPathAsTheSignerIsStarted) {
     EXPECT_EQ(locate_program("signer"), (dir / "c" / "signer").string());
     EXPECT_EQ(locate_program("no-such-signer"), std::nullopt);
     EXPECT_EQ(locate_program("./anything"), "./anything");
-    // An empty entry means the working directory.
+    // An empty entry, ".", and a relative one are passed over.
     const fs::path was = fs::current_path();
     fs::current_path(dir);
-    setenv("PATH", (in + ":" + (dir / "c").string()).c_str(), 1);
-    EXPECT_EQ(locate_program("signer"), "./signer");
+    setenv("PATH", (in + ":.:c:" + (dir / "c").string()).c_str(), 1);
+    EXPECT_EQ(locate_program("signer"), (dir / "c" / "signer").string());
+    setenv("PATH", ".:c", 1);
+    EXPECT_EQ(locate_program("signer"), std::nullopt);
     fs::current_path(was);
     setenv("PATH", saved.c_str(), 1);
 }

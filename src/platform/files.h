@@ -55,6 +55,11 @@ struct readable_file {
 // buffer of its own: it is meant to be read in large pieces.
 readable_file open_for_reading(const std::string& path, file_rule rule);
 
+// Whether this process may make files in the directory `dir`. POSIX:
+// faccessat(W_OK | X_OK, AT_EACCESS); Windows: opening it for FILE_ADD_FILE.
+enum class directory_access { writable, missing, not_directory, denied };
+directory_access may_add_files(const std::string& dir);
+
 // Renames `from` to `to`, replacing the file at `to`.
 bool replace_file(const std::string& from, const std::string& to);
 

@@ -26,6 +26,7 @@ struct path_fault {
     std::string problem; // completes "ENTRY ...": "may be written by the shared group ctlshare"
     std::string fix;     // how to mend it, such as a command; may be empty
     bool missing = false; // the entry, or a directory on its path, does not exist
+    bool wrong_owner = false; // what is wrong is who owns it
 };
 
 // Where a path leads, and the first thing on the way that another account

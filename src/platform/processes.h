@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,9 @@ struct program_options {
     // it; Windows until then or until the program has ended, so that a
     // program it started and that kept the pipe does not hold the read up.
     std::string* output = nullptr;
+    // The name the program is started under (its argv[0]), when it is not
+    // the path it is run from.
+    std::string shown_name;
 };
 
 // Starts `program` with `args` directly, never through a shell, sharing the
@@ -69,6 +73,14 @@ program_result run_program(const std::string& program, const std::vector<std::st
 // passed on to the programs it starts, such as a lock its caller holds.
 // Windows passes on no handle that was not made inheritable: nothing to do.
 void pass_on_no_inherited_files();
+
+// The value of the environment variable `name` (UTF-8), when it is set.
+std::optional<std::string> environment_value(const std::string& name);
+
+// Where GnuPG keeps its home when GNUPGHOME does not say: POSIX: ~/.gnupg,
+// from HOME or else the user's entry in the password database; Windows:
+// %APPDATA%\gnupg. Empty when neither can be told.
+std::string default_gnupg_home();
 
 // Sets an environment variable of this process, which the programs it starts
 // inherit. False when it cannot be set.

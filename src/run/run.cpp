@@ -10,6 +10,7 @@
 #include "common/result.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
+#include "platform/path_check.h"
 #include "run/working_file_check.h"
 #include "settings/signer_settings.h"
 #include "signature/invoke_signer.h"
@@ -102,11 +103,15 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     if (args.size() < 2) return say(out, std::string(messages::usage));
 
     // Read at the start; a missing value is reported after the article.
-    const settings_store store = read_quillmar_settings().value_or(settings_create(settings_keys));
+    const quillmar_settings ini = read_quillmar_settings();
+    const settings_store store = ini.store.value_or(settings_create(settings_keys));
     const std::string& input_path = args[0];
     const std::string& output_path = args[1];
 
-    const result<article> read = read_article(input_path, platform::file_rule::regular);
+    // Read from what was opened, after the directories on its way: what the
+    // trust check judges below is what is signed.
+    const platform::checked_file opened = platform::open_checked(input_path, platform::entry_rule::own_file);
+    const result<article> read = read_opened_article(input_path, opened.opened, opened.error);
     if (!read) return say(out, read.error(), err);
     const article& a = *read;
     const result<signed_header_set> picked = pick_signed_headers(a);
@@ -123,9 +128,13 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         !signable)
         return say(out, signable.error(), err);
     // Only what this user alone controls may choose the signer or what it signs.
-    if (const result<void> trusted = check_trust(settings->pgp_path, input_path, output_path); !trusted)
-        return say(out, trusted.error(), err);
+    const result<std::string> signer = check_trust({ini.check, settings->pgp_path, input_path, opened.check, output_path});
+    if (!signer) return say(out, signer.error(), err);
     warn_of_long_lines(err, reading, set);
+    // No signer runs, and no pass phrase is asked for, for a run that could
+    // not write its result.
+    if (const result<void> writable = check_output_directory(output_path); !writable)
+        return say(out, writable.error(), err);
 
     // The signer inherits the lock: the next run waits for it too.
     const platform::file_lock turn = take_turn(err);
@@ -136,7 +145,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // The signer signs pgp.tmp into pgp.asc; the signed article is written
     // only after it has ended, from what it left there.
     const platform::file_lock* held = turn.status() == platform::file_lock::state::held ? &turn : nullptr;
-    if (const result<void> signed_input = invoke_signer(settings->pgp_path, settings->sender, held); !signed_input)
+    if (const result<void> signed_input = invoke_signer(settings->pgp_path, *signer, settings->sender, held); !signed_input)
         return say(out, signed_input.error(), err);
     const result<armored_signature> armor = read_armored_signature(armor_file, settings->pgp_path);
     if (!armor) return say(out, armor.error(), err);

@@ -167,8 +167,11 @@ settings_encoding settings_encoding_of(std::string_view bytes) {
 }
 
 settings_file_text read_settings_file(const std::string& path, platform::file_rule rule) {
+    return settings_text_of(read_text_file(path, rule));
+}
+
+settings_file_text settings_text_of(file_text file) {
     settings_file_text read;
-    file_text file = read_text_file(path, rule);
     if (file.status == read_status::cannot_open) {
         read.error = file.error;
         read.status = settings_file_status::cannot_open;

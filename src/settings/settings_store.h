@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/text_file.h"
 #include "platform/files.h"
 
 namespace quillmar {
@@ -63,6 +64,9 @@ struct settings_file_text {
 // error ends the text as the end of the file would.
 settings_file_text read_settings_file(const std::string& path,
                                       platform::file_rule rule = platform::file_rule::any);
+
+// The settings file as read_settings_file reads it, from a file read already.
+settings_file_text settings_text_of(file_text file);
 
 // How the settings file's bytes are read (see read_settings_file): utf16 for
 // UTF-16 with its byte order mark, or without one where the first character

@@ -6,14 +6,19 @@
 #include "common/messages.h"
 #include "common/report.h"
 #include "platform/names.h"
+#include "platform/path_check.h"
 #include "platform/processes.h"
 
 namespace quillmar {
 
-std::optional<settings_store> read_quillmar_settings() {
-    settings_store store = settings_create(settings_keys);
-    if (!load_settings(store, settings_file)) return std::nullopt;
-    return store;
+quillmar_settings read_quillmar_settings() {
+    platform::checked_file opened = platform::open_checked(settings_file, platform::entry_rule::own_file);
+    quillmar_settings read{std::nullopt, std::move(opened.check)};
+    const settings_file_text text = settings_text_of(read_opened_file(opened.opened, opened.error));
+    if (text.status != settings_file_status::ok) return read;
+    read.store = settings_create(settings_keys);
+    apply_settings_text(*read.store, text.text);
+    return read;
 }
 
 namespace {

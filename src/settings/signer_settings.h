@@ -8,6 +8,7 @@
 
 #include "common/result.h"
 #include "common/working_files.h"
+#include "platform/path_check.h"
 #include "settings/settings_store.h"
 
 namespace quillmar {
@@ -19,11 +20,18 @@ inline constexpr int sender_slot = 1;
 inline constexpr std::array<settings_key, 2> settings_keys = {{{"pgp_path", pgp_path_slot},
                                                                {"sender", sender_slot}}};
 
-// The store for settings_keys with quillmar.ini applied as a run reads it
-// (see load_settings); nothing when the file cannot be read: it is not
-// there, not a regular file or a link to one, or in UTF-16. Nothing is
-// printed.
-std::optional<settings_store> read_quillmar_settings();
+// quillmar.ini as a run reads it: opened after every directory above it
+// was checked, then judged by what was opened, and read from that (see
+// platform::open_checked). `store` is the store for settings_keys with the
+// file applied (see load_settings), or nothing when the file cannot be
+// read: it is not there, not a regular file or a link to one, or in UTF-16.
+// `check` says where it is and what another user could change on the way;
+// the run reports that where it checks what it trusts. Nothing is printed.
+struct quillmar_settings {
+    std::optional<settings_store> store;
+    platform::checked_path check;
+};
+quillmar_settings read_quillmar_settings();
 
 // What the signer is run with: the signer's command and the user id.
 struct signer_settings {

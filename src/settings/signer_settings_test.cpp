@@ -35,8 +35,12 @@ TEST(SignerSettings, TheFirstKeyWithoutValueIsReportedWithWhyQuillmarIniGivesNon
         if (c.ini) {
             ASSERT_TRUE(write_text_file(settings_file, *c.ini));
         }
-        const std::optional<settings_store> store = read_quillmar_settings();
+        const quillmar_settings read = read_quillmar_settings();
+        const std::optional<settings_store>& store = read.store;
         EXPECT_EQ(store.has_value(), c.ini.has_value());
+        // Where it was looked for, and that it was missing where it was.
+        EXPECT_TRUE(read.check.physical.ends_with("/" + std::string(settings_file))) << read.check.physical;
+        EXPECT_EQ(read.check.fault.has_value() && read.check.fault->missing, !c.ini.has_value());
 
         const result<signer_settings> settings =
             required_settings(store.value_or(settings_create(settings_keys)));

@@ -1,5 +1,7 @@
 #include "signature/invoke_signer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -35,11 +37,20 @@ std::vector<std::string> signer_arguments(const std::string& user_id) {
     return {"-u", user_id, "+verbose=0", "-sa", signing_input_file};
 }
 
-result<void> invoke_signer(const std::string& program, const std::string& user_id,
+result<void> invoke_signer(const std::string& program, const std::string& file, const std::string& user_id,
                            const platform::file_lock* turn) {
+    if (file.empty()) {
+        platform::program_result none;
+        none.error = program.find_first_of("/\\") == std::string::npos
+                         ? "there is none of that name in PATH's directories (a name without a directory is "
+                           "never looked for in the working directory)"
+                         : std::strerror(ENOENT);
+        return failure{std::string(messages::cannot_open_armor), signer_failed(program, none)};
+    }
     platform::program_options options;
     options.lock = turn;
-    const platform::program_result ran = platform::run_program(program, signer_arguments(user_id), options);
+    options.shown_name = program;
+    const platform::program_result ran = platform::run_program(file, signer_arguments(user_id), options);
     // A signer that failed may have left an armor all the same (half of
     // one, or one it wrote before it failed): it is not used.
     if (ran.status() != 0) return failure{std::string(messages::cannot_open_armor), signer_failed(program, ran)};

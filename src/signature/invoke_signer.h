@@ -16,7 +16,9 @@ namespace quillmar {
 // the signing input.
 std::vector<std::string> signer_arguments(const std::string& user_id);
 
-// Runs the signer `program` as `user_id` and waits for it. The signer
+// Runs the signer `program` as `user_id` and waits for it: the file `file`
+// (where the trust check found `program` and checked it), started under the
+// name `program`; an empty `file` means there is no such program. The signer
 // inherits `turn`, the run's lock of the working directory when it is held,
 // so that no later run uses the working files while this signer may still
 // write them, even when the run is killed first. The signer succeeded only
@@ -24,7 +26,7 @@ std::vector<std::string> signer_arguments(const std::string& user_id);
 // messages::cannot_open_armor (whatever it left in the armor file is not
 // read), with the cause: it could not be started, it was ended by a signal,
 // its exit status, or that `program` names gpg itself.
-result<void> invoke_signer(const std::string& program, const std::string& user_id,
+result<void> invoke_signer(const std::string& program, const std::string& file, const std::string& user_id,
                            const platform::file_lock* turn);
 
 // Why the armor at `armor_path` could not be opened after the signer

@@ -21,12 +21,31 @@ TEST(InvokeSigner, GnuPGItselfIsRecognisedByItsProgramName) {
 TEST(InvokeSigner, ASignerThatCannotStartIsNamedInTheCause) {
     for (const std::string program : {"no-such-dir/quillmar-gpg", "no-such-dir/gpg"}) {
         SCOPED_TRACE(program);
-        const result<void> ran = invoke_signer(program, "news@example.org", nullptr);
+        const result<void> ran = invoke_signer(program, program, "news@example.org", nullptr);
         ASSERT_FALSE(ran);
         EXPECT_EQ(ran.error().line, messages::cannot_open_armor);
         EXPECT_TRUE(ran.error().cause.starts_with("the signer " + program + " could not be started: "))
             << ran.error().cause;
         EXPECT_TRUE(ran.error().cause.ends_with(".")) << ran.error().cause;
+    }
+}
+
+// A signer the trust check did not find is not looked for again: a bare
+// name is never run from the working directory.
+TEST(InvokeSigner, ASignerNotFoundIsNotLookedForAgain) {
+    const struct {
+        const char* program;
+        const char* cause;
+    } rows[] = {
+        {"quillmar-gpg", "the signer quillmar-gpg could not be started: there is none of that name in PATH's "
+                         "directories (a name without a directory is never looked for in the working directory)."},
+        {"./quillmar-gpg", "the signer ./quillmar-gpg could not be started: No such file or directory."},
+    };
+    for (const auto& row : rows) {
+        const result<void> ran = invoke_signer(row.program, "", "news@example.org", nullptr);
+        ASSERT_FALSE(ran);
+        EXPECT_EQ(ran.error().line, messages::cannot_open_armor);
+        EXPECT_EQ(ran.error().cause, row.cause);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "signature/write_signed_article.h"
 
-#include "common/replacement_file.h"
 #include "common/messages.h"
+#include "common/replacement_file.h"
+#include "common/report.h"
 #include "platform/files.h"
+#include "platform/names.h"
 
 namespace quillmar {
 
@@ -37,6 +39,20 @@ server_reading read_as_posted(const article& a, const signed_header_set& set, st
     }
     posted.append(pieces.body);
     return read_as_server(posted);
+}
+
+result<void> check_output_directory(const std::string& path) {
+    const std::string named = platform::path_name(platform::file_path(path).parent_path());
+    const std::string dir = named.empty() ? "." : named;
+    const std::string shown = dir == "." ? "the working directory" : report::visible(dir);
+    std::string cause;
+    switch (platform::may_add_files(dir)) {
+    case platform::directory_access::writable: return {};
+    case platform::directory_access::missing: cause = "its directory " + shown + " does not exist."; break;
+    case platform::directory_access::not_directory: cause = shown + " is not a directory."; break;
+    case platform::directory_access::denied: cause = "you may not write in " + shown + "."; break;
+    }
+    return failure{messages::fill(messages::cannot_open_output, {path}), cause};
 }
 
 result<void> write_signed_article(const std::string& path, const article& a, const signed_header_set& set,

@@ -38,6 +38,13 @@ signed_article_pieces compose_signed_article(const article& a, const signed_head
 // block would not end at the empty line after the added headers.
 server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted);
 
+// Whether the signed article can be written to `path`: its directory
+// exists, is a directory, and this user may make files in it. Otherwise
+// messages::cannot_open_output with `path` filled in, and the cause: "its
+// directory D does not exist", "D is not a directory" or "you may not write
+// in D".
+result<void> check_output_directory(const std::string& path);
+
 // Writes the signed article to a new file beside `path` and renames it over
 // `path` once every byte is written and on the disk (a replacement_file). On
 // any failure the new file is removed and whatever was at `path` is left as

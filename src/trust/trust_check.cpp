@@ -1,12 +1,14 @@
 #include "trust/trust_check.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
-#include <vector>
 
 #include "common/working_files.h"
 #include "platform/access.h"
+#include "platform/files.h"
 #include "platform/names.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar {
 
@@ -15,82 +17,58 @@ namespace {
 namespace fs = std::filesystem;
 using platform::entry_rule;
 
-// One entry to check: what the messages call it, and what another user who
-// could change it could do.
-struct entry {
-    std::string name; // "the working directory /srv/control"
-    std::string path;
-    entry_rule rule;
-    const char* risk;
-    bool may_be_missing = false;
-};
+constexpr stake choose_signer_or_text{"another user could choose the signer or what your key signs"};
+constexpr stake choose_signer{"another user could choose the signer, a program that runs as you"};
+constexpr stake change_signer{"another user could change the program that runs as you, with your key"};
+constexpr stake change_text{"another user could change what your key signs",
+                            "copy it into a directory of your own and read it there before signing"};
+constexpr stake replace_output{"another user could replace the signed article",
+                               "sign into a directory of your own, then move the result"};
 
-constexpr const char* changes_text = "another user could change what your key signs";
-constexpr const char* changes_signer = "another user could change the program that runs as you, with your key";
-
-// The directory that holds `path` as named, or "" for the working directory.
+// The directory that holds `path` as named, or "." for the working directory.
 std::string directory_of(const std::string& path) {
-    return platform::path_name(platform::file_path(path).parent_path());
+    const std::string dir = platform::path_name(platform::file_path(path).parent_path());
+    return dir.empty() ? "." : dir;
 }
 
-// The directory that holds the file `path` leads to, when `path` is a link
-// that leads out of the directory named. (Links among the directories of
-// the path need no more: the named directory is examined through them.)
-std::string real_directory_of(const std::string& name) {
+std::string working_directory_name() {
     std::error_code ec;
-    const fs::path path = platform::file_path(name);
-    if (!fs::is_symlink(path, ec)) return {};
-    const fs::path real = fs::canonical(path, ec);
-    if (ec) return {};
-    const fs::path parent = path.parent_path();
-    const fs::path named = fs::absolute(parent.empty() ? fs::path(".") : parent, ec);
-    const fs::path real_dir = real.parent_path();
-    if (ec || fs::equivalent(named, real_dir, ec) || ec) return {};
-    return platform::path_name(real_dir);
-}
-
-// The directories of `path`: as named, and where it leads when it is a link.
-void add_directories(std::vector<entry>& entries, const std::string& path, const std::string& what,
-                     entry_rule rule, const char* risk, bool may_be_missing) {
-    for (const std::string& dir : {directory_of(path), real_directory_of(path)})
-        if (!dir.empty()) entries.push_back({what + " " + dir, dir, rule, risk, may_be_missing});
+    const fs::path current = fs::current_path(ec);
+    return ec ? std::string(".") : platform::path_name(current);
 }
 
 }  // namespace
 
-result<void> check_trust(const std::string& pgp_path, const std::string& article_path,
-                         const std::string& output_path) {
-    std::error_code ec;
-    const fs::path current = fs::current_path(ec);
-    const std::string working = ec ? std::string(".") : platform::path_name(current);
+result<std::string> check_trust(const trusted_inputs& in) {
+    const std::string working = working_directory_name();
+    if (const platform::checked_path dir = platform::check_path(working, entry_rule::own_directory); counts(dir, false))
+        return path_refusal("the working directory " + working, *dir.fault, choose_signer_or_text);
+    // Absent, it gave no settings, and the run has stopped already.
+    if (counts(in.settings, true)) return path_refusal(settings_file, *in.settings.fault, choose_signer);
 
-    std::vector<entry> entries;
-    entries.push_back({"the working directory " + working, working, entry_rule::own_directory,
-                       "another user could choose the signer or what your key signs"});
-    entries.push_back({settings_file, settings_file, entry_rule::own_file,
-                       "another user could choose the signer, a program that runs as you"});
-    if (const std::optional<std::string> signer = platform::locate_program(pgp_path)) {
-        add_directories(entries, *signer, "the signer's directory", entry_rule::own_directory, changes_signer,
-                        true);
-        entries.push_back({"the signer " + *signer, *signer, entry_rule::own_file, changes_signer, true});
+    std::string signer_file;
+    if (const std::optional<std::string> signer = platform::locate_program(in.pgp_path)) {
+        const platform::checked_path program = platform::check_path(*signer, entry_rule::own_file);
+        if (!program.physical.empty()) {
+            const std::string dir = directory_of(program.physical);
+            const platform::checked_path holder = platform::check_path(dir, entry_rule::own_directory);
+            if (counts(holder, true)) return path_refusal("the signer's directory " + dir, *holder.fault, change_signer);
+        }
+        if (counts(program, true)) return path_refusal("the signer " + *signer, *program.fault, change_signer);
+        if (!program.fault) signer_file = program.physical;
     }
-    add_directories(entries, article_path, "the article's directory", entry_rule::shared_directory,
-                    changes_text, false);
-    entries.push_back({"the article " + article_path, article_path, entry_rule::unshared_file, changes_text});
+
+    if (counts(in.article, false)) return path_refusal("the article " + in.article_path, *in.article.fault, change_text);
+    const std::string output_dir = directory_of(in.output_path);
     // The signed article is renamed over OUTPUT, a link included: only the
-    // directory named matters.
-    if (const std::string dir = directory_of(output_path); !dir.empty())
-        entries.push_back({"the output's directory " + dir, dir, entry_rule::shared_directory,
-                           "another user could replace the signed article", true});
-
-    for (const entry& e : entries) {
-        const std::optional<platform::access_fault> fault = platform::check_access(e.path, e.rule);
-        if (!fault || (fault->missing && e.may_be_missing)) continue;
-        std::string cause = e.risk;
-        if (!fault->fix.empty()) cause += "; to mend it: " + fault->fix;
-        return failure{e.name + " " + fault->problem + ".", cause};
-    }
-    return {};
+    // directory named matters. One that does not exist, or that the user
+    // may not write in, is reported before the lock, as the output's.
+    if (output_dir == "." || platform::may_add_files(output_dir) != platform::directory_access::writable)
+        return signer_file;
+    if (const platform::checked_path dir = platform::check_path(output_dir, entry_rule::shared_directory);
+        counts(dir, true))
+        return path_refusal("the output's directory " + output_dir, *dir.fault, replace_output);
+    return signer_file;
 }
 
 }  // namespace quillmar

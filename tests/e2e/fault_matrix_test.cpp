@@ -200,6 +200,11 @@ std::string with_places(std::string text, const sandbox& box) {
 // How a failing row is named in the report, instead of its bytes.
 void PrintTo(const fault& f, std::ostream* os) { *os << f.name; }
 
+run_options in_directory(const std::string& dir, run_options options) {
+    options.directory = dir;
+    return options;
+}
+
 run_options as_unprivileged(run_options options) {
     options.unprivileged = true;
     return options;
@@ -222,7 +227,7 @@ const std::string waiting_gpg = "#!/bin/sh\n: > gpg-started\nexec sleep 60\n";
 run_options adapter_interrupted() {
     run_options options;
     const char* path = std::getenv("PATH");
-    options.env = {{"PATH", std::string(".:") + (path ? path : "/usr/bin:/bin")}};
+    options.env = {{"PATH", std::string("{dir}:") + (path ? path : "/usr/bin:/bin")}};
     options.interrupt = interruption{"gpg-started", SIGINT, true};
     return options;
 }
@@ -415,9 +420,27 @@ std::vector<fault> faults() {
              box.write("open/signer", started_signer);
              fs::permissions(box.path("open/signer"), fs::perms(0755));
          },
-         sign, path_first("open"), "quillmar.exe: the signer's directory open may be written by others.\n", 1,
+         sign, path_first("{dir}/open"),
+         "quillmar.exe: the signer's directory {dir}/open may be written by others.\n", 1,
          start_with({{"quillmar.ini", "pgp_path signer\nsender a@b\n"}, {"open/signer", started_signer}}),
-         "quillmar.exe: " + change_signer + "; to mend it: chmod o-w open\n", posix_permissions},
+         "quillmar.exe: " + change_signer + "; to mend it: chmod o-w {dir}/open\n", posix_permissions},
+        // A bare name is never looked for in the working directory, nor in
+        // a directory of PATH named relative to it.
+        {"SignerNotLookedForInTheWorkingDirectory",
+         [](sandbox& box) {
+             box.write("quillmar.ini", "pgp_path signer\nsender a@b\n");
+             box.write("signer", started_signer);
+             fs::permissions(box.path("signer"), fs::perms(0755));
+             make_directory(box, "tools", fs::perms(0755));
+             box.write("tools/signer", started_signer);
+             fs::permissions(box.path("tools/signer"), fs::perms(0755));
+         },
+         sign, path_first(".:tools:"), "quillmar.exe: could not open pgp.asc for input.\n", 1,
+         start_with({{"quillmar.ini", "pgp_path signer\nsender a@b\n"}, lock_made, input_kept,
+                     {"signer", started_signer}, {"tools/signer", started_signer}}),
+         "quillmar.exe: the signer signer could not be started: there is none of that name in PATH's "
+         "directories (a name without a directory is never looked for in the working directory).\n",
+         posix_permissions},
         {"SignerWritableBySharedGroup",
          [](sandbox& box) {
              box.write("quillmar.ini", "pgp_path ./signer\nsender a@b\n");
@@ -439,9 +462,10 @@ std::vector<fault> faults() {
              box.write("open/article", article);
          },
          {"open/article", "signed"}, signer_mode("record"),
-         "quillmar.exe: the article's directory open may be written by others and has no sticky bit.\n", 1,
-         start_with({{"open/article", article}}),
-         "quillmar.exe: " + change_text + "; to mend it: chmod o-w open (or chmod +t open)\n",
+         "quillmar.exe: the article open/article lies in {dir}/open, which may be written by others and has no "
+         "sticky bit.\n",
+         1, start_with({{"open/article", article}}),
+         "quillmar.exe: " + change_text + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
          posix_permissions},
         // A link is examined where it leads too.
         {"ArticleLinkedIntoDirectoryOthersMayWrite",
@@ -452,7 +476,8 @@ std::vector<fault> faults() {
              fs::create_symlink("open/article", box.path("article"));
          },
          sign, signer_mode("record"),
-         "quillmar.exe: the article's directory {dir}/open may be written by others and has no sticky bit.\n",
+         "quillmar.exe: the article article lies in {dir}/open, which may be written by others and has no sticky "
+         "bit.\n",
          1, start_with({{"article", std::nullopt}, {"open/article", article}}), // links are not listed
          "quillmar.exe: " + change_text + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
          posix_permissions},
@@ -463,14 +488,139 @@ std::vector<fault> faults() {
          "quillmar.exe: another user could replace the signed article; to mend it: chmod o-w open (or chmod "
          "+t open)\n",
          posix_permissions},
+        // Every directory from the root down counts, not only the entry's
+        // own: another user who may rename a directory above may put another
+        // in its place.
+        {"WorkingDirectoryBelowDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             make_directory(box, "open", open_to_others);
+             make_directory(box, "open/work", fs::perms(0755));
+             box.write("open/work/quillmar.ini", settings_text());
+             box.write("open/work/article", article);
+         },
+         sign, in_directory("open/work", signer_mode("record")),
+         "quillmar.exe: the working directory {dir}/open/work lies in {dir}/open, which may be written by others "
+         "and has no sticky bit.\n",
+         1, start_with({{"open/work/quillmar.ini", settings_text()}, {"open/work/article", article}}),
+         "quillmar.exe: " + choose_signer_or_text + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
+         posix_permissions},
+        {"SettingsLinkedBelowDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             make_directory(box, "open", open_to_others);
+             make_directory(box, "open/inner", fs::perms(0755));
+             box.write("open/inner/quillmar.ini", settings_text());
+             fs::remove(box.path("quillmar.ini"));
+             fs::create_symlink("open/inner/quillmar.ini", box.path("quillmar.ini"));
+         },
+         sign, signer_mode("record"),
+         "quillmar.exe: quillmar.ini lies in {dir}/open, which may be written by others and has no sticky bit.\n", 1,
+         start_with({{"quillmar.ini", std::nullopt}, {"open/inner/quillmar.ini", settings_text()}}),
+         "quillmar.exe: " + choose_signer + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
+         posix_permissions},
+        {"SignerBelowDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             box.write("quillmar.ini", "pgp_path ./open/tools/signer\nsender a@b\n");
+             make_directory(box, "open", open_to_others);
+             make_directory(box, "open/tools", fs::perms(0755));
+             box.write("open/tools/signer", started_signer);
+             fs::permissions(box.path("open/tools/signer"), fs::perms(0755));
+         },
+         sign, {},
+         "quillmar.exe: the signer's directory {dir}/open/tools lies in {dir}/open, which may be written by "
+         "others and has no sticky bit.\n",
+         1,
+         start_with({{"quillmar.ini", "pgp_path ./open/tools/signer\nsender a@b\n"},
+                     {"open/tools/signer", started_signer}}),
+         "quillmar.exe: " + change_signer + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
+         posix_permissions},
+        {"ArticleBelowDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             make_directory(box, "open", open_to_others);
+             make_directory(box, "open/inner", fs::perms(0755));
+             box.write("open/inner/article", article);
+         },
+         {"open/inner/article", "signed"}, signer_mode("record"),
+         "quillmar.exe: the article open/inner/article lies in {dir}/open, which may be written by others and has "
+         "no sticky bit.\n",
+         1, start_with({{"open/inner/article", article}}),
+         "quillmar.exe: " + change_text + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open)\n",
+         posix_permissions},
+        {"OutputBelowDirectoryOthersMayWrite",
+         [](sandbox& box) {
+             make_directory(box, "open", open_to_others);
+             make_directory(box, "open/inner", fs::perms(0755));
+         },
+         {"article", "open/inner/signed"}, signer_mode("record"),
+         "quillmar.exe: the output's directory open/inner lies in {dir}/open, which may be written by others and "
+         "has no sticky bit.\n",
+         1, start_with({}),
+         "quillmar.exe: another user could replace the signed article; to mend it: chmod o-w {dir}/open (or chmod "
+         "+t {dir}/open)\n",
+         posix_permissions},
+        // A sticky directory protects only what its owner does not change.
+        {"ArticleBelowStickyDirectoryOfAnotherUser",
+         [](sandbox& box) {
+             make_directory(box, "theirs", fs::perms(0777) | fs::perms::sticky_bit);
+             make_directory(box, "theirs/inner", fs::perms(0755));
+             box.write("theirs/inner/article", article);
+             hand_to_nobody(box, "theirs");
+         },
+         {"theirs/inner/article", "signed"}, signer_mode("record"),
+         "quillmar.exe: the article theirs/inner/article lies in {dir}/theirs, which is owned by nobody, not by "
+         "root.\n",
+         1, start_with({{"theirs/inner/article", article}}),
+         "quillmar.exe: " + change_text + "; to mend it: chown root {dir}/theirs\n", posix_permissions},
+        // Its owner could change it until the moment it is read.
+        {"ArticleOfAnotherUser", [](sandbox& box) { hand_to_nobody(box, "article"); }, sign, signer_mode("record"),
+         "quillmar.exe: the article article is owned by nobody, not by root.\n", 1, start_with({}),
+         "quillmar.exe: " + change_text +
+             "; to mend it: copy it into a directory of your own and read it there before signing\n",
+         posix_permissions},
+        {"OutputDirectoryOfAnotherUser",
+         [](sandbox& box) {
+             make_directory(box, "theirs", fs::perms(0755));
+             hand_to_nobody(box, "theirs");
+         },
+         {"article", "theirs/signed"}, signer_mode("record"),
+         "quillmar.exe: the output's directory theirs is owned by nobody, not by root.\n", 1, start_with({}),
+         "quillmar.exe: another user could replace the signed article; to mend it: sign into a directory of your "
+         "own, then move the result\n",
+         posix_permissions},
+        // A link another user planted in a sticky directory would send the
+        // signed article over a file of this user's elsewhere.
+        {"OutputThroughLinkOfAnotherUser",
+         [](sandbox& box) {
+             posix_only("a symbolic link");
+             make_directory(box, "sticky", fs::perms(0777) | fs::perms::sticky_bit);
+             make_own_file(box);
+             fs::create_symlink(box.path("elsewhere"), box.path("sticky/out"));
+             if (geteuid() != 0 || lchown(box.path("sticky/out").c_str(), unprivileged_id, -1) != 0)
+                 GTEST_SKIP() << "only root can hand a link to the user nobody";
+         },
+         {"article", "sticky/out/own-file"}, signer_mode("record"),
+         "quillmar.exe: the output's directory sticky/out leads through the link {dir}/sticky/out, which is owned "
+         "by nobody, not by root, in a directory where anyone may make links.\n",
+         1, start_with({{own_file, own_text}}),
+         "quillmar.exe: another user could replace the signed article; to mend it: name what it leads to "
+         "instead\n",
+         posix_permissions},
         {"OutputInDirectoryWithStickyBit",
          [](sandbox& box) { make_directory(box, "open", open_to_others | fs::perms::sticky_bit); },
          {"article", "open/signed"}, signer_mode("fixed"), "", 0,
          start_with({lock_made, {"open/signed", written(signed_by_fixed)}}), "", posix_permissions},
 
         // The signing input.
-        {"WorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
-         as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({})},
+        // The signed article would go elsewhere; the working files cannot be made.
+        {"WorkingDirectoryNotWritable",
+         [](sandbox& box) {
+             fs::create_directory(box.path("out"));
+             remove_mode(box, ".", all_write);
+         },
+         {"article", "out/signed"}, as_unprivileged({}), "quillmar.exe: could not open pgp.tmp for output.\n", 1,
+         start_with({})},
+        {"OutputInWorkingDirectoryNotWritable", [](sandbox& box) { remove_mode(box, ".", all_write); }, sign,
+         as_unprivileged(signer_mode("record")), "quillmar.exe: cannot open file signed for output.\n", 1,
+         start_with({}), "quillmar.exe: you may not write in the working directory.\n"},
         // pgp.tmp is made new each run: what is left under its name is
         // removed (never followed, never written through), and the run signs.
         {"PgpTmpReadOnly",
@@ -520,9 +670,11 @@ std::vector<fault> faults() {
          [](sandbox& box) {
              box.write("pgp.tmp", "an earlier signing input\n");
              box.write("pgp.asc", std::string(stand_in::fixed_armor));
+             fs::create_directory(box.path("out"));
              remove_mode(box, ".", all_write);
          },
-         sign, as_unprivileged(signer_mode("record")), "quillmar.exe: could not open pgp.tmp for output.\n", 1,
+         {"article", "out/signed"}, as_unprivileged(signer_mode("record")),
+         "quillmar.exe: could not open pgp.tmp for output.\n", 1,
          start_with({{"pgp.tmp", "an earlier signing input\n"}, fixed_kept})},
         // What stands under the name pgp.asc before the signer runs is
         // removed, never read or followed.
@@ -623,9 +775,15 @@ std::vector<fault> faults() {
          start_with({lock_made, input_kept, {"pgp.asc", stand_in::armor_with_blank_line(input)}})},
 
         // The output.
+        // What stops the output is found before the lock: no signer runs,
+        // and no pass phrase is asked for, for a result that cannot be
+        // written.
         {"OutputDirectoryMissing", [](sandbox&) {}, {"article", "missing-dir/signed"},
-         signer_mode("fixed"), "quillmar.exe: cannot open file missing-dir/signed for output.\n", 1,
-         start_with({lock_made, input_kept, fixed_kept})},
+         signer_mode("record"), "quillmar.exe: cannot open file missing-dir/signed for output.\n", 1,
+         start_with({}), "quillmar.exe: its directory missing-dir does not exist.\n"},
+        {"OutputDirectoryIsAFile", [](sandbox& box) { box.write("a-file", "x\n"); }, {"article", "a-file/signed"},
+         signer_mode("record"), "quillmar.exe: cannot open file a-file/signed for output.\n", 1,
+         start_with({{"a-file", "x\n"}}), "quillmar.exe: a-file is not a directory.\n"},
         {"OutputIsADirectory", [](sandbox& box) { fs::create_directory(box.path("a-directory")); },
          {"article", "a-directory"}, signer_mode("fixed"),
          "quillmar.exe: cannot open file a-directory for output.\n", 1,
@@ -639,9 +797,9 @@ std::vector<fault> faults() {
              box.write("out/signed", earlier_signed);
              remove_mode(box, "out", all_write);
          },
-         {"article", "out/signed"}, as_unprivileged(signer_mode("fixed")),
+         {"article", "out/signed"}, as_unprivileged(signer_mode("record")),
          "quillmar.exe: cannot open file out/signed for output.\n", 1,
-         start_with({lock_made, {"out/signed", earlier_signed}, input_kept, fixed_kept})},
+         start_with({{"out/signed", earlier_signed}}), "quillmar.exe: you may not write in out.\n"},
         {"OutputOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); }, sign,
          signer_mode("fixed", 10000), "quillmar.exe: cannot write file signed; it is left as it was.\n", 1,
          start_with({lock_made, {"article", big_header_article},
@@ -699,7 +857,9 @@ TEST_P(FaultMatrix, NothingIsLost) {
     f.inject(box);
     if (IsSkipped()) return;
 
-    run_result r = box.run(f.args, f.options);
+    run_options options = f.options;
+    for (auto& [name, value] : options.env) value = with_places(value, box);
+    run_result r = box.run(f.args, options);
     EXPECT_EQ(r.out, written(with_places(f.out, box)));
     EXPECT_EQ(r.err, written(with_places(f.err, box)));
     EXPECT_EQ(r.status, f.status);

@@ -330,12 +330,13 @@ TEST(Run, WorkingDirectoryThatCannotTakePgpTmpIsReported) {
     sandbox box;
     box.write_settings();
     box.write("article", article);
+    std::filesystem::create_directory(box.path("elsewhere"));
     std::filesystem::permissions(box.dir(), std::filesystem::perms::owner_write,
                                  std::filesystem::perm_options::remove);
     run_options unprivileged;
     unprivileged.unprivileged = true; // root writes into read-only directories
     if (const char* why = not_under_wine(unprivileged)) GTEST_SKIP() << why;
-    run_result r = box.run({"article", "out"}, unprivileged);
+    run_result r = box.run({"article", "elsewhere/out"}, unprivileged);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.tmp for output.\n"));
 }

@@ -284,8 +284,11 @@ TEST(Signing, StaleArmorThatCannotBeDeletedStopsBeforeTheSigner) {
     EXPECT_FALSE(box.exists("signed"));
 }
 
+// An output found unwritable only after signing (a directory in its place;
+// a missing directory is refused before the signer runs, see the fault
+// matrix) keeps both working files.
 TEST(Signing, OutputThatCannotBeOpenedKeepsBothWorkingFiles) {
-    for (const char* output : {"missing-dir/signed", "a-directory"}) {
+    for (const char* output : {"a-directory"}) {
         SCOPED_TRACE(output);
         sandbox box;
         box.write_settings();

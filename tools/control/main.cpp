@@ -144,7 +144,7 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
         if (!is_address(*from)) return usage_error("--from takes an e-mail address, local@domain");
         r.from = *from;
     } else {
-        const std::optional<settings_store> settings = read_quillmar_settings();
+        const std::optional<settings_store> settings = read_quillmar_settings().store;
         if (!settings) return usage_error("--from ADDR is needed: no quillmar.ini can be read in the working directory");
         const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
         if (!sender) return usage_error("--from ADDR is needed: quillmar.ini gives no sender");

@@ -1,0 +1,296 @@
+// The whole-path check on POSIX: a walk from "/" with one descriptor per
+// directory, each directory examined (fstat) before anything in it is
+// looked up, links read and walked by hand, the final entry opened without
+// following a link.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <string_view>
+#include <vector>
+
+#include "platform/access_posix.h"
+#include "platform/path_check.h"
+
+namespace quillmar::platform {
+
+namespace {
+
+#ifdef O_PATH
+constexpr int directory_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#else
+constexpr int directory_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+#endif
+
+// As the system limits links on one path.
+constexpr int link_limit = 40;
+
+// The components of `path`, in order; empty ones and "." left out.
+void push_components(std::deque<std::string>& into, std::string_view path, bool front) {
+    std::vector<std::string> parts;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        if (!part.empty() && part != ".") parts.emplace_back(part);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    if (front) into.insert(into.begin(), parts.begin(), parts.end());
+    else into.insert(into.end(), parts.begin(), parts.end());
+}
+
+// The directories from "/" down to the one the walk stands in, each held
+// open, and each judged before anything in it is looked up.
+class directory_chain {
+public:
+    directory_chain() { to_root(); }
+    ~directory_chain() { close_all(); }
+    directory_chain(const directory_chain&) = delete;
+    directory_chain& operator=(const directory_chain&) = delete;
+
+    bool ok() const { return !steps_.empty() && steps_.back().fd >= 0; }
+    int fd() const { return steps_.back().fd; }
+    const struct stat& status() const { return steps_.back().st; }
+    std::string path() const { return path_of(steps_.size()); }
+    std::string path_of_child(const std::string& name) const {
+        const std::string dir = path();
+        return dir == "/" ? "/" + name : dir + "/" + name;
+    }
+
+    void to_root() {
+        close_all();
+        steps_.push_back({open("/", directory_flags), "", {}, false});
+        if (steps_.back().fd >= 0 && fstat(steps_.back().fd, &steps_.back().st) != 0) close_last();
+    }
+    // Into the directory `name`, opened as `fd` and described by `st`.
+    void enter(int fd, const std::string& name, const struct stat& st) { steps_.push_back({fd, name, st, false}); }
+    // To the physical parent; "/" is its own parent.
+    void leave() {
+        if (steps_.size() > 1) {
+            close(steps_.back().fd);
+            steps_.pop_back();
+        }
+    }
+    // The directory the walk stands in is judged as a directory above what
+    // is looked up in it, once; its fault, if any.
+    std::optional<access_fault> judge_as_above() {
+        step& here = steps_.back();
+        if (here.judged) return std::nullopt;
+        here.judged = true;
+        return posix::judge(here.st, entry_rule::shared_directory, path());
+    }
+
+private:
+    struct step {
+        int fd;
+        std::string name;
+        struct stat st;
+        bool judged;
+    };
+    std::vector<step> steps_;
+
+    std::string path_of(std::size_t count) const {
+        if (count <= 1) return "/";
+        std::string p;
+        for (std::size_t i = 1; i < count; ++i) p += "/" + steps_[i].name;
+        return p;
+    }
+    void close_last() {
+        close(steps_.back().fd);
+        steps_.back().fd = -1;
+    }
+    void close_all() {
+        for (const step& s : steps_)
+            if (s.fd >= 0) close(s.fd);
+        steps_.clear();
+    }
+};
+
+// Where a walk ended: in the directory the chain stands in (the path names
+// a directory), or at `name` in it.
+struct walk_end {
+    std::string name;     // empty: the entry is the chain's own directory
+    struct stat st {};    // the entry's, when `name` is set and it exists
+    bool exists = false;
+    int error = 0;        // why it could not be looked up, when it does not exist
+};
+
+class path_walk {
+public:
+    explicit path_walk(entry_rule rule) : rule_(rule) {}
+
+    // Walks `path` to its final entry, following every link.
+    walk_end walk(const std::string& path, directory_chain& chain) {
+        std::deque<std::string> pending;
+        if (!path.starts_with('/')) {
+            char cwd[PATH_MAX];
+            if (getcwd(cwd, sizeof cwd) == nullptr) {
+                note({".", path_fault::place::directory,
+                      "cannot be examined: " + std::string(std::strerror(errno)), "", errno == ENOENT});
+                return {};
+            }
+            push_components(pending, cwd, false);
+        }
+        push_components(pending, path, false);
+
+        int links = 0;
+        while (!pending.empty()) {
+            const std::string name = pending.front();
+            pending.pop_front();
+            if (name == "..") {
+                chain.leave();
+                continue;
+            }
+            if (!chain.ok()) return missing(chain, name);
+            if (std::optional<access_fault> above = chain.judge_as_above())
+                note({chain.path(), path_fault::place::directory, above->problem, above->fix, false,
+                      above->wrong_owner});
+            struct stat st;
+            if (fstatat(chain.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return missing(chain, name);
+            if (S_ISLNK(st.st_mode)) {
+                follow_link(chain, name, st, pending, links);
+                continue;
+            }
+            if (pending.empty() && !S_ISDIR(st.st_mode)) return {name, st, true};
+            if (!S_ISDIR(st.st_mode)) {
+                // Something else than a directory, with more to come: the
+                // system would say ENOTDIR.
+                note({chain.path_of_child(name), path_fault::place::directory, "is not a directory", "", true});
+                return {name, st, true};
+            }
+            const int fd = openat(chain.fd(), name.c_str(), directory_flags);
+            struct stat opened;
+            if (fd < 0 || fstat(fd, &opened) != 0) {
+                const int error = errno;
+                if (fd >= 0) close(fd);
+                note({chain.path_of_child(name), path_fault::place::directory,
+                      "cannot be examined: " + std::string(std::strerror(error)), ""});
+                return {name, st, true};
+            }
+            chain.enter(fd, name, opened);
+        }
+        return {};
+    }
+
+    void note(path_fault fault) {
+        if (!fault_) fault_ = std::move(fault);
+    }
+    std::optional<path_fault>& fault() { return fault_; }
+    entry_rule rule() const { return rule_; }
+
+private:
+    entry_rule rule_;
+    std::optional<path_fault> fault_;
+
+    walk_end missing(const directory_chain& chain, const std::string& name) {
+        const int error = errno;
+        const bool gone = error == ENOENT || error == ENOTDIR || !chain.ok();
+        note({chain.ok() ? chain.path_of_child(name) : name, path_fault::place::entry,
+              "cannot be examined: " + std::string(std::strerror(gone ? ENOENT : error)), "", gone});
+        return {name, {}, false, gone ? ENOENT : error};
+    }
+
+    // A link is an entry of its own: in a directory with the sticky bit,
+    // where anyone may make one, it must be this user's or root's; its
+    // target is walked in its place.
+    void follow_link(directory_chain& chain, const std::string& name, const struct stat& st,
+                     std::deque<std::string>& pending, int& links) {
+        const std::string where = chain.path_of_child(name);
+        const uid_t me = posix::effective_user();
+        if ((chain.status().st_mode & S_ISVTX) != 0 && st.st_uid != me && st.st_uid != 0)
+            note({where, path_fault::place::link,
+                  "is owned by " + posix::user_name(st.st_uid) + ", not by " + posix::trusted_owners() +
+                      ", in a directory where anyone may make links",
+                  "name what it leads to instead", false, true});
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t got = readlinkat(chain.fd(), name.c_str(), target.data(), target.size());
+        if (got < 0 || ++links > link_limit) {
+            note({where, path_fault::place::link,
+                  got < 0 ? "cannot be read: " + std::string(std::strerror(errno))
+                          : "leads through more than " + std::to_string(link_limit) + " links",
+                  ""});
+            pending.clear();
+            return;
+        }
+        const std::string_view to(target.data(), static_cast<std::size_t>(got));
+        push_components(pending, to, true);
+        if (to.starts_with('/')) chain.to_root();
+    }
+};
+
+// The rule's fault for the final entry at `physical`; its fix names it as
+// the caller did (`named`), which leads there.
+void judge_entry(path_walk& walk, const struct stat& st, const std::string& physical, const std::string& named) {
+    if (std::optional<access_fault> fault = posix::judge(st, walk.rule(), named.empty() ? "." : named))
+        walk.note({physical, path_fault::place::entry, fault->problem, fault->fix, false, fault->wrong_owner});
+}
+
+}  // namespace
+
+checked_path check_path(const std::string& path, entry_rule rule) {
+    directory_chain chain;
+    path_walk walk(rule);
+    const walk_end end = walk.walk(path, chain);
+    checked_path result;
+    if (!chain.ok()) {
+        walk.note({"/", path_fault::place::directory, "cannot be examined: " + std::string(std::strerror(errno)), ""});
+    } else if (end.name.empty()) {
+        result.physical = chain.path();
+        judge_entry(walk, chain.status(), result.physical, path);
+    } else {
+        result.physical = chain.path_of_child(end.name);
+        if (end.exists) judge_entry(walk, end.st, result.physical, path);
+    }
+    result.fault = std::move(walk.fault());
+    return result;
+}
+
+checked_file open_checked(const std::string& path, entry_rule rule) {
+    directory_chain chain;
+    path_walk walk(rule);
+    const walk_end end = walk.walk(path, chain);
+    checked_file result;
+    if (!chain.ok() || end.name.empty() || !end.exists) {
+        // Nothing to open: the path is a directory, or leads nowhere.
+        result.error = end.name.empty() && chain.ok() ? EISDIR : end.error ? end.error : ENOENT;
+        result.check.physical = !chain.ok() ? "" : end.name.empty() ? chain.path() : chain.path_of_child(end.name);
+        if (chain.ok() && end.name.empty()) judge_entry(walk, chain.status(), result.check.physical, path);
+        result.check.fault = std::move(walk.fault());
+        return result;
+    }
+    result.check.physical = chain.path_of_child(end.name);
+    // Non-blocking, so that a FIFO does not wait for a writer; never
+    // through a link, which the walk has already followed.
+    const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    const int fd = openat(chain.fd(), end.name.c_str(), flags);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        result.error = errno;
+        if (fd >= 0) close(fd);
+        result.check.fault = std::move(walk.fault());
+        return result;
+    }
+    judge_entry(walk, st, result.check.physical, path);
+    result.check.fault = std::move(walk.fault());
+    if (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        result.error = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : 0;
+        close(fd);
+        return result;
+    }
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) {
+        result.error = errno;
+        close(fd);
+        return result;
+    }
+    (void)setvbuf(file, nullptr, _IONBF, 0);
+    result.opened.file = file;
+    result.opened.info.size = static_cast<std::uintmax_t>(st.st_size);
+    return result;
+}
+
+}  // namespace quillmar::platform

@@ -1,0 +1,43 @@
+// What the programs that run gpg trust: gpg itself, found once and run by
+// the path that was checked, and the GnuPG home it reads, with the programs
+// its configuration names. Another user who could change any of them could
+// run a program as this user, next to the key, or choose what gpg signs or
+// which keys it trusts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace quillmar {
+
+// The gpg to run: "gpg" in PATH's directories named from the root (never the
+// working directory, nor one named relative to it), checked from the root
+// down as quillmar checks its signer, every link resolved. The failure's line
+// names what another user could change, or says there is none.
+result<std::string> trusted_gpg();
+
+// The GnuPG home gpg reads when it is given none: GNUPGHOME, else ~/.gnupg
+// (Windows: %APPDATA%\gnupg); empty when neither can be told.
+std::string default_gnupg_home();
+
+// A program that a line of a GnuPG configuration file names.
+struct configured_program {
+    std::string option; // "agent-program"
+    std::string file;   // as written
+};
+
+// The programs `conf` (the text of gpg.conf, gpg-agent.conf or dirmngr.conf)
+// names for gpg to run: agent-program, dirmngr-program and pinentry-program,
+// written with or without "--", as gpg reads its options.
+std::vector<configured_program> programs_named_in(std::string_view conf);
+
+// Checks the GnuPG home `home` from the root down, every entry directly in
+// it, and the programs its gpg.conf and gpg-agent.conf name, as programs. A
+// home that does not exist passes: gpg says what it lacks.
+result<void> check_gnupg_home(const std::string& home);
+
+}  // namespace quillmar

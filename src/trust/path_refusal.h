@@ -1,0 +1,30 @@
+// How every program words a path that another user could change: the entry,
+// the directory or link at fault on its way, why that matters and the fix.
+#pragma once
+
+#include <string>
+
+#include "common/result.h"
+#include "platform/path_check.h"
+
+namespace quillmar {
+
+// What another user who could change an entry could do, and what the user
+// does instead when the entry itself is someone else's.
+struct stake {
+    const char* risk;
+    const char* owner_fix = nullptr; // instead of a chown, which is not the user's to make
+};
+
+// The refusal of `what` ("the article req.article") for `fault`: the line
+// "WHAT PROBLEM.", "WHAT lies in DIR, which PROBLEM." or "WHAT leads through
+// the link LINK, which PROBLEM."; the cause "RISK; to mend it: FIX".
+failure path_refusal(const std::string& what, const platform::path_fault& fault, const stake& s);
+
+// A fault that counts: there is one, and it is not that the entry is missing
+// where `may_be_missing`.
+inline bool counts(const platform::checked_path& checked, bool may_be_missing) {
+    return checked.fault && !(checked.fault->missing && may_be_missing);
+}
+
+}  // namespace quillmar
