@@ -16,12 +16,14 @@ namespace quillmar::platform {
 // when the object is destroyed, and by the system when the process ends
 // however it ends, so no lock outlives its holder. Only a program started
 // with the lock in its program_options (processes.h) inherits it. POSIX:
-// flock; Windows: LockFileEx.
+// flock, on a file made with mode 600; one that another user owns, or that
+// others may open (and so hold), is refused. Windows: LockFileEx.
 class file_lock {
 public:
     enum class state {
         held,
         cannot_create, // the file does not exist and its directory does not let it be made
+        untrusted,     // another user owns it, or others may open it: error() says which, and the fix
         failed,        // anything else: the lock is not held
     };
 

@@ -91,6 +91,7 @@ TEST(FileLock, IsNeverTakenThroughALinkOrOnAFifo) {
         EXPECT_EQ(file_lock((e.dir / name).string()).status(), file_lock::state::failed);
     }
     EXPECT_FALSE(fs::exists(e.dir / "missing")) << "a dangling link made a file where it leads";
+    fs::permissions(e.dir / "hard-link", fs::perms(0600));
     EXPECT_EQ(file_lock((e.dir / "hard-link").string()).status(), file_lock::state::held);
 }
 

@@ -1,9 +1,10 @@
-// For the Windows side of the platform layer alone: the conversions between
-// the UTF-8 in which names travel inside the programs and the UTF-16 of the
-// system. Defined in platform_windows.cpp; nothing outside the Windows
-// platform files includes this.
+// For the Windows side of the platform layer alone: what its files share.
+// Nothing outside the Windows platform files includes this.
 #pragma once
 
+#include <windows.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,21 @@ namespace quillmar::platform {
 // UTF-8 to UTF-16, and back. The names converted come from the command line,
 // the system, or a settings file read as UTF-8 only when it is valid UTF-8; a
 // byte that is not valid, or a lone surrogate, would become U+FFFD.
+// (names_windows.cpp)
 std::wstring wide(std::string_view text);
 std::string utf8(std::wstring_view text);
+
+// The position after the last separator (\, / or :) in `path`: where the
+// file name begins. (names_windows.cpp)
+std::size_t file_name_start(const std::string& path);
+
+// The system's words for a Windows error code about `file`, without the
+// line end and the full stop. (names_windows.cpp)
+std::string system_message(DWORD code, const std::string& file);
+
+// True when `handle` is a file on a disk, neither a directory nor a reparse
+// point (a symbolic link or a junction, opened itself): no device such as
+// CON or NUL, no named pipe. (files_windows.cpp)
+bool is_plain_file(HANDLE handle);
 
 }  // namespace quillmar::platform

@@ -1,5 +1,6 @@
-// What the system does for temporary.cpp, in platform_posix.cpp and
-// platform_windows.cpp; nothing else includes this.
+// What the system does for temporary.cpp, in temporary_posix.cpp and
+// temporary_windows.cpp (the entries an interrupt removes: in
+// interrupt_posix.cpp); nothing else includes this.
 #pragma once
 
 #include <cstdio>

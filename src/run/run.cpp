@@ -80,10 +80,15 @@ platform::file_lock take_turn(std::FILE* err) {
 // without the lock and reports what stops it. A lock that cannot be taken
 // for another reason stops the run.
 result<void> check_turn(const platform::file_lock& turn) {
-    if (turn.status() != platform::file_lock::state::failed) return {};
-    return failure{std::string(messages::cannot_create_input),
-                   std::string(lock_file) + ", the lock of the working directory, cannot be locked: " +
-                       turn.error() + "."};
+    const std::string lock = std::string(lock_file) + ", the lock of the working directory, ";
+    switch (turn.status()) {
+    case platform::file_lock::state::held:
+    case platform::file_lock::state::cannot_create: return {};
+    case platform::file_lock::state::untrusted:
+        return failure{std::string(messages::cannot_create_input), lock + turn.error() + "."};
+    case platform::file_lock::state::failed: break;
+    }
+    return failure{std::string(messages::cannot_create_input), lock + "cannot be locked: " + turn.error() + "."};
 }
 
 // A pgp.asc left from an earlier run must not pass for this run's signature.

@@ -376,6 +376,26 @@ std::vector<fault> faults() {
          "quillmar.exe: quillmar.lock, the lock of the working directory, cannot be locked: No space "
          "left on device.\n",
          system_words},
+        // Whoever may open the lock may hold it and stop every run here.
+        {"LockOthersMayOpen",
+         [](sandbox& box) {
+             box.write("quillmar.lock", "");
+             fs::permissions(box.path("quillmar.lock"), fs::perms(0644));
+         },
+         sign, signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({lock_made}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, may be opened by others (its mode is "
+         "0644), who could hold it and stop every run here; to mend it: chmod 600 quillmar.lock.\n",
+         posix_permissions},
+        {"LockOfAnotherUser",
+         [](sandbox& box) {
+             box.write("quillmar.lock", "");
+             fs::permissions(box.path("quillmar.lock"), fs::perms(0600));
+             hand_to_nobody(box, "quillmar.lock");
+         },
+         sign, signer_mode("record"), "quillmar.exe: could not open pgp.tmp for output.\n", 1, start_with({lock_made}),
+         "quillmar.exe: quillmar.lock, the lock of the working directory, is owned by nobody, who could hold it and "
+         "stop every run here; to mend it: rm quillmar.lock (the next run makes it anew).\n",
+         posix_permissions},
         // What another user could change is refused before the lock is
         // taken: the stand-in signer (in "record" mode it leaves a record)
         // never starts, and no working file is made.

@@ -1,0 +1,81 @@
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/file_lock.h"
+#include "platform/interrupt_posix.h"
+
+namespace quillmar::platform {
+
+file_lock::file_lock(const std::string& path, const std::function<void()>& while_waiting) {
+    // Never through a link (a dangling one would create a file elsewhere),
+    // and never waiting for a FIFO's writer.
+    constexpr int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+    // Only this user may open it: whoever can open it can hold it.
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | flags, 0600);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // flock needs no write access: a lock file of this user's that is
+        // read-only, or in a directory that is read-only now, locks as well.
+        fd = open(path.c_str(), O_RDONLY | flags);
+        if (fd < 0 && errno == ENOENT) state_ = state::cannot_create;
+    }
+    constexpr const char* not_plain = "it must be a regular file (not a link) this user may read or create";
+    if (fd < 0) {
+        error_ = errno == ELOOP ? not_plain : std::strerror(errno);
+        return;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error_ = not_plain;
+        close(fd);
+        return;
+    }
+    const std::string taken = ", who could hold it and stop every run here; to mend it: ";
+    if (st.st_uid != geteuid()) {
+        state_ = state::untrusted;
+        const passwd* owner = getpwuid(st.st_uid);
+        error_ = "is owned by " + (owner ? std::string(owner->pw_name) : "user " + std::to_string(st.st_uid)) +
+                 taken + "rm " + path + " (the next run makes it anew)";
+        close(fd);
+        return;
+    }
+    if ((st.st_mode & 077) != 0) {
+        state_ = state::untrusted;
+        std::string mode = "0000";
+        for (int digit = 3, bits = static_cast<int>(st.st_mode & 07777); digit >= 0; --digit, bits >>= 3)
+            mode[static_cast<std::size_t>(digit)] = static_cast<char>('0' + (bits & 7));
+        error_ = "may be opened by others (its mode is " + mode + ")" + taken + "chmod 600 " + path;
+        close(fd);
+        return;
+    }
+    // A few tries without waiting, for two seconds; then one wait that says so.
+    bool locked = false;
+    for (int tries = 0; tries < 100 && !locked; ++tries) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) locked = true;
+        else if (errno == EWOULDBLOCK) pause_ms(20);
+        else if (errno != EINTR) break;
+    }
+    if (!locked && errno == EWOULDBLOCK && while_waiting) while_waiting();
+    while (!locked && flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            error_ = std::strerror(errno);
+            close(fd);
+            return;
+        }
+    }
+    handle_ = fd;
+    state_ = state::held;
+}
+
+file_lock::~file_lock() {
+    // Closing the only descriptor of the open file releases the lock.
+    if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+}  // namespace quillmar::platform

@@ -1,0 +1,122 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/files.h"
+
+namespace quillmar::platform {
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
+delete_result delete_file(const std::string& path) {
+    errno = 0;
+    if (std::remove(path.c_str()) == 0) return delete_result::deleted;
+    return errno == ENOENT ? delete_result::absent : delete_result::failed;
+}
+
+bool replaceable_or_absent(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    return !S_ISDIR(st.st_mode) && access(path.c_str(), W_OK) == 0;
+}
+
+std::FILE* create_new_file(const std::string& path) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+    int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        // Something stands under the name: a directory stays; anything else
+        // goes, itself, never what it leads to; then once more.
+        struct stat existing;
+        if (lstat(path.c_str(), &existing) == 0) {
+            if (S_ISDIR(existing.st_mode)) return nullptr;
+            if (unlink(path.c_str()) != 0 && errno != ENOENT) return nullptr;
+        }
+        fd = open(path.c_str(), flags, 0666);
+    }
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "w");
+    if (file == nullptr) close(fd);
+    return file;
+}
+
+namespace {
+
+open_file_info describe(const struct stat& st) {
+    open_file_info info;
+    info.is_directory = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode)) info.size = static_cast<std::uintmax_t>(st.st_size);
+    return info;
+}
+
+}  // namespace
+
+readable_file open_for_reading(const std::string& path, file_rule rule) {
+    struct stat st;
+    if (rule == file_rule::any) {
+        std::FILE* file = std::fopen(path.c_str(), "r");
+        if (file == nullptr) return {};
+        return {file, fstat(fileno(file), &st) == 0 ? describe(st) : open_file_info{}};
+    }
+    // Non-blocking, so that opening a FIFO does not wait for a writer; the
+    // flag is cleared once the file is known to be a regular one.
+    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    if (rule == file_rule::regular_not_link) flags |= O_NOFOLLOW;
+    int fd = open(path.c_str(), flags);
+    if (fd < 0) return {};
+    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!regular || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = regular ? errno : 0; // not a regular file: no system error to give
+        close(fd);
+        errno = error;
+        return {};
+    }
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) {
+        close(fd);
+        return {};
+    }
+    // Read in pieces as large as the file: a buffer of the C library's own
+    // would only copy, and cost a look at the file to size it.
+    (void)setvbuf(file, nullptr, _IONBF, 0);
+    return {file, describe(st)};
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool flush_to_disk(std::FILE* file) {
+    while (fsync(fileno(file)) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+void flush_directory_of(const std::string& path) {
+    std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    if (dir.empty()) dir = ".";
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    // Some file systems cannot flush a directory (EINVAL); the rename stands.
+    while (fsync(fd) != 0 && errno == EINTR) {
+    }
+    close(fd);
+}
+
+directory_access may_add_files(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0)
+        return errno == ENOENT ? directory_access::missing
+               : errno == ENOTDIR ? directory_access::not_directory
+                                  : directory_access::denied;
+    if (!S_ISDIR(st.st_mode)) return directory_access::not_directory;
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? directory_access::writable
+                                                                          : directory_access::denied;
+}
+
+}  // namespace quillmar::platform

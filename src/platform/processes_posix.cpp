@@ -1,0 +1,167 @@
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/access.h"
+#include "platform/file_lock.h"
+#include "platform/interrupt_posix.h"
+#include "platform/processes.h"
+
+extern char** environ;
+
+namespace quillmar::platform {
+
+void prepare_process() {
+    signal(SIGXFSZ, SIG_IGN);
+    catch_interrupts();
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+namespace {
+
+// posix_spawn's file actions, destroyed with the object.
+struct spawn_actions {
+    posix_spawn_file_actions_t actions;
+    spawn_actions() { posix_spawn_file_actions_init(&actions); }
+    ~spawn_actions() { posix_spawn_file_actions_destroy(&actions); }
+};
+
+// Reads everything from `fd` until its end into `text`.
+void read_all(int fd, std::string& text) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
+        else if (got == 0 || errno != EINTR) return;
+    }
+}
+
+}  // namespace
+
+program_result run_program(const std::string& program, const std::vector<std::string>& args,
+                           const program_options& options) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(options.shown_name.empty() ? program.c_str() : options.shown_name.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    program_result result;
+    std::fflush(nullptr);
+    spawn_actions files;
+    int output[2] = {-1, -1};
+    if (options.output) {
+        if (pipe2(output, O_CLOEXEC) != 0) {
+            result.error = std::strerror(errno);
+            return result;
+        }
+        posix_spawn_file_actions_adddup2(&files.actions, output[1], STDOUT_FILENO);
+    }
+    // The lock's descriptor is made inheritable for the moment of the spawn.
+    const int lock = options.lock ? static_cast<int>(options.lock->handle()) : -1;
+    if (lock >= 0) fcntl(lock, F_SETFD, 0);
+
+    // The interrupts wait until the program's id is known, so that they
+    // always end it; the program starts with the signal mask as it was.
+    sigset_t blocked, before;
+    sigemptyset(&blocked);
+    for (int sig : interrupt_signals) sigaddset(&blocked, sig);
+    sigprocmask(SIG_BLOCK, &blocked, &before);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid;
+    // A bare name is looked for as locate_program looks, never in the
+    // working directory: posix_spawnp would search every entry of PATH.
+    const std::optional<std::string> file = locate_program(program);
+    int error = file ? posix_spawn(&pid, file->c_str(), &files.actions, &attributes, argv.data(), environ) : ENOENT;
+    posix_spawnattr_destroy(&attributes);
+    if (error == 0) set_running_program(pid);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+
+    if (lock >= 0) fcntl(lock, F_SETFD, FD_CLOEXEC);
+    if (output[1] >= 0) close(output[1]);
+    if (error != 0) {
+        if (output[0] >= 0) close(output[0]);
+        result.error = std::strerror(error);
+        return result;
+    }
+    result.started = true;
+    if (output[0] >= 0) {
+        read_all(output[0], *options.output);
+        close(output[0]);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            set_running_program(0);
+            return result;
+        }
+    }
+    set_running_program(0);
+    if (WIFEXITED(status)) {
+        result.exited = true;
+        result.exit_status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+        result.signal = WTERMSIG(status);
+    }
+    return result;
+}
+
+void pass_on_no_inherited_files() {
+#ifdef CLOSE_RANGE_CLOEXEC
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+#endif
+    rlimit limit{};
+    int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                   ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 16))
+                   : 1 << 16;
+    for (int fd = 3; fd < last; ++fd) {
+        int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+bool set_environment(const std::string& name, const std::string& value) {
+    return setenv(name.c_str(), value.c_str(), 1) == 0;
+}
+
+std::filesystem::path program_file() {
+    std::error_code ec;
+    std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : file;
+}
+
+std::optional<std::string> environment_value(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+std::string default_gnupg_home() {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') {
+        const passwd* pw = getpwuid(geteuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    if (home == nullptr || *home == '\0') return {};
+    const std::string dir = home;
+    return dir + (dir.ends_with('/') ? "" : "/") + ".gnupg";
+}
+
+}  // namespace quillmar::platform
