@@ -78,7 +78,12 @@ unit_report=()
 if [ -n "${QUILLMAR_WINDOWS_UNIT_REPORT:-}" ]; then
   unit_report=("--gtest_output=xml:Z:$QUILLMAR_WINDOWS_UNIT_REPORT")
 fi
-wine build-windows-unit/tests/windows/quillmar_windows_unit_tests.exe "${unit_report[@]}" || status=$?
+# A directory others may write, which the path check's test expects refused.
+open_directory="$root/build-windows-unit/open-directory"
+mkdir -p "$open_directory"
+chmod 777 "$open_directory"
+QUILLMAR_WINDOWS_OPEN_DIRECTORY="Z:${open_directory//\//\\}" \
+  wine build-windows-unit/tests/windows/quillmar_windows_unit_tests.exe "${unit_report[@]}" || status=$?
 
 report=()
 if [ -n "${QUILLMAR_WINDOWS_REPORT:-}" ]; then report=("--gtest_output=xml:$QUILLMAR_WINDOWS_REPORT"); fi
