@@ -5,8 +5,17 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(QUILLMAR_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUILLMAR_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${QUILLMAR_MINGW_PREFIX}-g++)
+# The thread model of the compilers, "posix" or "win32"; empty: the system's
+# default. GoogleTest needs std::mutex, which only the posix model's C++
+# library has in GCC 12: the Windows unit tests are built with it.
+set(QUILLMAR_MINGW_THREADS "" CACHE STRING "MinGW-w64 thread model (posix, win32, or empty for the default)")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUILLMAR_MINGW_THREADS)
+set(QUILLMAR_MINGW_SUFFIX "")
+if(QUILLMAR_MINGW_THREADS)
+  set(QUILLMAR_MINGW_SUFFIX -${QUILLMAR_MINGW_THREADS})
+endif()
+set(CMAKE_C_COMPILER ${QUILLMAR_MINGW_PREFIX}-gcc${QUILLMAR_MINGW_SUFFIX})
+set(CMAKE_CXX_COMPILER ${QUILLMAR_MINGW_PREFIX}-g++${QUILLMAR_MINGW_SUFFIX})
 set(CMAKE_RC_COMPILER ${QUILLMAR_MINGW_PREFIX}-windres)
 
 # Headers and libraries come from the cross environment only; programs such

@@ -69,14 +69,19 @@ std::FILE* text_stream(HANDLE handle, int access, const char* mode) {
     return file;
 }
 
-// errno for what CreateFile reports, as fopen would have set it.
-void set_errno_from(DWORD error) {
-    errno = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
-            : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
-                                                                              : 0;
+}  // namespace
+
+int errno_from(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES
+           : error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                                             : 0;
 }
 
-}  // namespace
+readable_file readable_from(HANDLE handle) {
+    std::FILE* file = text_stream(handle, _O_RDONLY, "r");
+    if (file == nullptr) return {};
+    return {file, describe_open_file(file)};
+}
 
 bool is_plain_file(HANDLE handle) {
     BY_HANDLE_FILE_INFORMATION info{};
@@ -114,7 +119,7 @@ readable_file open_for_reading(const std::string& path, file_rule rule) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        set_errno_from(GetLastError());
+        errno = errno_from(GetLastError());
         return {};
     }
     if (!is_plain_file(handle)) {
@@ -122,9 +127,7 @@ readable_file open_for_reading(const std::string& path, file_rule rule) {
         errno = 0; // no failure of the system: there is no cause to give
         return {};
     }
-    std::FILE* file = text_stream(handle, _O_RDONLY, "r");
-    if (file == nullptr) return {};
-    return {file, describe_open_file(file)};
+    return readable_from(handle);
 }
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace quillmar::platform {
 
 // UTF-8 to UTF-16, and back. The names converted come from the command line,
@@ -29,5 +31,14 @@ std::string system_message(DWORD code, const std::string& file);
 // point (a symbolic link or a junction, opened itself): no device such as
 // CON or NUL, no named pipe. (files_windows.cpp)
 bool is_plain_file(HANDLE handle);
+
+// errno for a Windows error code, as fopen would have set it: EACCES,
+// ENOENT, or 0 for the others. (files_windows.cpp)
+int errno_from(DWORD error);
+
+// A handle of a plain file opened for reading, as a stream in text mode that
+// owns it from then on, and what the file is; file is nullptr, and the
+// handle closed, when that fails. (files_windows.cpp)
+readable_file readable_from(HANDLE handle);
 
 }  // namespace quillmar::platform

@@ -5,8 +5,10 @@
 # them under Wine. The test binary itself is the one built for this machine;
 # the environment tells it what to run.
 # Needs x86_64-w64-mingw32-g++ and wine, besides what ./test.sh needs.
-# With QUILLMAR_WINDOWS_REPORT set, the tests' results are also written to
-# that file as a JUnit report (GoogleTest's XML).
+# It also cross-builds and runs the unit tests of the Windows platform files.
+# With QUILLMAR_WINDOWS_REPORT set, the end-to-end tests' results are also
+# written to that file as a JUnit report (GoogleTest's XML), and with
+# QUILLMAR_WINDOWS_UNIT_REPORT the unit tests' to that one.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -20,6 +22,13 @@ cmake --build build -j"$jobs" --target quillmar_e2e_tests
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQUILLMAR_TESTS=OFF -DQUILLMAR_STAND_IN_SIGNER=ON -DQUILLMAR_WERROR=ON
 cmake --build build-windows -j"$jobs"
+
+# The unit tests of the Windows platform files, with GoogleTest built from
+# its sources by the compilers of the posix thread model, in a directory of
+# their own so that the programs above keep the default compilers.
+cmake -S . -B build-windows-unit -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DQUILLMAR_MINGW_THREADS=posix -DQUILLMAR_TESTS=OFF -DQUILLMAR_WINDOWS_UNIT_TESTS=ON -DQUILLMAR_WERROR=ON
+cmake --build build-windows-unit -j"$jobs" --target quillmar_windows_unit_tests
 
 # Each program runs on its own: it may import Windows' DLLs, none of the
 # MinGW runtime's (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
@@ -64,9 +73,20 @@ fi
 wineserver --persistent
 trap 'wineserver --kill 2>/dev/null || true' EXIT
 
+status=0
+unit_report=()
+if [ -n "${QUILLMAR_WINDOWS_UNIT_REPORT:-}" ]; then
+  unit_report=("--gtest_output=xml:Z:$QUILLMAR_WINDOWS_UNIT_REPORT")
+fi
+# A directory others may write, which the path check's test expects refused.
+open_directory="$root/build-windows-unit/open-directory"
+mkdir -p "$open_directory"
+chmod 777 "$open_directory"
+QUILLMAR_WINDOWS_OPEN_DIRECTORY="Z:${open_directory//\//\\}" \
+  wine build-windows-unit/tests/windows/quillmar_windows_unit_tests.exe "${unit_report[@]}" || status=$?
+
 report=()
 if [ -n "${QUILLMAR_WINDOWS_REPORT:-}" ]; then report=("--gtest_output=xml:$QUILLMAR_WINDOWS_REPORT"); fi
-status=0
 QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
   QUILLMAR_E2E_BIN="$root/build-windows/quillmar.exe" \
   QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
@@ -74,5 +94,5 @@ QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
   QUILLMAR_E2E_VERIFY="$root/build-windows/tools/quillmar-verify.exe" \
   QUILLMAR_E2E_CONTROL="$root/build-windows/tools/quillmar-control.exe" \
   QUILLMAR_E2E_STAND_IN_GPG="$root/build-windows/stand-in-gpg/gpg.exe" \
-  build/tests/quillmar_e2e_tests "${report[@]}" || status=$?
+  build/tests/quillmar_e2e_tests "${report[@]}" || status=1
 exit "$status"
