@@ -30,10 +30,12 @@ const grant* untrusted_grant(const descriptor& security, std::uint32_t rights) {
 
 std::optional<fault> judge(const judged_entry& entry, std::optional<entry_rule> rule) {
     const descriptor& security = entry.security;
-    const bool owner_counts = !rule || *rule == entry_rule::own_directory || *rule == entry_rule::own_file;
+    // Only an unshared file may be anyone's; everything else on the way, and
+    // every other entry, must be owned by this user or the system.
+    const bool owner_counts = !rule || *rule != entry_rule::unshared_file;
     if (owner_counts && security.owner && !security.owner->trusted)
         return fault{false, "is owned by " + security.owner->name + ", not by this user or an administrator",
-                     own_folder};
+                     own_folder, true};
     if (!security.dacl) return fault{false, "may be written by everyone: it has no access list", own_folder};
 
     if (rule) {

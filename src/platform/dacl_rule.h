@@ -60,6 +60,7 @@ struct fault {
     bool in_parent = false; // the fault is the parent's: `problem` completes its name
     std::string problem;    // completes the name: "may be renamed or deleted by BUILTIN\Users"
     std::string fix;
+    bool wrong_owner = false; // what is wrong is who owns it
 };
 
 // Judges a directory on the way to an entry (`rule` empty) or the entry

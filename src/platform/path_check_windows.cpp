@@ -181,9 +181,12 @@ void judge_entry(walk& state, HANDLE handle, const std::string& name, bool volum
         entry.parent_name = state.directory;
         entry.parent = state.security;
     }
-    if (std::optional<dacl::fault> found = dacl::judge(entry, rule))
-        state.note(found->in_parent ? fault_at(state.directory, path_fault::place::directory, found->problem, found->fix)
-                                    : fault_at(name, where, found->problem, found->fix));
+    if (std::optional<dacl::fault> found = dacl::judge(entry, rule)) {
+        path_fault f = found->in_parent ? fault_at(state.directory, path_fault::place::directory, found->problem, found->fix)
+                                        : fault_at(name, where, found->problem, found->fix);
+        f.wrong_owner = found->wrong_owner;
+        state.note(std::move(f));
+    }
 }
 
 // Walks from the volume's root to the directory that holds the entry, each
@@ -238,7 +241,7 @@ walk walk_to_parent(const std::string& path, std::string& final_name) {
 std::optional<std::string> wrong_kind(const entry_kind& kind, entry_rule rule) {
     const bool directory = rule == entry_rule::own_directory || rule == entry_rule::shared_directory;
     if (directory && !kind.directory) return "is not a directory";
-    if (!directory && kind.directory) return "is not a regular file";
+    if (!directory && rule != entry_rule::own_entry && kind.directory) return "is not a regular file";
     return std::nullopt;
 }
 

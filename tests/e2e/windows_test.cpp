@@ -145,12 +145,12 @@ TEST(Windows, SignerIsFoundAsWindowsFindsPrograms) {
         bool signs;
     };
     const row rows[] = {
-        {"bare name in the working directory, .exe implied", "signer", {"signer.exe"}, {}, true},
+        // Unlike Windows' own search, never in the working directory: a
+        // program planted there would run as the user.
+        {"bare name in the working directory is not looked for", "signer", {"signer.exe"}, {}, false},
         {"bare name on PATH", "signer.exe", {"bin/signer.exe"}, {}, true},
         {"bare name on PATH, .exe implied", "signer", {"bin/signer.exe"}, {}, true},
-        {"the working directory before PATH", "signer", {"signer.exe"}, {"bin/signer.exe"}, true},
-        {"found in the working directory, not started: PATH is not tried", "signer",
-         {"bin/signer.exe"}, {"signer.exe"}, false},
+        {"PATH, not the working directory", "signer", {"bin/signer.exe"}, {"signer.exe"}, true},
         {"relative path, .exe implied", "tools\\signer", {"tools/signer.exe"}, {}, true},
         {"a path is not looked up on PATH", "tools\\signer", {"bin/signer.exe"}, {}, false},
         {"an extension is never replaced", "signer", {"signer.com"}, {}, false},
