@@ -136,7 +136,37 @@ const char* not_under_wine(const run_options& options) {
     return nullptr;
 }
 
-sandbox::sandbox() : made_("quillmar-e2e-"), outputs_("quillmar-e2e-out-") {
+namespace {
+
+// Where sandboxes are made: QUILLMAR_E2E_SANDBOXES, else the system's
+// temporary directory. Under Wine the program examines every directory from
+// the root down to what it trusts, and Wine shows a directory that others
+// may write as one in which everyone may rename and delete, whatever its
+// sticky bit: there the sandboxes must be in a directory that no one else
+// may write, nor any directory above it (so not in /tmp).
+const std::filesystem::path& sandbox_parent() {
+    static const std::filesystem::path parent = [] {
+        const std::filesystem::path chosen = from_env("QUILLMAR_E2E_SANDBOXES", "");
+        if (!windows()) return chosen;
+        std::error_code ec;
+        const std::filesystem::path start =
+            chosen.empty() ? std::filesystem::temp_directory_path(ec) : std::filesystem::absolute(chosen, ec);
+        for (std::filesystem::path at = start;; at = at.parent_path()) {
+            struct stat st {};
+            if (ec || stat(at.c_str(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+                throw std::runtime_error(at.string() + " may be written by others (or cannot be examined): set "
+                                         "QUILLMAR_E2E_SANDBOXES to a directory that no one else may write, nor "
+                                         "any directory above it, as tests/windows/run.sh does");
+            if (at == at.parent_path()) break;
+        }
+        return start;
+    }();
+    return parent;
+}
+
+}  // namespace
+
+sandbox::sandbox() : made_("quillmar-e2e-", sandbox_parent()), outputs_("quillmar-e2e-out-") {
     if (!made_.made() || !outputs_.made()) throw std::runtime_error("cannot make a temporary directory");
 }
 

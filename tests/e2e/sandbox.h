@@ -1,6 +1,8 @@
 // A fresh temporary working directory for one run of the real binary, with
 // what the run sees there (settings, article, signer) and everything it
-// leaves behind.
+// leaves behind. Sandboxes are made in QUILLMAR_E2E_SANDBOXES, else in the
+// system's temporary directory; under Wine that directory and every one
+// above it must be writable by no one else (see sandbox_parent).
 #pragma once
 
 #include <sys/resource.h>

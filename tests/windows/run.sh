@@ -73,6 +73,15 @@ fi
 wineserver --persistent
 trap 'wineserver --kill 2>/dev/null || true' EXIT
 
+# The sandboxes of the end-to-end tests: the programs examine every
+# directory from the root down to what they trust, and Wine shows a
+# directory others may write (such as /tmp, sticky bit or not) as one in
+# which everyone may rename and delete. Every Unix directory above them
+# must be writable by no one else.
+sandboxes="$root/build-windows/sandboxes"
+mkdir -p "$sandboxes"
+chmod 755 "$sandboxes"
+
 status=0
 unit_report=()
 if [ -n "${QUILLMAR_WINDOWS_UNIT_REPORT:-}" ]; then
@@ -87,7 +96,7 @@ QUILLMAR_WINDOWS_OPEN_DIRECTORY="Z:${open_directory//\//\\}" \
 
 report=()
 if [ -n "${QUILLMAR_WINDOWS_REPORT:-}" ]; then report=("--gtest_output=xml:$QUILLMAR_WINDOWS_REPORT"); fi
-QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine \
+QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$sandboxes" \
   QUILLMAR_E2E_BIN="$root/build-windows/quillmar.exe" \
   QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
   QUILLMAR_E2E_GPG_ADAPTER="$root/build-windows/tools/quillmar-gpg.exe" \
