@@ -507,8 +507,8 @@ std::vector<fault> faults() {
         {"PgpTmpOverSizeLimit", [](sandbox& box) { box.write("article", big_body_article); }, sign,
          signer_mode("record", 50000), "quillmar.exe: could not write pgp.tmp.\n", 1,
          start_with({lock_made, {"article", big_body_article}, {"pgp.tmp", written(big_body_input).substr(0, 50000)}}),
-         "quillmar.exe: warning: line 11 of the article is longer than 998 octets, the limit of RFC "
-         "5322; news servers may reject the article. It is signed all the same.\n"},
+         "quillmar.exe: warning: line 11 of the article is longer than 19993 octets: GnuPG cannot sign it "
+         "in a text signature (quillmar-gpg refuses it), and news servers may reject the article.\n"},
 
         // A stale pgp.asc that must not pass for this run's signature.
         {"StalePgpAscIsADirectory",
@@ -659,8 +659,8 @@ std::vector<fault> faults() {
                      {"small/signed", earlier_signed},
                      {"pgp.tmp", written(signing_input + std::string(100000, 'b') + "\n")},
                      fixed_kept}),
-         "quillmar.exe: warning: line 16 of the article is longer than 998 octets, the limit of RFC "
-         "5322; news servers may reject the article. It is signed all the same.\n"},
+         "quillmar.exe: warning: line 16 of the article is longer than 19993 octets: GnuPG cannot sign it "
+         "in a text signature (quillmar-gpg refuses it), and news servers may reject the article.\n"},
         {"OutputIsTheArticleOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); },
          {"article", "article"}, signer_mode("fixed", 10000),
          "quillmar.exe: cannot write file article; it is left as it was.\n", 1,
