@@ -382,6 +382,14 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
          1, "quillmar-verify: signed header Control appears more than once, at lines 1 and 6\n"},
         {"a twin with a blank before its colon", replaced("Path: ", "Subject : cmsg rmgroup example.test\nPath: "),
          1, "quillmar-verify: signed header Subject appears more than once, at lines 1 and 5\n"},
+        {"a second Newsgroups", replaced("Approved: ", "Newsgroups: example.everything\nApproved: "),
+         1, "quillmar-verify: header Newsgroups appears more than once, at lines 3 and 6\n"},
+        {"a lone CR in an unsigned header hides a Control",
+         replaced("Path: news.example.org!not-for-mail", "Path: x\rControl: rmgroup example.admin"),
+         1, "quillmar-verify: header Path at line 1 has a carriage return that does not end the line\n"},
+        {"a NUL cuts a Control header's name",
+         replaced("Approved: ", "Control" + std::string(1, '\0') + ": rmgroup example.admin\nApproved: "),
+         1, "quillmar-verify: header Control at line 6 has a NUL byte\n"},
         {"a continuation line added to a signed header",
          replaced("Control: newgroup example.test\n", "Control: newgroup example.test\n\tlarkspur.evil.group\n"),
          1, "quillmar-verify: signed header Control is folded; the signature covers its first line only\n"},
@@ -596,6 +604,12 @@ TEST_F(GnuPG, ComposedArticlesSignAndVerify) {
         EXPECT_EQ(checked.status, 0);
 
         sign(box, admin, box.read("article"));
+        // check passes what quillmar signed, with a note that it is signed.
+        run_result signed_check = box.run({"check", "signed"}, program(QUILLMAR_CONTROL));
+        EXPECT_EQ(signed_check.status, 0) << signed_check.out;
+        EXPECT_EQ(signed_check.out.find(": error:"), std::string::npos) << signed_check.out;
+        EXPECT_NE(signed_check.out.find("signed:12: note: the article is signed (X-PGP-Sig)"), std::string::npos)
+            << signed_check.out;
         const server_copy copy = rebuilt_by_server(box.read("signed"));
         box.write("sig.asc", copy.signature);
         box.write("text", copy.text);

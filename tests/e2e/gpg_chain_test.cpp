@@ -366,9 +366,9 @@ TEST(Programs, FollowOneCommandLineConvention) {
          "usage: quillmar-control newgroup GROUP [moderated] --description TEXT [--from ADDR] [--newsgroups LIST] "
          "[-o FILE]\n"
          "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
-         "       quillmar-control checkgroups FILE [--scope SCOPE]... [--serial N] [--from ADDR] [--newsgroups LIST] "
+         "       quillmar-control checkgroups FILE --newsgroups LIST [--scope SCOPE]... [--serial N] [--from ADDR] "
          "[-o FILE]\n"
-         "       quillmar-control check FILE...\n"
+         "       quillmar-control check [--now DATE] FILE...\n"
          "       quillmar-control -h | --help | --version\n"},
     };
     for (const program& p : programs) {
