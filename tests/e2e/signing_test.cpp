@@ -131,6 +131,13 @@ TEST(Signing, AddedLinesEndAsTheHeaderLinesDo) {
             count += at == 0 || text[at - 1] != '\r';
         return count;
     };
+    // As written back: under Wine the text-mode reader and writer make every
+    // line end, CR LF or not, one CR LF.
+    auto as_written = [](std::string text) {
+        if (!windows()) return text;
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+        return written(text);
+    };
     const std::string mixed = crlf(headers).replace(0, crlf(headers).find("\r\n") + 2,
                                                     headers.substr(0, headers.find('\n') + 1));
     struct row {
@@ -153,7 +160,7 @@ TEST(Signing, AddedLinesEndAsTheHeaderLinesDo) {
         run_result r = box.run({"article", "signed"}, signer_mode("record"));
         ASSERT_EQ(r.status, 0) << r.out;
         const std::string out = box.read("signed");
-        const std::string head = written(c.header_lines), tail = written(c.body);
+        const std::string head = as_written(c.header_lines), tail = as_written(c.body);
         ASSERT_TRUE(out.starts_with(head) && out.ends_with(tail)) << out;
         const std::string added = out.substr(head.size(), out.size() - head.size() - tail.size());
         EXPECT_TRUE(added.starts_with("X-Info:\t") && added.ends_with(c.added_in_crlf ? "\r\n\r\n" : "\n\n"))
