@@ -98,8 +98,10 @@ measure 400 --fresh signed --fresh pgp.asc --fresh flushed \
     small "$quillmar article-1k signed" spawn "$spawn_only $signer $sender $flush_1k"
 measure 300 --fresh pgp.asc --fresh flushed \
     small-replace "$quillmar article-1k signed" spawn-replace "$spawn_only $signer $sender $flush_1k"
-# Checking the 4,000-group example checkgroups against signing it.
-cp "$root/examples/checkgroups.article" .
+# Checking the 4,000-group example checkgroups against signing it, dated
+# now so that check measures its Date against the clock without an error.
+LC_ALL=C sed "s/^Date: .*/Date: $(LC_ALL=C date -u '+%a, %d %b %Y %H:%M:%S +0000')/" \
+    "$root/examples/checkgroups.article" > checkgroups.article
 measure 200 --fresh signed --fresh pgp.asc \
     check-cg "$control check checkgroups.article" q-cg "$quillmar checkgroups.article signed"
 for size in 4k 1m 16m 64m; do

@@ -58,12 +58,76 @@ std::size_t line_at(std::string_view text, std::size_t offset, std::size_t first
     return first + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
 }
 
+// A field's name as a message shows it: up to its first control byte (the
+// carriage return or the NUL refused, a tab), so that the line stays one
+// line of text; "(no name)" when nothing comes before it.
+std::string_view shown_name(const header_field& field) {
+    const auto control = std::find_if(field.name.begin(), field.name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    const std::string_view name = field.name.substr(0, static_cast<std::size_t>(control - field.name.begin()));
+    return name.empty() ? "(no name)" : name;
+}
+
 const char* const lone_cr_fix =
     "gpg and Sequoia read a carriage return that is not followed by a line feed differently in "
     "a text signature, so the signature would fail on some news servers; remove it, or end the "
     "line there with a line feed.";
 
+const char* const split_cr_fix =
+    "some news software ends a line at a carriage return alone, and would read what follows it as "
+    "another header, one the signature does not cover; remove it, or end the line there with a line feed.";
+
+const char* const nul_fix =
+    "software that reads header lines as C strings ends a name or a value at a NUL, and would read "
+    "the line otherwise than it is signed; remove the NUL byte.";
+
+bool is_signed_name(const header_field& field, const std::vector<std::string>& names) {
+    return field.has_colon && std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+               return same_field_name(field.name, name);
+           });
+}
+
+void by_line(std::vector<reading_refusal>& refusals) {
+    std::stable_sort(refusals.begin(), refusals.end(),
+                     [](const reading_refusal& a, const reading_refusal& b) { return a.line < b.line; });
+}
+
 }  // namespace
+
+std::vector<reading_refusal> two_way_headers(const server_reading& reading, const std::vector<std::string>& names) {
+    std::vector<reading_refusal> refusals = duplicate_signed_headers(reading, names);
+    for (const std::string& name : acted_on_unsigned) {
+        const std::vector<const header_field*> found = fields_named(reading, name);
+        if (found.size() < 2) continue;
+        refusals.push_back(
+            {found[0]->line, words(messages::unsigned_header_twice, {name, line_list(found)}),
+             "keep one " + name + " header: news servers act on it, and one may take the first copy, "
+             "another the second."});
+    }
+    for (const header_field& field : reading.fields) {
+        if (std::size_t at = lone_carriage_return(field.text); at != std::string_view::npos) {
+            const std::size_t line = line_at(field.text, at, field.line);
+            if (is_signed_name(field, names))
+                refusals.push_back({line,
+                                    words(messages::header_lone_carriage_return,
+                                          {shown_name(field), std::to_string(line)}),
+                                    lone_cr_fix});
+            else
+                refusals.push_back({line,
+                                    words(messages::unsigned_header_lone_carriage_return,
+                                          {shown_name(field), std::to_string(line)}),
+                                    split_cr_fix});
+        }
+        if (std::size_t at = field.text.find('\0'); at != std::string_view::npos) {
+            const std::size_t line = line_at(field.text, at, field.line);
+            refusals.push_back(
+                {line, words(messages::header_nul, {shown_name(field), std::to_string(line)}), nul_fix});
+        }
+    }
+    by_line(refusals);
+    return refusals;
+}
 
 std::vector<reading_refusal> duplicate_signed_headers(const server_reading& reading,
                                                       const std::vector<std::string>& names) {
@@ -81,29 +145,22 @@ std::vector<reading_refusal> duplicate_signed_headers(const server_reading& read
 
 std::vector<reading_refusal> signing_refusals(std::string_view text, const server_reading& reading,
                                               const std::vector<std::string>& names) {
-    std::vector<reading_refusal> refusals = duplicate_signed_headers(reading, names);
+    std::vector<reading_refusal> refusals = two_way_headers(reading, names);
 
     for (const std::string& name : names)
-        for (const header_field* field : fields_named(reading, name)) {
+        for (const header_field* field : fields_named(reading, name))
             if (std::string_view problem = form_problem(*field, name); !problem.empty())
                 refusals.push_back(
                     {field->line, words(problem, {name, std::to_string(field->line), field->name}),
                      "write it as \"" + name + ": \" and a value that neither begins nor ends with a "
                      "space or a tab: news servers rebuild the signed header so."});
-            if (std::size_t at = lone_carriage_return(field->text); at != std::string_view::npos) {
-                const std::size_t line = line_at(field->text, at, field->line);
-                refusals.push_back(
-                    {line, words(messages::header_lone_carriage_return, {name, std::to_string(line)}), lone_cr_fix});
-            }
-        }
 
     if (std::size_t at = lone_carriage_return(reading.body); at != std::string_view::npos) {
         const std::size_t line = line_at(reading.body, at, reading.body_line);
         refusals.push_back({line, words(messages::body_lone_carriage_return, {std::to_string(line)}), lone_cr_fix});
     }
 
-    std::stable_sort(refusals.begin(), refusals.end(),
-                     [](const reading_refusal& a, const reading_refusal& b) { return a.line < b.line; });
+    by_line(refusals);
 
     // quillmar's header block ends no later than the servers': every empty
     // line ends it for both. They differ when quillmar's end is not empty,

@@ -30,13 +30,29 @@ struct reading_refusal {
 std::vector<reading_refusal> duplicate_signed_headers(const server_reading& reading,
                                                       const std::vector<std::string>& names);
 
+// Headers that news servers act on though they are not signed: where one
+// appears twice, one server may act on the one, another on the other.
+inline const std::vector<std::string> acted_on_unsigned = {"Newsgroups", "Approved"};
+
+// Everything in the header block of `reading` that news software could read
+// two ways, whichever names `names` are signed; one refusal per fault, in
+// the order of their lines:
+// - a signed name more than once (as duplicate_signed_headers), and
+//   Newsgroups or Approved more than once;
+// - a carriage return that does not end a line, or a NUL, in any header
+//   field: software that splits lines at a carriage return, or ends a name
+//   or a value at a NUL, reads another header there, one nobody signed.
+// quillmar-verify refuses these as quillmar does.
+std::vector<reading_refusal> two_way_headers(const server_reading& reading,
+                                             const std::vector<std::string>& names);
+
 // Everything in `text` (read as `reading`) that stops it from being signed
 // with the signed names `names`: first a header block that ends otherwise for
 // quillmar, then the others in the order of their lines:
-// - a signed name more than once (as duplicate_signed_headers);
+// - what two_way_headers refuses;
 // - a signed header not written as the name, a colon, one space and a value
 //   that is not empty and neither begins nor ends with a space or a tab;
-// - a carriage return that does not end a line, in a signed header or the body;
+// - a carriage return that does not end a line in the body;
 // - a header block that ends, for quillmar's reading (read_article.h), at a
 //   line that is not empty, where news servers read on.
 std::vector<reading_refusal> signing_refusals(std::string_view text, const server_reading& reading,

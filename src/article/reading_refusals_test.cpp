@@ -63,7 +63,22 @@ TEST(ReadingRefusals, ListsEveryPlaceWhereServersReadOtherwise) {
          {"2: signed header Subject at line 2 has a carriage return that does not end the line"}},
         {"CR before CR LF", "Subject: a\r\r\n\r\n",
          {"1: signed header Subject at line 1 has a carriage return that does not end the line"}},
-        {"lone CR in an unsigned header passes", "X-A: a\rb\nSubject: a\n\nbody\n", {}},
+        {"lone CR in an unsigned header", "X-A: a\rb\nSubject: a\n\nbody\n",
+         {"1: header X-A at line 1 has a carriage return that does not end the line"}},
+        {"lone CR that would start an unsigned Control", "Organization: x\rControl: rmgroup y\nSubject: a\n\n",
+         {"1: header Organization at line 1 has a carriage return that does not end the line"}},
+        {"lone CR on a continuation line", "X-A: a\n b\rc\nSubject: a\n\n",
+         {"2: header X-A at line 2 has a carriage return that does not end the line"}},
+        {"NUL in a name", "Path: p\nControl" + std::string(1, '\0') + ": rmgroup y\nSubject: a\n\n",
+         {"2: header Control at line 2 has a NUL byte"}},
+        {"NUL in a signed header", "Subject: a" + std::string(1, '\0') + "b\n\n",
+         {"1: header Subject at line 1 has a NUL byte"}},
+        {"NUL in a line without a colon", std::string("\0xyz\nSubject: a\n\n", 15),
+         {"1: header (no name) at line 1 has a NUL byte"}},
+        {"Newsgroups twice", "Newsgroups: a\nSubject: a\nnewsgroups : b\n\n",
+         {"1: header Newsgroups appears more than once, at lines 1 and 3"}},
+        {"Approved twice", "Approved: a\nApproved: a\n\n", {"1: header Approved appears more than once, at lines 1 and 2"}},
+        {"other unsigned headers may repeat here", "Path: a\nPath: b\nX-A: c\nx-a: d\n\n", {}},
         {"lone CR in the body", "Subject: a\n\nline 3\nli\rne 4\n",
          {"4: line 4, in the body, has a carriage return that does not end the line"}},
         {"CR-only body", "Subject: a\n\nl1\rl2\rl3\r",
@@ -76,7 +91,8 @@ TEST(ReadingRefusals, ListsEveryPlaceWhereServersReadOtherwise) {
          {"2: line 2 ends the headers but is not empty",
           "1: signed header Subject at line 1 has a blank at the end of its value"}},
         {"CR CR LF ends quillmar's headers", "Subject: a\n\r\r\n\nbody\n",
-         {"2: line 2 ends the headers but is not empty"}},
+         {"2: line 2 ends the headers but is not empty",
+          "2: header (no name) at line 2 has a carriage return that does not end the line"}},
         {"the header block's end comes first", "Date: a\nDate: a\nx:\nbody\n",
          {"3: line 3 ends the headers but is not empty",
           "1: signed header Date appears more than once, at lines 1 and 2"}},
@@ -91,7 +107,7 @@ TEST(ReadingRefusals, ListsEveryPlaceWhereServersReadOtherwise) {
 TEST(ReadingRefusals, EachRefusalCarriesItsFix) {
     const std::string text = "Subject: a\nSubject: a\nDate:  x\nFrom: a\rb\nab\nbody\r\r\n";
     const std::vector<reading_refusal> found = signing_refusals(text, read_as_server(text), six);
-    ASSERT_EQ(found.size(), 4u);
+    ASSERT_EQ(found.size(), 5u);
     for (const reading_refusal& r : found) EXPECT_FALSE(r.fix.empty()) << r.message;
     EXPECT_EQ(found[0].message, "line 5 ends the headers but is not empty");
     EXPECT_NE(found[1].fix.find("keep one Subject header"), std::string::npos);

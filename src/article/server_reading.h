@@ -75,6 +75,11 @@ struct rebuilt_text {
 };
 rebuilt_text rebuild_signed_text(const server_reading& reading, const std::vector<std::string>& names);
 
+// The longest line, its line feed not counted, that gpg takes in a text
+// signature ("can't handle text lines longer than 19995 characters": the
+// count includes what gpg adds to the line).
+inline constexpr std::size_t gpg_text_line_limit = 19993;
+
 // The 1-based line of the first line longer than `limit` bytes (its line end
 // not counted) among the fields named `names` and the body, or 0.
 std::size_t first_signed_line_longer_than(const server_reading& reading,

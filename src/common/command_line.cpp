@@ -11,6 +11,16 @@ standard_option standard_option_of(const std::vector<std::string>& args) {
     return standard_option::none;
 }
 
+std::string words_of(const misuse& m) {
+    switch (m.what) {
+    case misuse::unknown_option: return "unknown option " + m.option;
+    case misuse::missing_value: return m.option + " needs a value";
+    case misuse::given_twice: return m.option + " given twice";
+    case misuse::value_not_taken: return m.option + " takes no value";
+    }
+    return {};
+}
+
 std::optional<std::string> arguments::value_of(std::string_view name) const {
     for (const given_option& given : options)
         if (given.name == name) return given.value;

@@ -57,6 +57,9 @@ inline constexpr std::string_view header_folded = "signed header {name} is folde
 // quillmar-control say them too, without the full stop.
 inline constexpr std::string_view header_twice =
     "signed header {name} appears more than once, at lines {n and m}.";
+// A header that news servers act on though it is not signed (Newsgroups,
+// Approved), more than once: one of them could be read in place of the other.
+inline constexpr std::string_view unsigned_header_twice = "header {name} appears more than once, at lines {n and m}.";
 inline constexpr std::string_view header_blanks_before_colon =
     "signed header {name} at line {n} has blanks before its colon.";
 inline constexpr std::string_view header_written_otherwise = "signed header {name} at line {n} is written {other-case}.";
@@ -70,6 +73,12 @@ inline constexpr std::string_view header_blank_at_end =
     "signed header {name} at line {n} has a blank at the end of its value.";
 inline constexpr std::string_view header_lone_carriage_return =
     "signed header {name} at line {n} has a carriage return that does not end the line.";
+// The same in any other header field, and a NUL anywhere in the header block:
+// software that splits lines at a carriage return, or ends a name or a value
+// at a NUL, reads another header there.
+inline constexpr std::string_view unsigned_header_lone_carriage_return =
+    "header {name} at line {n} has a carriage return that does not end the line.";
+inline constexpr std::string_view header_nul = "header {name} at line {n} has a NUL byte.";
 inline constexpr std::string_view body_lone_carriage_return =
     "line {n}, in the body, has a carriage return that does not end the line.";
 inline constexpr std::string_view headers_end_not_empty = "line {n} ends the headers but is not empty.";
@@ -99,9 +108,9 @@ inline constexpr std::string_view cannot_write_output = "cannot write file {outp
 inline constexpr std::array all = {
     usage, cannot_open_article, cannot_read_article, headers_not_found, no_value,
     output_is_working_file, input_is_working_file, not_trusted, already_signed, header_folded,
-    header_twice, header_blanks_before_colon, header_written_otherwise, header_empty_value,
+    header_twice, unsigned_header_twice, header_blanks_before_colon, header_written_otherwise, header_empty_value,
     header_tab_after_colon, header_no_space_after_colon, header_blanks_after_colon, header_blank_at_end,
-    header_lone_carriage_return, body_lone_carriage_return, headers_end_not_empty,
+    header_lone_carriage_return, unsigned_header_lone_carriage_return, header_nul, body_lone_carriage_return, headers_end_not_empty,
     header_not_found_by_servers, signed_text_differs, cannot_create_input,
     cannot_write_input, cannot_delete_stale_armor, cannot_open_armor, cannot_read_armor,
     armor_no_version, armor_no_header_end, armor_no_data, armor_no_end_line, armor_blank_line,

@@ -23,9 +23,12 @@ uid_t effective_user() {
     return me;
 }
 
+// An account without a name is shown by its number. ("user id ", eight
+// bytes, is one immediate in the machine code; "user " made "userA" there,
+// which lintian took for a misspelt word.)
 std::string user_name(uid_t uid) {
     const passwd* pw = getpwuid(uid);
-    return pw ? pw->pw_name : "user " + std::to_string(uid);
+    return pw ? pw->pw_name : "user id " + std::to_string(uid);
 }
 
 std::string trusted_owners() {
@@ -47,7 +50,7 @@ namespace {
 
 std::string group_name(gid_t gid) {
     const group* gr = getgrgid(gid);
-    return gr ? gr->gr_name : "group " + std::to_string(gid);
+    return gr ? gr->gr_name : "group id " + std::to_string(gid);
 }
 
 // True when `gid` is this user's own private group, as systems that give

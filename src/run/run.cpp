@@ -56,8 +56,16 @@ int say(std::FILE* out, const failure& f, std::FILE* err) {
 
 // Servers may refuse an article with a line over RFC 5322's limit; it is
 // the administrator's to decide, so a warning on the error stream says it.
+// A line longer than GnuPG signs is left to the signer, which may be
+// another, but is not promised to be signed.
 void warn_of_long_lines(std::FILE* err, const server_reading& reading, const signed_header_set& set) {
-    if (const std::size_t line = first_signed_line_longer_than(reading, set.names(), 998))
+    if (const std::size_t line = first_signed_line_longer_than(reading, set.names(), gpg_text_line_limit))
+        report::line(err, prefix,
+                     "warning: line " + std::to_string(line) + " of the article is longer than " +
+                         std::to_string(gpg_text_line_limit) +
+                         " octets: GnuPG cannot sign it in a text signature (quillmar-gpg refuses it), and news "
+                         "servers may reject the article.");
+    else if (const std::size_t line = first_signed_line_longer_than(reading, set.names(), 998))
         report::line(err, prefix,
                      "warning: line " + std::to_string(line) +
                          " of the article is longer than 998 octets, the limit of RFC 5322; news "

@@ -23,9 +23,18 @@ std::string signature_headers(const signed_header_set& set, std::string_view sig
     return lines;
 }
 
+bool header_lines_end_in_crlf(const article& a) {
+    if (a.headers.count() == 0) return false;
+    for (std::size_t i = 0; i < a.headers.count(); ++i)
+        if (!a.header_line(i).ends_with("\r\n")) return false;
+    return true;
+}
+
 signed_article_pieces compose_signed_article(const article& a, const signed_header_set& set,
                                              std::string_view signature, std::string_view version) {
-    return {a.header_block(), signature_headers(set, signature, version), a.body()};
+    std::string added = signature_headers(set, signature, version);
+    if (header_lines_end_in_crlf(a)) added = crlf_line_ends(added);
+    return {a.header_block(), std::move(added), a.body()};
 }
 
 server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted) {

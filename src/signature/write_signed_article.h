@@ -20,8 +20,14 @@ inline constexpr std::string_view documentation_host = "ftp.tessaridon.org";
 std::string signature_headers(const signed_header_set& set, std::string_view signature,
                               std::string_view version);
 
+// True when every header line of `a` ends in CR LF (as read: on Windows
+// the text-mode reader has made each CR LF of the file one line feed).
+bool header_lines_end_in_crlf(const article& a);
+
 // The signed article as the pieces that are written one after the other:
 // the article's header lines, the added lines with the empty line, the body.
+// The added lines end as the header lines do: in CR LF when every header
+// line does, else in a line feed, so that the article keeps one convention.
 struct signed_article_pieces {
     std::string_view header_lines;
     std::string added;

@@ -12,8 +12,8 @@ namespace {
 const std::string usage =
     "usage: quillmar-control newgroup GROUP [moderated] --description TEXT [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
     "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
-    "       quillmar-control checkgroups FILE [--scope SCOPE]... [--serial N] [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
-    "       quillmar-control check FILE...\n"
+    "       quillmar-control checkgroups FILE --newsgroups LIST [--scope SCOPE]... [--serial N] [--from ADDR] [-o FILE]\n"
+    "       quillmar-control check [--now DATE] FILE...\n"
     "       quillmar-control -h | --help | --version\n";
 
 // quillmar-control (QUILLMAR_E2E_CONTROL: quillmar-control.exe under Wine).
@@ -37,10 +37,14 @@ std::string header(const std::string& article, const std::string& name) {
     return value;
 }
 
+// The examples' Dates are of one day, the day --now names, so that they do
+// not age into errors.
+const std::string examples_day = "Wed, 16 Dec 2026 18:00:00 +0000";
+
 TEST(Control, TheExamplesPassCheck) {
     sandbox box;
-    run_result r = control(box, {"check", example("newgroup.article"), example("rmgroup.article"),
-                                 example("checkgroups.article")});
+    run_result r = control(box, {"check", "--now", examples_day, example("newgroup.article"),
+                                 example("rmgroup.article"), example("checkgroups.article")});
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
@@ -57,18 +61,25 @@ TEST(Control, CheckPrintsEachProblemAndExitsByTheWorst) {
                                                                  "Newsgroups: larkspur.config"));
     box.write("bad", std::string(good).replace(good.find("Date: Wed"), 9, "Date: Thu"));
 
-    run_result r = control(box, {"check", "good", "warned"});
+    run_result r = control(box, {"check", "--now=" + examples_day, "good", "warned"});
     EXPECT_EQ(r.out, written("warned:3: warning: Newsgroups does not name \"larkspur.old\", the group of the rmgroup\n"));
     EXPECT_EQ(r.status, 0);
 
-    r = control(box, {"check", "bad", "good"});
+    r = control(box, {"check", "--now", examples_day, "bad", "good"});
     EXPECT_EQ(r.out, written("bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n"));
     EXPECT_EQ(r.status, 1);
 
-    r = control(box, {"check", "absent", "bad"});
+    r = control(box, {"check", "--now", examples_day, "absent", "bad"});
     EXPECT_EQ(r.out, written("bad:7: error: the Date names a Thu, but 16 Dec 2026 is a Wed\n"));
     EXPECT_EQ(r.err, written("quillmar-control: cannot read absent: No such file or directory.\n"));
     EXPECT_EQ(r.status, 2);
+
+    // Without --now the clock decides: the same article a year on is too old.
+    r = control(box, {"check", "--now", "Thu, 16 Dec 2027 12:00:00 +0000", "good"});
+    EXPECT_EQ(r.out, written("good:7: error: the Date is more than 10 days old (the clock says Thu, 16 Dec 2027 "
+                             "12:00:00 +0000); news servers drop an article older than their history keeps (INN: "
+                             "10 days)\n"));
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(Control, EachVerbComposesAnArticleThatPassesCheck) {
@@ -97,6 +108,32 @@ TEST(Control, EachVerbComposesAnArticleThatPassesCheck) {
     EXPECT_TRUE(checkgroups.ends_with(written("\n\nlarkspur.config\tThe hierarchy. (Moderated)\nlarkspur.gardens\tGardens.\n")));
     EXPECT_EQ(header(box.read("newgroup"), "Sender"), "control@larkspur.test");
     EXPECT_EQ(header(box.read("rmgroup"), "Newsgroups"), "larkspur.config,larkspur.old");
+
+    // A display name in From; Sender and Approved take the address.
+    run_result named = control(box, {"rmgroup", "larkspur.old", "--from=Larkspur Admin <admin@larkspur.test>"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(header(named.out, "From"), "Larkspur Admin <admin@larkspur.test>");
+    EXPECT_EQ(header(named.out, "Sender"), "admin@larkspur.test");
+    EXPECT_EQ(header(named.out, "Approved"), "admin@larkspur.test");
+    EXPECT_TRUE(header(named.out, "Message-ID").ends_with("@larkspur.test>"));
+
+    // UTF-8 in the body: MIME headers name its charset.
+    run_result r = control(box, {"newgroup", "larkspur.cafe", "--description", "Caf\xC3\xA9s.", "-o", "cafe"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(header(box.read("cafe"), "MIME-Version"), "1.0");
+    EXPECT_EQ(header(box.read("cafe"), "Content-Type"), "text/plain; charset=UTF-8");
+    EXPECT_EQ(control(box, {"check", "cafe"}).out, "");
+
+    // The serial grows with every run, within a second too.
+    std::string last;
+    for (int run = 0; run < 3; ++run) {
+        r = control(box, {"checkgroups", "list", "--newsgroups", "larkspur.config"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string serial = header(r.out, "Control").substr(header(r.out, "Control").find('#') + 1);
+        EXPECT_EQ(serial.size(), 14u) << serial;
+        EXPECT_GT(serial, last);
+        last = serial;
+    }
 
     // Standard output, and a new Message-ID on every run.
     run_result first = control(box, {"rmgroup", "larkspur.old"});
@@ -145,7 +182,12 @@ TEST(Control, UsageErrors) {
         {{"newgroup", "larkspur.x", "--from", "a@b.test"}, "newgroup needs --description TEXT"},
         {{"newgroup", "larkspur.x", "unmoderated", "--description", "X.", "--from", "a@b.test"},
          "newgroup takes \"moderated\" after GROUP, not \"unmoderated\""},
-        {{"rmgroup", "larkspur.x", "--from", "Admin <a@b.test>"}, "--from takes an e-mail address, local@domain"},
+        {{"rmgroup", "larkspur.x", "--from", "Admin a@b.test"},
+         "--from takes an e-mail address, local@domain, or Name <local@domain>"},
+        {{"rmgroup", "larkspur.x", "--form=a@b.test"}, "unknown option --form for rmgroup"},
+        {{"check", "--now", "yesterday", "a"}, "--now takes a date such as \"Wed, 16 Dec 2026 12:00:00 +0000\""},
+        {{"check", "--later", "a"}, "unknown option --later for check"},
+        {{"check", "a", "--now"}, "--now needs a value"},
         {{"rmgroup", "larkspur.x", "--scope", "larkspur", "--from", "a@b.test"}, "unknown option --scope for rmgroup"},
         {{"checkgroups", "list", "--from", "a@b.test"}, "checkgroups needs --newsgroups LIST"},
         {{"rmgroup", "larkspur.x", "-o"}, "-o needs a value"},

@@ -68,6 +68,15 @@ const std::string big_body_input = signing_input.substr(0, signing_input.size() 
 const std::string folded_control = std::string(article).replace(
     article.find("Control: newgroup example.test\n"), 31, "Control: newgroup\n\texample.test\n");
 
+// Articles that news software could read two ways: a second Newsgroups; a
+// carriage return alone that would start an unsigned Control for software
+// that splits lines there; a NUL that would end a Control's name.
+const std::string second_newsgroups = headers + "Newsgroups: example.everything\n\n" + body;
+const std::string control_after_cr = std::string(article).replace(
+    0, std::string("Path: news.example.org!not-for-mail").size(), "Path: x\rControl: rmgroup example.admin");
+const std::string control_cut_by_nul =
+    headers + "Control" + std::string(1, '\0') + ": rmgroup example.admin\n\n" + body;
+
 // `text` with lines that end in a carriage return alone, as old Mac OS wrote them.
 std::string cr_only(std::string text) {
     for (char& c : text)
@@ -297,6 +306,24 @@ std::vector<fault> faults() {
         {"SignedHeaderFolded", [](sandbox& box) { box.write("article", folded_control); }, sign,
          signer_mode("record"), "quillmar.exe: signed header Control is folded; write it on one line.\n", 1,
          start_with({{"article", folded_control}})},
+        // Refused before pgp.tmp: what news software could read two ways.
+        {"SecondNewsgroups", [](sandbox& box) { box.write("article", second_newsgroups); }, sign,
+         signer_mode("record"), "quillmar.exe: header Newsgroups appears more than once, at lines 3 and 10.\n", 1,
+         start_with({{"article", second_newsgroups}}),
+         "quillmar.exe: keep one Newsgroups header: news servers act on it, and one may take the first copy, "
+         "another the second.\n"},
+        {"LoneCarriageReturnInAnUnsignedHeader", [](sandbox& box) { box.write("article", control_after_cr); },
+         sign, signer_mode("record"),
+         "quillmar.exe: header Path at line 1 has a carriage return that does not end the line.\n", 1,
+         start_with({{"article", control_after_cr}}),
+         "quillmar.exe: some news software ends a line at a carriage return alone, and would read what "
+         "follows it as another header, one the signature does not cover; remove it, or end the line there "
+         "with a line feed.\n"},
+        {"NulInAHeaderName", [](sandbox& box) { box.write("article", control_cut_by_nul); }, sign,
+         signer_mode("record"), "quillmar.exe: header Control at line 10 has a NUL byte.\n", 1,
+         start_with({{"article", control_cut_by_nul}}),
+         "quillmar.exe: software that reads header lines as C strings ends a name or a value at a NUL, and "
+         "would read the line otherwise than it is signed; remove the NUL byte.\n"},
 
         // The settings: the signer is never run without both values.
         {"SettingsMissing", [](sandbox& box) { fs::remove(box.path("quillmar.ini")); }, sign,
@@ -677,8 +704,8 @@ std::vector<fault> faults() {
         {"PgpTmpOverSizeLimit", [](sandbox& box) { box.write("article", big_body_article); }, sign,
          signer_mode("record", 50000), "quillmar.exe: could not write pgp.tmp.\n", 1,
          start_with({lock_made, {"article", big_body_article}, {"pgp.tmp", written(big_body_input).substr(0, 50000)}}),
-         "quillmar.exe: warning: line 11 of the article is longer than 998 octets, the limit of RFC "
-         "5322; news servers may reject the article. It is signed all the same.\n"},
+         "quillmar.exe: warning: line 11 of the article is longer than 19993 octets: GnuPG cannot sign it "
+         "in a text signature (quillmar-gpg refuses it), and news servers may reject the article.\n"},
 
         // A stale pgp.asc that must not pass for this run's signature.
         {"StalePgpAscIsADirectory",
@@ -837,8 +864,8 @@ std::vector<fault> faults() {
                      {"small/signed", earlier_signed},
                      {"pgp.tmp", written(signing_input + std::string(100000, 'b') + "\n")},
                      fixed_kept}),
-         "quillmar.exe: warning: line 16 of the article is longer than 998 octets, the limit of RFC "
-         "5322; news servers may reject the article. It is signed all the same.\n"},
+         "quillmar.exe: warning: line 16 of the article is longer than 19993 octets: GnuPG cannot sign it "
+         "in a text signature (quillmar-gpg refuses it), and news servers may reject the article.\n"},
         {"OutputIsTheArticleOverSizeLimit", [](sandbox& box) { box.write("article", big_header_article); },
          {"article", "article"}, signer_mode("fixed", 10000),
          "quillmar.exe: cannot write file article; it is left as it was.\n", 1,

@@ -382,6 +382,14 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
          1, "quillmar-verify: signed header Control appears more than once, at lines 1 and 6\n"},
         {"a twin with a blank before its colon", replaced("Path: ", "Subject : cmsg rmgroup example.test\nPath: "),
          1, "quillmar-verify: signed header Subject appears more than once, at lines 1 and 5\n"},
+        {"a second Newsgroups", replaced("Approved: ", "Newsgroups: example.everything\nApproved: "),
+         1, "quillmar-verify: header Newsgroups appears more than once, at lines 3 and 6\n"},
+        {"a lone CR in an unsigned header hides a Control",
+         replaced("Path: news.example.org!not-for-mail", "Path: x\rControl: rmgroup example.admin"),
+         1, "quillmar-verify: header Path at line 1 has a carriage return that does not end the line\n"},
+        {"a NUL cuts a Control header's name",
+         replaced("Approved: ", "Control" + std::string(1, '\0') + ": rmgroup example.admin\nApproved: "),
+         1, "quillmar-verify: header Control at line 6 has a NUL byte\n"},
         {"a continuation line added to a signed header",
          replaced("Control: newgroup example.test\n", "Control: newgroup example.test\n\tlarkspur.evil.group\n"),
          1, "quillmar-verify: signed header Control is folded; the signature covers its first line only\n"},
@@ -596,6 +604,12 @@ TEST_F(GnuPG, ComposedArticlesSignAndVerify) {
         EXPECT_EQ(checked.status, 0);
 
         sign(box, admin, box.read("article"));
+        // check passes what quillmar signed, with a note that it is signed.
+        run_result signed_check = box.run({"check", "signed"}, program(QUILLMAR_CONTROL));
+        EXPECT_EQ(signed_check.status, 0) << signed_check.out;
+        EXPECT_EQ(signed_check.out.find(": error:"), std::string::npos) << signed_check.out;
+        EXPECT_NE(signed_check.out.find("signed:12: note: the article is signed (X-PGP-Sig)"), std::string::npos)
+            << signed_check.out;
         const server_copy copy = rebuilt_by_server(box.read("signed"));
         box.write("sig.asc", copy.signature);
         box.write("text", copy.text);
@@ -811,10 +825,17 @@ TEST_F(GnuPG, ALineLongerThanGpgTakesIsRefusedBeforeGpgRuns) {
     run_result run = box.run({"article", "signed"}, no_gpg);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "quillmar.exe: could not open pgp.asc for input.\n");
-    EXPECT_NE(run.err.find("quillmar-gpg: line 10 of pgp.tmp is longer than gpg can sign: a text signature "
+    // Named as the administrator knows it: line 12 of the article, line 10 of pgp.tmp.
+    EXPECT_NE(run.err.find("quillmar-gpg: body line 2 is longer than gpg can sign: a text signature "
                            "takes lines of at most 19993 characters and the line feed"),
               std::string::npos)
         << run.err;
+    EXPECT_NE(run.err.find("quillmar.exe: warning: line 12 of the article is longer than 19993 octets: GnuPG "
+                           "cannot sign it in a text signature (quillmar-gpg refuses it), and news servers may "
+                           "reject the article.\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("signed all the same"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("cannot run gpg"), std::string::npos) << "gpg was not run: " << run.err;
     EXPECT_FALSE(box.exists("signed"));
     EXPECT_FALSE(box.exists("pgp.asc"));
@@ -930,6 +951,57 @@ TEST_F(GnuPG, AKeyExpiredSinceSigningPassesARevokedOneDoesNot) {
                                " (Gone Admin <gone@example.org>)\n");
     EXPECT_EQ(refused.status, 1);
     expect_servers_agree(revoked, revoked.read("signed"), refused, revoked.path("gone.pub").string());
+}
+
+// When gpg cannot sign, quillmar-gpg says why, from gpg's status lines and
+// not its messages, and how to mend it: an expired key (which, when, the
+// command that extends it), a pass phrase that cannot be asked for without
+// a terminal, a user id without a secret key. quillmar's line stays the
+// same.
+TEST_F(GnuPG, SigningFailuresNameTheirCauseAndFix) {
+    const std::string past = std::to_string(std::time(nullptr) - 10 * 86400) + "!";
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--faked-system-time", past, "--quick-gen-key",
+                   "Lapsed Admin <lapsed@example.org>", "ed25519", "sign", "2d"})
+                  .status,
+              0);
+    ASSERT_EQ(gpg({"--batch", "--pinentry-mode", "loopback", "--passphrase", "secret words", "--quick-gen-key",
+                   "Locked Admin <locked@example.org>", "ed25519", "sign", "never"})
+                  .status,
+              0);
+    // The agent forgets any pass phrase it kept from making the key.
+    ASSERT_EQ(sandbox().run({"--reload", "gpg-agent"}, program("gpgconf")).status, 0);
+    const std::string lapsed = fingerprint("lapsed@example.org");
+    std::string expires = gpg({"--with-colons", "--list-keys", "lapsed@example.org"}).out;
+    expires = expires.substr(expires.find("pub:"));
+    for (int i = 0; i < 6; ++i) expires.erase(0, expires.find(':') + 1);
+    const std::time_t at = std::stoll(expires.substr(0, expires.find(':')));
+    char when[40];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S UTC", std::gmtime(&at));
+
+    struct row {
+        const char* user;
+        std::vector<std::string> causes; // each on standard error
+    };
+    const row rows[] = {
+        {"lapsed@example.org",
+         {"quillmar-gpg: cannot sign as <lapsed@example.org>: the key " + lapsed + " expired on " + when +
+          ". Extend it with: gpg --quick-set-expire " + lapsed + " 1y, then give news servers the updated public "
+          "key (gpg --armor --export " + lapsed + ").\n"}},
+        {"locked@example.org",
+         {"quillmar-gpg: cannot sign as <locked@example.org>: gpg could not ask for the pass phrase of its key (no "
+          "terminal for pinentry). When signing without a terminal, give gpg the pass phrase beforehand: see "
+          "\"Signing without a terminal\" in quillmar's README.\n"}},
+        {"nobody@example.org", {"quillmar-gpg: cannot sign as <nobody@example.org>: gpg has no secret key for it"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.user);
+        sandbox box;
+        run_result run = run_signing(box, r.user);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "quillmar.exe: could not open pgp.asc for input.\n");
+        for (const std::string& cause : r.causes) EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
+        EXPECT_FALSE(box.exists("signed"));
+    }
 }
 
 // A user id that selects two usable secret keys is refused before gpg signs

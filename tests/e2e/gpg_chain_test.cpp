@@ -344,8 +344,8 @@ TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {
 // One convention for every program: -h, --help and --version alone answer
 // on standard output with exit status 0. A usage error is quillmar's message
 // on standard output with status 1, where scripts read its messages; the
-// tools' usage on standard error with status 2, quillmar-control's after a
-// line that says what is wrong.
+// tools' usage on standard error with status 2, quillmar-gpg's and
+// quillmar-control's after a line that says what is wrong.
 TEST(Programs, FollowOneCommandLineConvention) {
     struct program {
         std::string name;
@@ -357,7 +357,7 @@ TEST(Programs, FollowOneCommandLineConvention) {
     const program programs[] = {
         {"quillmar", "", {"article"}, 1, "quillmar.exe: usage: quillmar article output\n", ""},
         {"quillmar-gpg", adapter().string(), {"-u", "a@b", "-sat", "pgp.tmp"}, 2, "",
-         "quillmar-gpg: usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"},
+         "quillmar-gpg: unknown option -sat\nusage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"},
         {"quillmar-verify", verifier().string(), {"--help", "article"}, 2, "",
          "quillmar-verify: usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"},
         {"quillmar-control", fs::absolute(from_env("QUILLMAR_E2E_CONTROL", QUILLMAR_CONTROL)).string(),
@@ -366,9 +366,9 @@ TEST(Programs, FollowOneCommandLineConvention) {
          "usage: quillmar-control newgroup GROUP [moderated] --description TEXT [--from ADDR] [--newsgroups LIST] "
          "[-o FILE]\n"
          "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
-         "       quillmar-control checkgroups FILE [--scope SCOPE]... [--serial N] [--from ADDR] [--newsgroups LIST] "
+         "       quillmar-control checkgroups FILE --newsgroups LIST [--scope SCOPE]... [--serial N] [--from ADDR] "
          "[-o FILE]\n"
-         "       quillmar-control check FILE...\n"
+         "       quillmar-control check [--now DATE] FILE...\n"
          "       quillmar-control -h | --help | --version\n"},
     };
     for (const program& p : programs) {

@@ -235,9 +235,9 @@ TEST(Run, ArticlesThatWouldBeSignedWronglyAreRefusedBeforePgpTmp) {
 
 // An article that news servers would read otherwise than quillmar signs it
 // is refused before pgp.tmp, with the fix on standard error: a signed header
-// twice in any letter case, one not written as "Name: value", a carriage
-// return that does not end a line, a header block that ends at a line that
-// is not empty. These come after the folded-header check.
+// twice in any letter case, a second Newsgroups or Approved, one not written
+// as "Name: value", a carriage return that does not end a line or a NUL in
+// any header, a header block that ends at a line that is not empty. These come after the folded-header check.
 TEST(Run, ArticlesNewsServersReadOtherwiseAreRefusedBeforePgpTmp) {
     auto replaced = [](std::string text, const std::string& from, const std::string& to) {
         return text.replace(text.find(from), from.size(), to);
@@ -254,6 +254,12 @@ TEST(Run, ArticlesNewsServersReadOtherwiseAreRefusedBeforePgpTmp) {
         "gpg and Sequoia read a carriage return that is not followed by a line feed differently in a "
         "text signature, so the signature would fail on some news servers; remove it, or end the line "
         "there with a line feed.";
+    const std::string split_cr_fix =
+        "some news software ends a line at a carriage return alone, and would read what follows it as "
+        "another header, one the signature does not cover; remove it, or end the line there with a line feed.";
+    const std::string nul_fix =
+        "software that reads header lines as C strings ends a name or a value at a NUL, and would read "
+        "the line otherwise than it is signed; remove the NUL byte.";
     const std::string end_fix = "news servers end the headers at the first empty line only and would "
                                 "read line 10 and what follows as headers; make it empty.";
     struct row {
@@ -285,6 +291,18 @@ TEST(Run, ArticlesNewsServersReadOtherwiseAreRefusedBeforePgpTmp) {
          "signed header Sender at line 9 has a blank at the end of its value.", form_fix("Sender")},
         {"a lone CR in a signed header", replaced(article, "cmsg newgroup", "cmsg\rnewgroup"),
          "signed header Subject at line 4 has a carriage return that does not end the line.", lone_cr_fix},
+        {"a second Newsgroups", headers + "Newsgroups: example.everything\n\n" + body,
+         "header Newsgroups appears more than once, at lines 3 and 10.",
+         "keep one Newsgroups header: news servers act on it, and one may take the first copy, another the second."},
+        {"a second Approved, in another letter case", "approved: other@example.org\n" + article,
+         "header Approved appears more than once, at lines 1 and 7.",
+         "keep one Approved header: news servers act on it, and one may take the first copy, another the second."},
+        {"a lone CR in an unsigned header hides a Control",
+         replaced(article, "Path: news.example.org!not-for-mail", "Path: x\rControl: rmgroup example.admin"),
+         "header Path at line 1 has a carriage return that does not end the line.", split_cr_fix},
+        {"a NUL cuts a Control header's name",
+         replaced(article, "Approved: ", "Control" + std::string(1, '\0') + ": rmgroup example.admin\nApproved: "),
+         "header Control at line 6 has a NUL byte.", nul_fix},
         {"a lone CR in the body", replaced(article, "For your newsgroups", "For your\rnewsgroups"),
          "line 13, in the body, has a carriage return that does not end the line.", lone_cr_fix},
         {"a body with CR-only line ends", headers + "\nline one\rline two\r",

@@ -114,6 +114,64 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
     }
 }
 
+// An article whose header lines all end in CR LF keeps that convention in
+// every line quillmar adds: X-Info, X-PGP-Sig, the signature's lines and
+// the empty line before the body. One header line with a line feed alone
+// and the added lines end in a line feed, as before.
+TEST(Signing, AddedLinesEndAsTheHeaderLinesDo) {
+    auto crlf = [](const std::string& text) {
+        std::string out;
+        for (char c : text) out += c == '\n' ? "\r\n"s : std::string(1, c);
+        return out;
+    };
+    // Lines that end in a line feed with no carriage return before it.
+    auto bare_line_feeds = [](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; ++at)
+            count += at == 0 || text[at - 1] != '\r';
+        return count;
+    };
+    // As written back: under Wine the text-mode reader and writer make every
+    // line end, CR LF or not, one CR LF.
+    auto as_written = [](std::string text) {
+        if (!windows()) return text;
+        for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos;) text.erase(at, 1);
+        return written(text);
+    };
+    const std::string mixed = crlf(headers).replace(0, crlf(headers).find("\r\n") + 2,
+                                                    headers.substr(0, headers.find('\n') + 1));
+    struct row {
+        const char* what;
+        std::string header_lines, body; // the article is these with an empty line between
+        bool added_in_crlf;
+    };
+    const row rows[] = {
+        {"CR LF throughout", crlf(headers), crlf(body), true},
+        {"CR LF headers, LF body", crlf(headers), body, true},
+        // Under Wine the text-mode writer ends every line in CR LF.
+        {"one header line with LF alone", mixed, crlf(body), windows()},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sandbox box;
+        box.write_settings();
+        const std::string empty_line = c.added_in_crlf || windows() ? "\r\n" : "\n";
+        box.write("article", c.header_lines + empty_line + c.body);
+        run_result r = box.run({"article", "signed"}, signer_mode("record"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        const std::string out = box.read("signed");
+        const std::string head = as_written(c.header_lines), tail = as_written(c.body);
+        ASSERT_TRUE(out.starts_with(head) && out.ends_with(tail)) << out;
+        const std::string added = out.substr(head.size(), out.size() - head.size() - tail.size());
+        EXPECT_TRUE(added.starts_with("X-Info:\t") && added.ends_with(c.added_in_crlf ? "\r\n\r\n" : "\n\n"))
+            << added;
+        if (c.added_in_crlf)
+            EXPECT_EQ(bare_line_feeds(added), 0u) << added;
+        else
+            EXPECT_EQ(added.find('\r'), std::string::npos) << added;
+    }
+}
+
 // A signed line over 998 octets (RFC 5322's limit) is signed with a warning;
 // one of exactly 998, or a long unsigned header, without.
 TEST(Signing, LongSignedLinesAreSignedWithAWarning) {

@@ -2,8 +2,9 @@
 # Checks the installation and the packages.
 #
 # check.sh BUILD_DIR PROGRAM...
-#   Installs the Linux build into a staging directory and builds the Debian
-#   package, then checks that both hold every program with its compressed
+#   Installs the Linux build into a staging directory, and builds the Debian
+#   package exactly as the README says (a Release build of its own without
+#   the tests, then cpack -G DEB in it), then checks that both hold every program with its compressed
 #   manual page, that the pages render without a warning, that the package
 #   depends on gnupg and carries the copyright file and the changelog, that
 #   the installed quillmar points at the installed sample settings, and
@@ -71,8 +72,13 @@ cause=$(cd "$stage/work" && { "$stage/usr/bin/quillmar" newgroup.article signed 
 [ "$cause" = "quillmar.exe: there is no quillmar.ini in the working directory $stage/work; copy the sample $stage/usr/share/doc/quillmar/quillmar.ini there." ] ||
   fail "without quillmar.ini the installed quillmar says: $cause"
 
-(cd "$build" && cpack -G DEB -B "$stage/package" >/dev/null)
-deb=$(ls "$stage"/package/quillmar_*.deb)
+# lintian judges the package users build, so the package is built as the
+# README's Install section builds it, not from the tests' build.
+release=$stage/build-release
+cmake -S "$source_dir" -B "$release" -DCMAKE_BUILD_TYPE=Release -DQUILLMAR_TESTS=OFF >/dev/null
+cmake --build "$release" -j"${QUILLMAR_JOBS:-2}" >/dev/null
+(cd "$release" && cpack -G DEB >/dev/null)
+deb=$(ls "$release"/quillmar_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = quillmar ] || fail "package name is not quillmar"
 dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )gnupg(,|$| )' || fail "package does not depend on gnupg"
 listing=$(dpkg-deb -c "$deb")
@@ -92,11 +98,9 @@ command -v lintian >/dev/null || fail "lintian is not installed (Debian package 
 # Every tag lintian knows, down to the informational and pedantic ones. The
 # package's overrides may pass over only the tags that cannot be helped
 # (packaging/lintian-overrides gives the reasons): fortify functions that no
-# call can use, and a "word" that is machine code. lintian's warning about
-# running as root is not a tag.
+# call can use. lintian's warning about running as root is not a tag.
 overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/quillmar)
-others=$(grep -v -e '^#' -e '^$' -e '^quillmar: hardening-no-fortify-functions ' \
-  -e '^quillmar: spelling-error-in-binary withoutH without \[usr/bin/quillmar-control\]$' <<<"$overrides" || true)
+others=$(grep -v -e '^#' -e '^$' -e '^quillmar: hardening-no-fortify-functions ' <<<"$overrides" || true)
 [ -z "$others" ] || fail "the lintian overrides pass over more than they give reasons for:"$'\n'"$others"
 findings=$(lintian -I --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -z "$findings" ] || fail "lintian -I --pedantic reports:"$'\n'"$findings"

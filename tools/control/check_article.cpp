@@ -58,10 +58,17 @@ std::vector<std::string_view> words_of(std::string_view text) {
     return words;
 }
 
+// How far a Date may stray from the clock: news servers refuse an article
+// dated more than a day ahead, and drop one older than the days their
+// history keeps (INN keeps 10 by default); some keep fewer.
+constexpr auto date_ahead_limit = std::chrono::hours(24);
+constexpr auto date_age_limit = std::chrono::days(10);
+constexpr auto date_age_warning = std::chrono::days(3);
+
 class checker {
 public:
-    explicit checker(std::string_view text)
-        : text_(text), reading_(read_as_server(text)), signed_(make_signed_header_set().names()) {}
+    checker(std::string_view text, std::chrono::system_clock::time_point now)
+        : text_(text), now_(now), reading_(read_as_server(text)), signed_(make_signed_header_set().names()) {}
 
     std::vector<finding> run() {
         // What stops quillmar from signing: the same words as quillmar's.
@@ -79,6 +86,7 @@ private:
     void warning(std::size_t line, std::string text) {
         found_.push_back({line, problem::level::warning, std::move(text)});
     }
+    void note(std::size_t line, std::string text) { found_.push_back({line, problem::level::note, std::move(text)}); }
     void add(std::size_t line, std::vector<problem> problems) {
         for (problem& p : problems) found_.push_back({line, p.severity, std::move(p.text)});
     }
@@ -96,24 +104,20 @@ private:
     // The line number of the body's line `index` (from 0).
     std::size_t body_line(std::size_t index) const { return reading_.body_line + index; }
 
-    // Bytes and lengths, every line of the article. A carriage return in
-    // the signed headers and the body is a refusal of the signing already.
+    // Bytes and lengths, every line of the article. A carriage return or a
+    // NUL in the headers, and a carriage return in the body, are refusals
+    // of the signing already.
     void check_lines() {
-        std::vector<bool> in_signed_field(reading_.body_line + 1, false);
-        for (const header_field& f : reading_.fields)
-            if (is_signed(f))
-                for (std::size_t n = f.line; n < f.line + f.lines && n < in_signed_field.size(); ++n)
-                    in_signed_field[n] = true;
         std::size_t pos = 0, number = 0;
         for (std::string_view line; !(line = next_line(text_, pos)).empty();) {
             ++number;
             const bool in_body = reading_.end_line != 0 && number >= reading_.body_line;
             const std::string_view content = without_line_end(line);
-            if (content.find('\0') != std::string_view::npos) error(number, "NUL byte");
-            if (!in_body && !in_signed_field[std::min(number, in_signed_field.size() - 1)] &&
-                content.find('\r') != std::string_view::npos)
-                error(number, "carriage return without a line feed after it");
-            if (content.size() > line_limit) {
+            if (in_body && content.find('\0') != std::string_view::npos) error(number, "NUL byte");
+            if (in_body && content.size() > gpg_text_line_limit) {
+                error(number, "body line of " + std::to_string(content.size()) + " octets: gpg cannot sign a line "
+                              "longer than " + std::to_string(gpg_text_line_limit) + " in a text signature");
+            } else if (content.size() > line_limit) {
                 const std::string text = (in_body ? "body" : "header") + std::string(" line of ") +
                                          std::to_string(content.size()) + " octets, over " +
                                          std::to_string(line_limit);
@@ -122,6 +126,27 @@ private:
         }
         if (reading_.end_line == 0)
             error(std::max<std::size_t>(number, 1), "no empty line ends the header block");
+        check_utf8();
+    }
+
+    // Bytes that are not UTF-8, where a reader would have to guess the
+    // character set: in a header, or in a body whose Content-Type names
+    // none. The first such line of each.
+    void check_utf8() {
+        for (const header_field& f : reading_.fields)
+            if (!is_utf8(f.text)) {
+                warning(f.line, "the header holds bytes that are not UTF-8; readers may show other characters");
+                break;
+            }
+        const header_field* type = field("Content-Type");
+        if (type && unfolded(type->value).find("charset=") != std::string::npos) return;
+        std::size_t pos = 0, index = 0;
+        for (std::string_view line; !(line = next_line(reading_.body, pos)).empty(); ++index)
+            if (!is_utf8(line)) {
+                warning(body_line(index), "the body holds bytes that are not UTF-8, and no Content-Type names "
+                                          "its charset; readers may show other characters");
+                return;
+            }
     }
 
     void check_fields() {
@@ -141,7 +166,7 @@ private:
             if (!signed_field) {
                 if (value.empty())
                     error(f.line, "empty " + std::string(f.name) + " header");
-                else if (f.text[f.name.size() + 1] != ' ')
+                else if (f.text[f.name.size() + 1] != ' ' && !written_by_quillmar(f))
                     error(f.line, "no space after the colon of " + std::string(f.name));
             }
             if (f.lines > 1) check_folded_lines(f);
@@ -150,25 +175,51 @@ private:
             for (char c : f.name) lower += ascii_lower(c);
             auto once = std::find_if(once_only.begin(), once_only.end(),
                                      [&](std::string_view n) { return equal_ignoring_case(n, f.name); });
-            if (once != once_only.end() && !signed_field) {
+            const bool refused_twice = std::find_if(acted_on_unsigned.begin(), acted_on_unsigned.end(), [&](const std::string& n) {
+                                           return same_field_name(f.name, n);
+                                       }) != acted_on_unsigned.end();
+            if (once != once_only.end() && !signed_field && !refused_twice) {
                 auto [seen, fresh] = first.emplace(lower, &f);
                 if (!fresh)
                     error(f.line, "second " + std::string(*once) + " header (" + std::string(f.name) +
                                       "), the first is on line " + std::to_string(seen->second->line));
             }
             if (equal_ignoring_case(f.name, "X-PGP-Sig"))
-                error(f.line, "the article is already signed (X-PGP-Sig); quillmar does not sign it again");
+                note(f.line, "the article is signed (X-PGP-Sig); quillmar does not sign it again");
             if (value.empty()) continue;
             if (equal_ignoring_case(f.name, "Message-ID")) {
                 if (auto p = message_id_problem(value)) error(f.line, *p);
             } else if (equal_ignoring_case(f.name, "Date")) {
-                if (auto p = date_problem(value)) error(f.line, *p);
+                if (auto p = date_problem(value))
+                    error(f.line, *p);
+                else
+                    check_date_age(f.line, *date_time(value));
             } else if (equal_ignoring_case(f.name, "Newsgroups")) {
                 check_newsgroups(f, value);
             }
         }
         for (std::string_view name : required)
             if (!field(name)) error(1, "no " + std::string(name) + " header");
+    }
+
+    // X-Info as quillmar writes it: a tab after the colon.
+    static bool written_by_quillmar(const header_field& f) {
+        return equal_ignoring_case(f.name, "X-Info") && f.text[f.name.size() + 1] == '\t';
+    }
+
+    void check_date_age(std::size_t line, std::chrono::sys_seconds date) {
+        using namespace std::chrono;
+        const auto now = floor<seconds>(now_);
+        const std::string clock = " (the clock says " + format_date(now) + ")";
+        if (date > now + date_ahead_limit)
+            error(line, "the Date is more than 24 hours ahead of the clock" + clock +
+                            "; news servers refuse an article from the future");
+        else if (date < now - date_age_limit)
+            error(line, "the Date is more than 10 days old" + clock +
+                            "; news servers drop an article older than their history keeps (INN: 10 days)");
+        else if (date < now - date_age_warning)
+            warning(line, "the Date is more than 3 days old" + clock +
+                              "; news servers that keep a shorter history than INN's 10 days drop it");
     }
 
     void check_folded_lines(const header_field& f) {
@@ -313,6 +364,7 @@ private:
     }
 
     std::string_view text_;
+    std::chrono::system_clock::time_point now_;
     server_reading reading_;
     std::vector<std::string> signed_;
     std::vector<std::string> newsgroups_;
@@ -321,10 +373,17 @@ private:
 
 }  // namespace
 
-std::vector<finding> check_article(std::string_view text) { return checker(text).run(); }
+std::vector<finding> check_article(std::string_view text, std::chrono::system_clock::time_point now) {
+    return checker(text, now).run();
+}
 
 std::string finding_text(const finding& f) {
-    return (f.severity == problem::level::error ? "error: " : "warning: ") + f.text;
+    switch (f.severity) {
+    case problem::level::error: return "error: " + f.text;
+    case problem::level::warning: return "warning: " + f.text;
+    case problem::level::note: return "note: " + f.text;
+    }
+    return f.text;
 }
 
 std::string finding_line(std::string_view file, const finding& f) {

@@ -2,6 +2,7 @@
 // misread in it, found before it is signed.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -17,13 +18,15 @@ struct finding {
     std::string text;
 };
 
-// Every problem of the article `text`, in the order of its lines.
-std::vector<finding> check_article(std::string_view text);
+// Every problem of the article `text`, in the order of its lines. `now` is
+// the clock the Date is measured against: news servers refuse an article
+// dated in the future and drop one older than their history keeps.
+std::vector<finding> check_article(std::string_view text, std::chrono::system_clock::time_point now);
 
-// "FILE:LINE: error: TEXT" (or "warning"), the form compilers use.
+// "FILE:LINE: error: TEXT" (or "warning", "note"), the form compilers use.
 std::string finding_line(std::string_view file, const finding& f);
 
-// "error: TEXT" (or "warning"): the finding without its place.
+// "error: TEXT" (or "warning", "note"): the finding without its place.
 std::string finding_text(const finding& f);
 
 bool has_error(const std::vector<finding>& findings);

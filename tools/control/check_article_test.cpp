@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,14 @@ std::string replaced_all(std::string text, const std::string& from, const std::s
     return text;
 }
 
-std::vector<std::string> printed(const std::string& text) {
+// The clock the articles above are checked against: their Dates are of
+// the same day.
+const std::chrono::system_clock::time_point now =
+    std::chrono::sys_days(std::chrono::year(2026) / 12 / 16) + std::chrono::hours(12);
+
+std::vector<std::string> printed(const std::string& text, std::chrono::system_clock::time_point at = now) {
     std::vector<std::string> lines;
-    for (const finding& f : check_article(text)) lines.push_back(finding_line("a", f));
+    for (const finding& f : check_article(text, at)) lines.push_back(finding_line("a", f));
     return lines;
 }
 
@@ -110,7 +116,17 @@ TEST(CheckArticle, HeaderRules) {
          {"a:1: error: no Control header: this is not a control message"}},
         {"a field twice, in another letter case",
          replaced(newgroup, "Approved: control@larkspur.test\n", "Approved: control@larkspur.test\nAPPROVED: x@y\n"),
-         {"a:7: error: second Approved header (APPROVED), the first is on line 6"}},
+         {"a:6: error: header Approved appears more than once, at lines 6 and 7"}},
+        {"Newsgroups twice", replaced(newgroup, "Approved:", "Newsgroups: larkspur.config\nApproved:"),
+         {"a:3: error: header Newsgroups appears more than once, at lines 3 and 6"}},
+        {"a field that may occur once, twice", replaced(newgroup, "Path: not-for-mail\n", "Path: not-for-mail\nOrganization: a\norganization: b\n"),
+         {"a:3: error: second Organization header (organization), the first is on line 2"}},
+        {"a lone CR in an unsigned header", replaced(newgroup, "Path: not-for-mail", "Path: x\rControl: rmgroup larkspur.gardens.alpine"),
+         {"a:1: error: header Path at line 1 has a carriage return that does not end the line"}},
+        {"a NUL in a header name", replaced(newgroup, "Sender:", "Control" + std::string(1, '\0') + ": rmgroup larkspur.gardens.alpine\nSender:"),
+         {"a:9: error: header Control at line 9 has a NUL byte",
+          "a:9: error: header name \"Control\\x00\" is not a field name (printable characters, no blank)"}},
+        {"a NUL in the body", newgroup + std::string("a\0b\n", 4), {"a:15: error: NUL byte"}},
         {"no space after the colon", replaced(newgroup, "Path: not", "Path:not"),
          {"a:1: error: no space after the colon of Path"}},
         {"empty header body", replaced(newgroup, "Path: not-for-mail", "Path: \t"), {"a:1: error: empty Path header"}},
@@ -125,8 +141,12 @@ TEST(CheckArticle, HeaderRules) {
         {"no empty line after the headers", newgroup.substr(0, newgroup.find("\n\n") + 1),
          {"a:5: error: the body has no line \"For your newsgroups file:\" followed by the group's newsgroups line",
           "a:9: error: no empty line ends the header block"}},
-        {"already signed", replaced(rmgroup, "Sender:", "X-PGP-Sig: 2.6.3ia Subject\nSender:"),
-         {"a:8: error: the article is already signed (X-PGP-Sig); quillmar does not sign it again"}},
+        {"signed", replaced(rmgroup, "Sender:", "X-PGP-Sig: 2.6.3ia Subject\nSender:"),
+         {"a:8: note: the article is signed (X-PGP-Sig); quillmar does not sign it again"}},
+        {"X-Info as quillmar writes it",
+         replaced(rmgroup, "Sender:", "X-Info:\tftp://ftp.example.org/README.html\n\tftp://ftp.example.org/README\nSender:"), {}},
+        {"a tab after the colon of another header", replaced(rmgroup, "Sender:", "X-Other:\tx\nSender:"),
+         {"a:8: error: no space after the colon of X-Other"}},
     });
 }
 
@@ -298,12 +318,78 @@ TEST(CheckArticle, Body) {
         {"a bare CR", replaced(rmgroup, "Please remove", "Please\rremove"),
          {"a:10: error: line 10, in the body, has a carriage return that does not end the line"}},
         {"a bare CR in a header that is not signed", replaced(rmgroup, "Approved: control", "Approved: \rcontrol"),
-         {"a:5: error: carriage return without a line feed after it"}},
+         {"a:5: error: header Approved at line 5 has a carriage return that does not end the line"}},
         {"a NUL", replaced(rmgroup, "Please remove", std::string("Please\0remove", 13)), {"a:10: error: NUL byte"}},
         {"a body line over 998 octets", rmgroup + std::string(999, 'x') + "\n",
          {"a:11: warning: body line of 999 octets, over 998"}},
         {"a body line of 998 octets", rmgroup + std::string(998, 'x') + "\r\n", {}},
+        {"a body line longer than gpg signs", rmgroup + std::string(19994, 'x') + "\n",
+         {"a:11: error: body line of 19994 octets: gpg cannot sign a line longer than 19993 in a text signature"}},
+        {"the longest body line gpg signs", rmgroup + std::string(19993, 'x') + "\r\n",
+         {"a:11: warning: body line of 19993 octets, over 998"}},
     });
+}
+
+// Bytes that are not UTF-8 leave the reader to guess the character set: a
+// warning in a header, and in a body whose Content-Type names no charset.
+TEST(CheckArticle, BytesThatAreNotUtf8) {
+    const std::string latin1 = "Caf\xE9 owners.";
+    const std::string mime = "MIME-Version: 1.0\nContent-Type: text/plain; charset=ISO-8859-1\nSender:";
+    const std::string header_warning = "warning: the header holds bytes that are not UTF-8; readers may show other characters";
+    const std::string body_warning = "warning: the body holds bytes that are not UTF-8, and no Content-Type names its "
+                                     "charset; readers may show other characters";
+    expect_rows({
+        {"UTF-8 in the body", replaced(newgroup, "Alpine plants", "Caf\xC3\xA9 plants"), {}},
+        {"Latin-1 in a description", replaced(newgroup, "Alpine plants and rock gardens.", latin1), {"a:14: " + body_warning}},
+        {"Latin-1 in the body, its charset named", replaced(replaced(newgroup, "Alpine plants and rock gardens.", latin1),
+                                                             "Sender:", mime),
+         {}},
+        {"Latin-1 in two body lines: the first is shown", replaced(rmgroup, "Please remove", "Caf\xE9\n\xE9"),
+         {"a:10: " + body_warning}},
+        {"a UTF-8 sequence cut short", replaced(rmgroup, "Please remove", "Caf\xC3"), {"a:10: " + body_warning}},
+        {"an overlong form", replaced(rmgroup, "Please remove", "\xC0\xAF"), {"a:10: " + body_warning}},
+        {"a surrogate", replaced(rmgroup, "Please remove", "\xED\xA0\x80"), {"a:10: " + body_warning}},
+        {"Latin-1 in an unsigned header", replaced(rmgroup, "Sender:", "Organization: Caf\xE9\nSender:"),
+         {"a:8: " + header_warning}},
+        {"UTF-8 in a header", replaced(rmgroup, "Sender:", "Organization: Caf\xC3\xA9\nSender:"), {}},
+    });
+    for (const finding& f : check_article(replaced(rmgroup, "Please remove", "Caf\xE9"), now))
+        EXPECT_FALSE(has_error({f})) << f.text;
+}
+
+// The Date against the clock: news servers refuse an article from more than
+// a day ahead, and drop one older than their history (INN: 10 days).
+TEST(CheckArticle, DateAgainstTheClock) {
+    using namespace std::chrono;
+    const std::string clock = " (the clock says Wed, 16 Dec 2026 12:00:00 +0000)";
+    const std::string ahead = "a:7: error: the Date is more than 24 hours ahead of the clock" + clock +
+                              "; news servers refuse an article from the future";
+    const std::string old = "a:7: error: the Date is more than 10 days old" + clock +
+                            "; news servers drop an article older than their history keeps (INN: 10 days)";
+    const std::string aging = "a:7: warning: the Date is more than 3 days old" + clock +
+                              "; news servers that keep a shorter history than INN's 10 days drop it";
+    const std::string date = "Date: 16 Dec 2026 12:00 GMT";
+    struct row {
+        const char* what;
+        std::string date;
+        std::vector<std::string> lines;
+    };
+    const row rows[] = {
+        {"now", "Date: 16 Dec 2026 12:00 GMT", {}},
+        {"24 hours ahead", "Date: Thu, 17 Dec 2026 12:00:00 +0000", {}},
+        {"a second more", "Date: Thu, 17 Dec 2026 12:00:01 +0000", {ahead}},
+        {"ahead by its zone", "Date: Thu, 17 Dec 2026 12:00:00 -0001", {ahead}},
+        {"behind by its zone", "Date: Thu, 17 Dec 2026 12:30:00 +0100", {}},
+        {"2035", "Date: 1 Jan 2035 00:00:00 +0000", {ahead}},
+        {"3 days old", "Date: 13 Dec 2026 12:00:00 +0000", {}},
+        {"older than 3 days", "Date: 13 Dec 2026 11:59:59 +0000", {aging}},
+        {"10 days old", "Date: 6 Dec 2026 12:00:00 +0000", {aging}},
+        {"older than 10 days", "Date: 6 Dec 2026 11:59:59 +0000", {old}},
+        {"2018", "Date: Mon, 17 Dec 2018 12:00:00 +0000", {old}},
+    };
+    for (const row& r : rows) EXPECT_EQ(printed(replaced(rmgroup, date, r.date)), r.lines) << r.what;
+    // The same article a year on.
+    EXPECT_EQ(printed(rmgroup, now + days(365)).size(), 1u);
 }
 
 }  // namespace

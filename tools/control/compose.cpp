@@ -57,18 +57,19 @@ composition compose(const request& r, std::chrono::system_clock::time_point now,
             body = "Please remove the newsgroup " + r.group + ".\n";
         }
     }
-    const std::string domain = r.from.substr(r.from.rfind('@') + 1);
-    const std::string stamp = serial_digits(now) + format_date(now).substr(23, 2);
+    const std::string domain = r.address.substr(r.address.rfind('@') + 1);
+    const bool beyond_ascii = std::any_of(body.begin(), body.end(), [](char c) { return (c & 0x80) != 0; });
     const std::string headers =
         "Path: not-for-mail\n"
         "From: " + r.from + "\n"
         "Newsgroups: " + newsgroups_header(r.newsgroups.empty() ? r.group : r.newsgroups) + "\n"
         "Subject: cmsg " + control + "\n"
         "Control: " + control + "\n"
-        "Approved: " + r.from + "\n"
-        "Message-ID: <" + r.verb + "." + stamp + "." + std::string(unique) + "@" + domain + ">\n"
+        "Approved: " + r.address + "\n"
+        "Message-ID: <" + r.verb + "." + serial_digits(now) + "." + std::string(unique) + "@" + domain + ">\n"
         "Date: " + format_date(now) + "\n"
-        "Sender: " + r.from + "\n";
+        "Sender: " + r.address + "\n" +
+        (beyond_ascii && is_utf8(body) ? "MIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n" : "");
     composition c;
     c.text = headers + "\n" + body;
     const std::size_t header_lines = static_cast<std::size_t>(std::count(headers.begin(), headers.end(), '\n'));

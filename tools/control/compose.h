@@ -14,10 +14,11 @@ struct request {
     std::string group;       // newgroup and rmgroup
     bool moderated = false;  // newgroup
     std::string description; // newgroup
-    std::string from;        // local@domain: From, Sender and Approved
+    std::string from;        // From: local@domain, or a display name and <local@domain>
+    std::string address;     // local@domain: Sender, Approved and the Message-ID's domain
     std::string newsgroups;  // as given; empty: the group itself
     std::vector<std::string> scope; // checkgroups
-    std::string serial;             // checkgroups; empty: the time, YYYYMMDDHHMM
+    std::string serial;             // checkgroups; empty: the time, YYYYMMDDHHMMSS
     std::vector<std::string> list;  // checkgroups: the newsgroups lines, without line ends
     std::vector<std::size_t> list_lines; // where each of them stands in its file, from 1
 };
@@ -33,7 +34,8 @@ struct composition {
 std::string request_problem(const request& r);
 
 // The article for `r`, dated `now`, its Message-ID made unique by `unique`
-// (letters and digits).
+// (letters and digits). A body that holds UTF-8 beyond ASCII gets
+// MIME-Version and a Content-Type that names its charset.
 composition compose(const request& r, std::chrono::system_clock::time_point now, std::string_view unique);
 
 // The lines of a list file, without their line ends, empty lines left out,

@@ -18,7 +18,7 @@ const system_clock::time_point now = sys_days(2026y / December / 16) + 21h + 5mi
 request base(const std::string& verb) {
     request r;
     r.verb = verb;
-    r.from = "control@larkspur.test";
+    r.from = r.address = "control@larkspur.test";
     return r;
 }
 
@@ -43,7 +43,7 @@ TEST(Compose, NewgroupWritesEveryHeaderAndTheNewsgroupsLine) {
               "\n"
               "For your newsgroups file:\n"
               "larkspur.gardens.alpine\tAlpine plants and rock gardens. (Moderated)\n");
-    EXPECT_TRUE(check_article(c.text).empty());
+    EXPECT_TRUE(check_article(c.text, now).empty());
 }
 
 TEST(Compose, RmgroupNamesTheGroupAndTakesTheNewsgroupsGiven) {
@@ -54,7 +54,7 @@ TEST(Compose, RmgroupNamesTheGroupAndTakesTheNewsgroupsGiven) {
     EXPECT_NE(c.text.find("\nNewsgroups: larkspur.config,larkspur.old\n"), std::string::npos);
     EXPECT_NE(c.text.find("\nControl: rmgroup larkspur.old\n"), std::string::npos);
     EXPECT_TRUE(c.text.ends_with("\n\nPlease remove the newsgroup larkspur.old.\n"));
-    EXPECT_TRUE(check_article(c.text).empty());
+    EXPECT_TRUE(check_article(c.text, now).empty());
 }
 
 TEST(Compose, CheckgroupsSortsTheListAndMapsItsLinesBack) {
@@ -63,14 +63,14 @@ TEST(Compose, CheckgroupsSortsTheListAndMapsItsLinesBack) {
     r.scope = {"larkspur", "!larkspur.private"};
     read_list("larkspur.b\tB.\r\n\nlarkspur.a.b\tAB.\nlarkspur.a\tA. (Moderated)\n", r.list, r.list_lines);
     const composition c = compose(r, now, "1");
-    EXPECT_NE(c.text.find("\nControl: checkgroups larkspur !larkspur.private #202612162105\n"), std::string::npos);
+    EXPECT_NE(c.text.find("\nControl: checkgroups larkspur !larkspur.private #20261216210509\n"), std::string::npos);
     EXPECT_TRUE(c.text.ends_with("\n\nlarkspur.a\tA. (Moderated)\nlarkspur.a.b\tAB.\nlarkspur.b\tB.\n"));
     // Lines 11 to 13 of the article are lines 4, 3 and 1 of the list.
     ASSERT_EQ(c.source_line.size(), 14u);
     EXPECT_EQ(c.source_line[11], 4u);
     EXPECT_EQ(c.source_line[12], 3u);
     EXPECT_EQ(c.source_line[13], 1u);
-    EXPECT_TRUE(check_article(c.text).empty());
+    EXPECT_TRUE(check_article(c.text, now).empty());
 
     r.serial = "7";
     EXPECT_NE(compose(r, now, "1").text.find("\nControl: checkgroups larkspur !larkspur.private #7\n"), std::string::npos);
@@ -80,19 +80,82 @@ TEST(Compose, WhatCheckRefusesIsFoundInTheComposition) {
     request r = base("newgroup");
     r.group = "larkspur.x";
     r.description = "Looks (Moderated) but is not.";
-    EXPECT_TRUE(has_error(check_article(compose(r, now, "1").text)));
+    EXPECT_TRUE(has_error(check_article(compose(r, now, "1").text, now)));
     r.description = "Fine.";
-    r.from = "control@" + std::string(230, 'd') + ".test";
-    EXPECT_TRUE(has_error(check_article(compose(r, now, "1").text)));
+    r.address = "control@" + std::string(230, 'd') + ".test";
+    EXPECT_TRUE(has_error(check_article(compose(r, now, "1").text, now)));
     r.description = "Two\nlines.";
     EXPECT_EQ(request_problem(r), "the description is more than one line");
 }
 
+// A display name in From; Sender, Approved and the Message-ID take the
+// address alone.
+TEST(Compose, FromWithADisplayName) {
+    request r = base("rmgroup");
+    r.group = "larkspur.old";
+    r.from = "\"Larkspur Admin, Esq.\" <admin@larkspur.test>";
+    r.address = "admin@larkspur.test";
+    const composition c = compose(r, now, "ff");
+    EXPECT_NE(c.text.find("\nFrom: \"Larkspur Admin, Esq.\" <admin@larkspur.test>\n"), std::string::npos);
+    EXPECT_NE(c.text.find("\nApproved: admin@larkspur.test\n"), std::string::npos);
+    EXPECT_NE(c.text.find("\nSender: admin@larkspur.test\n"), std::string::npos);
+    EXPECT_NE(c.text.find(".ff@larkspur.test>\n"), std::string::npos);
+    EXPECT_TRUE(check_article(c.text, now).empty());
+
+    struct row {
+        const char* given;
+        std::optional<std::string> from; // nullopt: refused
+    };
+    const row rows[] = {
+        {"admin@larkspur.test", "admin@larkspur.test"},
+        {"Larkspur Admin <admin@larkspur.test>", "Larkspur Admin <admin@larkspur.test>"},
+        {"  Larkspur Admin\t<admin@larkspur.test>", "Larkspur Admin <admin@larkspur.test>"},
+        {"<admin@larkspur.test>", "admin@larkspur.test"},
+        {"Admin, Larkspur <admin@larkspur.test>", "\"Admin, Larkspur\" <admin@larkspur.test>"},
+        {"J. R. \"Bob\" Dobbs <admin@larkspur.test>", "\"J. R. \\\"Bob\\\" Dobbs\" <admin@larkspur.test>"},
+        {"\"Admin, Larkspur\" <admin@larkspur.test>", "\"Admin, Larkspur\" <admin@larkspur.test>"},
+        {"\"ends in a backslash\\\" <admin@larkspur.test>", "\"\\\"ends in a backslash\\\\\\\"\" <admin@larkspur.test>"},
+        {"Larkspur Admin <admin@larkspur>", "Larkspur Admin <admin@larkspur>"},
+        {"Larkspur Admin admin@larkspur.test", std::nullopt},
+        {"Larkspur Admin <admin at larkspur.test>", std::nullopt},
+        {"Larkspur\nAdmin <admin@larkspur.test>", std::nullopt},
+    };
+    for (const row& c : rows) {
+        const std::optional<mailbox> read = read_mailbox(c.given);
+        EXPECT_EQ(read ? std::optional<std::string>(read->from) : std::nullopt, c.from) << c.given;
+    }
+}
+
+// A body with UTF-8 beyond ASCII names its charset; an ASCII one, or one
+// that is not UTF-8, gets no MIME headers (check warns of the latter).
+TEST(Compose, Utf8BodyGetsMimeHeaders) {
+    request r = base("newgroup");
+    r.group = "larkspur.cafe";
+    const std::string mime = "\nSender: control@larkspur.test\nMIME-Version: 1.0\n"
+                             "Content-Type: text/plain; charset=UTF-8\n\n";
+    r.description = "Caf\xC3\xA9s.";
+    composition c = compose(r, now, "1");
+    EXPECT_NE(c.text.find(mime), std::string::npos) << c.text;
+    EXPECT_TRUE(check_article(c.text, now).empty());
+    r.description = "Cafes.";
+    EXPECT_EQ(compose(r, now, "1").text.find("MIME-Version"), std::string::npos);
+    r.description = "Caf\xE9s.";
+    c = compose(r, now, "1");
+    EXPECT_EQ(c.text.find("MIME-Version"), std::string::npos);
+    const std::vector<finding> found = check_article(c.text, now);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].severity, problem::level::warning);
+}
+
 TEST(MessageFields, DatesAndSerials) {
     EXPECT_EQ(format_date(sys_days(2027y / January / 3) + 4h + 5min + 6s), "Sun, 03 Jan 2027 04:05:06 +0000");
-    EXPECT_EQ(serial_digits(sys_days(2027y / January / 3) + 4h + 5min + 6s), "202701030405");
+    EXPECT_EQ(serial_digits(sys_days(2027y / January / 3) + 4h + 5min + 6s), "20270103040506");
     EXPECT_EQ(date_problem(format_date(now)), std::nullopt);
     EXPECT_EQ(date_problem("Sun, 3 Jan 2027 04:05:06 GMT"), std::nullopt);
+    EXPECT_EQ(date_time("Sun, 3 Jan 2027 04:05:06 GMT"), sys_days(2027y / January / 3) + 4h + 5min + 6s);
+    EXPECT_EQ(date_time("3 Jan 2027 04:05 -0130"), sys_days(2027y / January / 3) + 5h + 35min);
+    EXPECT_EQ(date_time("Sun, 3 Jan 2027 04:05:06 +1000 (AEST)"), sys_days(2027y / January / 2) + 18h + 5min + 6s);
+    EXPECT_EQ(date_time("Mon, 3 Jan 2027 04:05:06 GMT"), std::nullopt);
     EXPECT_EQ(date_problem("Fri, 31 Dec 9999 23:59:59 +0000"), std::nullopt);
     // A year of more than four digits, however many: none is taken for
     // another year.

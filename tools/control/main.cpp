@@ -1,10 +1,12 @@
 // quillmar-control: writes newgroup, rmgroup and checkgroups articles ready
 // for quillmar, and checks control articles before they are signed.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/command_line.h"
@@ -26,21 +28,24 @@ using namespace quillmar::control;
 constexpr const char* usage =
     "usage: quillmar-control newgroup GROUP [moderated] --description TEXT [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
     "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
-    "       quillmar-control checkgroups FILE [--scope SCOPE]... [--serial N] [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
-    "       quillmar-control check FILE...\n"
+    "       quillmar-control checkgroups FILE --newsgroups LIST [--scope SCOPE]... [--serial N] [--from ADDR] [-o FILE]\n"
+    "       quillmar-control check [--now DATE] FILE...\n"
     "       quillmar-control -h | --help | --version\n";
 
 constexpr const char* help =
     "Writes a newgroup, rmgroup or checkgroups control article, ready for quillmar\n"
-    "to sign, on standard output or to FILE (-o): From, Sender and Approved are ADDR\n"
-    "(default: the sender in quillmar.ini, when it is an e-mail address), Date and\n"
-    "Message-ID are made new. An article that `check` would find wrong is refused.\n"
+    "to sign, on standard output or to FILE (-o): From is ADDR (local@domain, or\n"
+    "Name <local@domain>), Sender and Approved its address (default: the sender in\n"
+    "quillmar.ini, when it is an e-mail address), Date and Message-ID are made new.\n"
+    "An article that `check` would find wrong is refused.\n"
     "checkgroups lists the newsgroups lines of FILE (name, tab, description),\n"
     "sorted; a scope word beginning with \"!\" excludes a sub-hierarchy; the serial\n"
-    "defaults to the time, YYYYMMDDHHMM (UTC).\n"
+    "defaults to the time, YYYYMMDDHHMMSS (UTC), larger on every run.\n"
     "`check` prints each problem of each FILE as FILE:LINE: error: TEXT (or\n"
-    "warning). Exit status: 0 fine, 1 an error found or refused, 2 a usage error\n"
-    "or a file that cannot be read. See quillmar-control(1).\n";
+    "warning, or note); it measures the Date against the clock, or DATE (--now).\n"
+    "Options take their value after a blank or after \"=\". Exit status: 0 fine,\n"
+    "1 an error found or refused, 2 a usage error or a file that cannot be read.\n"
+    "See quillmar-control(1).\n";
 
 constexpr std::string_view prefix = "quillmar-control";
 
@@ -59,7 +64,7 @@ std::string unreadable(const std::string& file, int error) {
 
 void put(std::FILE* stream, const std::string& line) { quillmar::platform::write_message(stream, line + "\n"); }
 
-int check_files(const std::vector<std::string>& files) {
+int check_files(const std::vector<std::string>& files, std::chrono::system_clock::time_point now) {
     if (files.empty()) return usage_error("check needs at least one FILE");
     int status = 0;
     for (const std::string& file : files) {
@@ -70,7 +75,7 @@ int check_files(const std::vector<std::string>& files) {
             status = 2;
             continue;
         }
-        const std::vector<finding> findings = check_article(read.text);
+        const std::vector<finding> findings = check_article(read.text, now);
         for (const finding& f : findings) put(stdout, finding_line(file, f));
         if (status == 0 && has_error(findings)) status = 1;
     }
@@ -110,13 +115,7 @@ command_line::syntax compose_syntax(const std::string& verb) {
 
 // What is wrong with the options of `verb`, for its usage error.
 std::string misuse_words(const command_line::misuse& m, const std::string& verb) {
-    switch (m.what) {
-    case command_line::misuse::unknown_option: return "unknown option " + m.option + " for " + verb;
-    case command_line::misuse::missing_value: return m.option + " needs a value";
-    case command_line::misuse::given_twice: return m.option + " given twice";
-    case command_line::misuse::value_not_taken: return m.option + " takes no value";
-    }
-    return {};
+    return command_line::words_of(m) + (m.what == command_line::misuse::unknown_option ? " for " + verb : "");
 }
 
 int compose_article(const std::string& verb, const std::vector<std::string>& args) {
@@ -141,8 +140,10 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
     if (checkgroups && !newsgroups) return usage_error("checkgroups needs --newsgroups LIST");
 
     if (from) {
-        if (!is_address(*from)) return usage_error("--from takes an e-mail address, local@domain");
-        r.from = *from;
+        const std::optional<mailbox> given = read_mailbox(*from);
+        if (!given) return usage_error("--from takes an e-mail address, local@domain, or Name <local@domain>");
+        r.from = given->from;
+        r.address = given->address;
     } else {
         const std::optional<settings_store> settings = read_quillmar_settings().store;
         if (!settings) return usage_error("--from ADDR is needed: no quillmar.ini can be read in the working directory");
@@ -151,7 +152,7 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
         if (!is_address(*sender))
             return usage_error("--from ADDR is needed: the sender " + std::string(*sender) +
                                " in quillmar.ini is not an e-mail address");
-        r.from = *sender;
+        r.from = r.address = *sender;
     }
     r.newsgroups = newsgroups.value_or("");
     r.description = description.value_or("");
@@ -170,11 +171,15 @@ int compose_article(const std::string& verb, const std::vector<std::string>& arg
 
     const std::optional<std::string> unique = random_digits();
     if (!unique) return failure("no source of random numbers for the Message-ID.");
-    const composition c = compose(r, std::chrono::system_clock::now(), *unique);
+    const auto now = std::chrono::system_clock::now();
+    const composition c = compose(r, now, *unique);
+    // The serial is the second: the next run's is larger once it has passed.
+    if (checkgroups && r.serial.empty())
+        std::this_thread::sleep_until(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));
 
     // Each problem where its user can find it: a line of the list file, or
     // the arguments.
-    std::vector<finding> findings = check_article(c.text);
+    std::vector<finding> findings = check_article(c.text, now);
     for (finding& f : findings) f.line = f.line < c.source_line.size() ? c.source_line[f.line] : 0;
     std::stable_sort(findings.begin(), findings.end(),
                      [](const finding& a, const finding& b) { return a.line < b.line; });
@@ -209,11 +214,16 @@ int main(int argc, char** argv) {
     const std::string verb = args[0];
     args.erase(args.begin());
     if (verb == "check") {
-        // A leading "--" is passed over; check takes no option.
-        if (!args.empty() && args[0] == "--") args.erase(args.begin());
-        const command_line::parsed line = command_line::parse(args, {});
-        if (line.fault) return usage_error("check takes no option " + line.fault->option);
-        return check_files(line.args.operands);
+        const command_line::parsed line = command_line::parse(
+            args, {.options = {{"--now"}}, .value_after_equals = true, .double_dash_ends_options = true});
+        if (line.fault) return usage_error(misuse_words(*line.fault, verb));
+        auto now = std::chrono::system_clock::now();
+        if (const std::optional<std::string> given = line.args.value_of("--now")) {
+            const std::optional<std::chrono::sys_seconds> at = date_time(*given);
+            if (!at) return usage_error("--now takes a date such as \"Wed, 16 Dec 2026 12:00:00 +0000\"");
+            now = *at;
+        }
+        return check_files(line.args.operands, now);
     }
     if (verb == "newgroup" || verb == "rmgroup" || verb == "checkgroups") return compose_article(verb, args);
     return usage_error("unknown command " + verb);

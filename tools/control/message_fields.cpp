@@ -90,7 +90,11 @@ bool is_address(std::string_view address) {
            is_dot_atom(address.substr(at + 1));
 }
 
-std::optional<std::string> date_problem(std::string_view date) {
+namespace {
+
+// Reads `date`: why it is not an RFC 5322 date-time, or nullopt and, when
+// `when` is given, the moment it names there.
+std::optional<std::string> read_date(std::string_view date, std::chrono::sys_seconds* when) {
     // A trailing comment, as in "+0000 (UTC)".
     if (date.ends_with(')')) {
         const std::size_t open = date.rfind('(');
@@ -145,7 +149,91 @@ std::optional<std::string> date_problem(std::string_view date) {
             return "the Date names a " + std::string(named_day) + ", but " + std::string(day) + " " +
                    std::string(month) + " " + std::string(year) + " is a " + std::string(weekdays[actual]);
     }
+    if (when) {
+        const int sign = zone[0] == '-' ? -1 : 1;
+        const minutes offset = numeric_zone ? sign * (hours(number(zone.substr(1, 2))) + minutes(number(zone.substr(3, 2))))
+                                            : minutes(0);
+        *when = sys_days(ymd) + hours(number(time.substr(0, 2))) + minutes(number(time.substr(3, 2))) +
+                seconds(with_seconds ? number(time.substr(6, 2)) : 0) - offset;
+    }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> date_problem(std::string_view date) { return read_date(date, nullptr); }
+
+std::optional<std::chrono::sys_seconds> date_time(std::string_view date) {
+    std::chrono::sys_seconds when;
+    if (read_date(date, &when)) return std::nullopt;
+    return when;
+}
+
+std::optional<mailbox> read_mailbox(std::string_view text) {
+    if (is_address(text)) return mailbox{std::string(text), std::string(text)};
+    if (!text.ends_with('>')) return std::nullopt;
+    const std::size_t open = text.rfind('<');
+    if (open == std::string_view::npos) return std::nullopt;
+    const std::string_view address = text.substr(open + 1, text.size() - open - 2);
+    if (!is_address(address)) return std::nullopt;
+    std::string_view name = text.substr(0, open);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+    if (name.empty()) return mailbox{std::string(address), std::string(address)};
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+        return std::nullopt;
+    // A quoted name stays as it is written when its quotes hold; any other
+    // name is quoted when it holds one of RFC 5322's specials.
+    const bool quoted_whole = name.size() >= 2 && name.front() == '"' && name.back() == '"' && [&] {
+        for (std::size_t i = 1; i + 1 < name.size(); ++i) {
+            if (name[i] == '"') return false;
+            if (name[i] == '\\' && ++i + 1 >= name.size()) return false; // it escapes the closing quote
+        }
+        return true;
+    }();
+    std::string shown;
+    if (quoted_whole || name.find_first_of("()<>[]:;@\\,.\"") == std::string_view::npos) {
+        shown = name;
+    } else {
+        shown = "\"";
+        for (char c : name) {
+            if (c == '"' || c == '\\') shown += '\\';
+            shown += c;
+        }
+        shown += '"';
+    }
+    return mailbox{shown + " <" + std::string(address) + ">", std::string(address)};
+}
+
+bool is_utf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;  // no overlong form
+            if (lead == 0xED) high = 0x9F; // no surrogate
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F; // nothing past U+10FFFF
+        } else {
+            return false;
+        }
+        if (text.size() - i < length) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
 std::string format_date(std::chrono::system_clock::time_point when) {
@@ -165,7 +253,7 @@ std::string serial_digits(std::chrono::system_clock::time_point when) {
     const year_month_day ymd{day};
     const hh_mm_ss time{floor<seconds>(when - day)};
     return std::to_string(int(ymd.year())) + two(unsigned(ymd.month())) + two(unsigned(ymd.day())) +
-           two(time.hours().count()) + two(time.minutes().count());
+           two(time.hours().count()) + two(time.minutes().count()) + two(time.seconds().count());
 }
 
 }  // namespace quillmar::control

@@ -10,7 +10,7 @@ namespace quillmar::control {
 
 // One problem found in a control article or in a part of one.
 struct problem {
-    enum class level { error, warning };
+    enum class level { error, warning, note };
     level severity = level::error;
     std::string text;
 };

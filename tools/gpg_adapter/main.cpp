@@ -10,9 +10,12 @@
 #include "common/command_line.h"
 #include "common/replacement_file.h"
 #include "common/report.h"
+#include "common/text_file.h"
 #include "gpg_adapter/sign_command.h"
+#include "gpg_adapter/signing_failure.h"
 #include "platform/console.h"
 #include "platform/processes.h"
+#include "platform/temporary.h"
 
 namespace {
 
@@ -51,9 +54,9 @@ std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) 
     const file_text read = read_text_file(request.file);
     if (!read.ok()) return std::nullopt; // gpg says why
     if (std::size_t line = gpg_adapter::first_line_too_long_for_gpg(read.text))
-        return fail("line " + std::to_string(line) + " of " + request.file +
+        return fail(gpg_adapter::signed_line_name(read.text, line, report::visible(request.file)) +
                     " is longer than gpg can sign: a text signature takes lines of at most " +
-                    std::to_string(gpg_adapter::gpg_text_line_limit) +
+                    std::to_string(gpg_text_line_limit) +
                     " characters and the line feed (gpg: \"can't handle text lines longer than 19995 "
                     "characters\").");
     return std::nullopt;
@@ -100,6 +103,29 @@ std::optional<int> checked_secret_keys(const gpg_adapter::sign_request& request)
     return std::nullopt;
 }
 
+// Why the signing gpg failed, with the fix, after gpg's own messages: from
+// its status lines, and for an unusable key from the listing of the secret
+// keys, which runs only then. Nothing more where they tell nothing known.
+void explain_failure(const gpg_adapter::sign_request& request, const std::string& status_file) {
+    using gpg_adapter::signing_fault;
+    const file_text status = status_file.empty() ? file_text{} : read_text_file(status_file);
+    std::string cause;
+    switch (gpg_adapter::fault_of(status.text)) {
+    case signing_fault::unknown: return;
+    case signing_fault::no_secret_key: cause = gpg_adapter::no_secret_key_cause(request.user_id); break;
+    case signing_fault::no_pass_phrase: cause = gpg_adapter::no_pass_phrase_cause(request.user_id); break;
+    case signing_fault::unusable_key: {
+        std::string listing;
+        platform::program_options capture;
+        capture.output = &listing;
+        platform::run_program("gpg", gpg_adapter::gpg_list_arguments(request), capture);
+        cause = gpg_adapter::unusable_key_cause(listing, request.user_id);
+        break;
+    }
+    }
+    report::line(stderr, "quillmar-gpg", cause);
+}
+
 int sign(const gpg_adapter::sign_request& request) {
     if (std::optional<int> refused = refused_before_gpg(request)) return *refused;
     tell_gpg_the_terminal();
@@ -110,11 +136,16 @@ int sign(const gpg_adapter::sign_request& request) {
     std::string armor;
     platform::program_options capture;
     capture.output = &armor;
+    // gpg's status lines go to a file in a directory of this user's alone.
+    const platform::temporary_directory scratch("quillmar-gpg-");
+    const std::string status_file = scratch.made() ? scratch / "status" : std::string();
     const platform::program_result gpg =
-        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request), capture);
+        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, status_file), capture);
     if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, "")) return *failed;
-    // gpg's own messages have said why.
-    if (gpg.exit_status != 0) return gpg.exit_status;
+    if (gpg.exit_status != 0) {
+        explain_failure(request, status_file);
+        return gpg.exit_status;
+    }
 
     const result<std::string> adapted = gpg_adapter::armor_for_quillmar(armor);
     if (!adapted) return fail(adapted.error().line);
@@ -143,8 +174,8 @@ int main(int argc, char** argv) {
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
         return report::answer(stdout, option, "quillmar-gpg", help);
-    std::optional<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
-    if (!request) return report::usage_error("quillmar-gpg", usage);
+    result<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
+    if (!request) return report::usage_error("quillmar-gpg", report::visible(request.error().line), std::string(usage) + "\n");
     std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request->user_id);
     if (!user_id)
         return fail("cannot sign as " + report::visible(request->user_id) +

@@ -1,5 +1,7 @@
 #include "gpg_adapter/sign_command.h"
 
+#include "gpg_adapter/colon_listing.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string_view>
@@ -22,15 +24,18 @@ bool is_ignored_setting(std::string_view arg) {
 
 }  // namespace
 
-std::optional<sign_request> parse_sign_arguments(const std::vector<std::string>& args) {
-    static const command_line::syntax pgp_options{.options = {{"-u"}, {"-sa"}}};
+result<sign_request> parse_sign_arguments(const std::vector<std::string>& args) {
+    static const command_line::syntax pgp_options{.options = {{"-u"}, {"-sa"}}, .value_after_equals = true};
     const command_line::parsed line = command_line::parse(args, pgp_options);
-    if (line.fault) return std::nullopt;
+    if (line.fault) return failure{command_line::words_of(*line.fault), {}};
     const std::optional<std::string> user_id = line.args.value_of("-u"), file = line.args.value_of("-sa");
-    if (!user_id || user_id->empty() || !file || file->empty()) return std::nullopt;
+    if (!user_id || user_id->empty()) return failure{"-u USERID is needed", {}};
+    if (!file || file->empty()) return failure{"-sa FILE is needed", {}};
     // Only settings may stand between the options.
-    if (!std::all_of(line.args.operands.begin(), line.args.operands.end(), is_ignored_setting))
-        return std::nullopt;
+    for (const std::string& operand : line.args.operands)
+        if (!is_ignored_setting(operand))
+            return failure{"unexpected argument \"" + operand + "\": only +name=value settings may go with -u and -sa",
+                           {}};
     return sign_request{*user_id, *file};
 }
 
@@ -69,8 +74,8 @@ std::string armor_path_for(const std::string& file) {
     return platform::path_name(platform::file_path(file).replace_extension(armor_extension));
 }
 
-std::vector<std::string> gpg_sign_arguments(const sign_request& request) {
-    return {
+std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& status_file) {
+    std::vector<std::string> args = {
         // Version header: reset whatever gpg.conf asks for, then ask for
         // level three, "GnuPG v" and the full version number.
         "--no-emit-version", "--emit-version", "--emit-version", "--emit-version",
@@ -83,6 +88,10 @@ std::vector<std::string> gpg_sign_arguments(const sign_request& request) {
         "--local-user", request.user_id, "--output", "-", "--detach-sign", "--",
         request.file,
     };
+    // What went wrong, for programs: the causes of a failure come from these
+    // lines, not from gpg's messages.
+    if (!status_file.empty()) args.insert(args.begin(), {"--status-file", status_file});
+    return args;
 }
 
 std::vector<std::string> gpg_list_arguments(const sign_request& request) {
@@ -96,22 +105,21 @@ std::size_t first_line_too_long_for_gpg(std::string_view text) {
     return 0;
 }
 
-namespace {
-
-// The fields of a colon listing's line, split at every colon.
-std::vector<std::string_view> colon_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t pos = 0;;) {
-        std::size_t colon = line.find(':', pos);
-        fields.push_back(line.substr(pos, colon == std::string_view::npos ? colon : colon - pos));
-        if (colon == std::string_view::npos) return fields;
-        pos = colon + 1;
+std::string signed_line_name(std::string_view text, std::size_t number, std::string_view file) {
+    constexpr std::string_view first = "X-Signed-Headers: ";
+    std::size_t pos = 0;
+    if (!text.starts_with(first)) return "line " + std::to_string(number) + " of " + std::string(file);
+    for (std::size_t n = 1;; ++n) {
+        const std::string_view line = without_line_end(next_line(text, pos));
+        if (n == number) {
+            if (n == 1) return "the X-Signed-Headers line";
+            return "the " + std::string(line.substr(0, line.find(':'))) + " header";
+        }
+        if (line.empty()) return "body line " + std::to_string(number - n);
     }
 }
 
-std::string_view field(const std::vector<std::string_view>& fields, std::size_t n) {
-    return n < fields.size() ? fields[n] : std::string_view();
-}
+namespace {
 
 // A key that cannot be used: expired, revoked, disabled, invalid.
 bool unusable(const std::vector<std::string_view>& fields) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "article/server_reading.h"
 #include "common/result.h"
 
 namespace quillmar::gpg_adapter {
@@ -19,8 +20,9 @@ struct sign_request {
     std::string file;
 };
 
-// The request, or nothing when the arguments are anything else.
-std::optional<sign_request> parse_sign_arguments(const std::vector<std::string>& args);
+// The request, or, when the arguments are anything else, what is wrong with
+// them ("unknown option --armor", "-sa FILE is needed"), for the usage error.
+result<sign_request> parse_sign_arguments(const std::vector<std::string>& args);
 
 // Where the armor goes: `file` with its extension replaced by
 // armor_extension, ".asc" (the run's signing input gives the armor file the
@@ -42,21 +44,23 @@ std::optional<std::string> gpg_user_id(std::string_view user_id);
 // standard output ("--output -"), never to a file gpg would open by name,
 // with the digest SHA-256 whatever gpg.conf prefers (news servers running
 // Sequoia reject SHA-1). They override the settings of a gpg.conf that
-// would change the armor's layout.
-std::vector<std::string> gpg_sign_arguments(const sign_request& request);
+// would change the armor's layout. With `status_file`, gpg writes its
+// status lines there (see signing_failure.h).
+std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& status_file = {});
 
 // gpg's arguments for listing, as colons, the secret keys that
 // `request.user_id` selects (see usable_secret_keys).
 std::vector<std::string> gpg_list_arguments(const sign_request& request);
 
-// The longest line, its line feed not counted, that gpg takes in a text
-// signature ("can't handle text lines longer than 19995 characters": the
-// count includes what gpg adds to the line).
-inline constexpr std::size_t gpg_text_line_limit = 19993;
-
 // The 1-based number of the first line of `text` longer than
-// gpg_text_line_limit, or 0.
+// gpg_text_line_limit (article/server_reading.h), or 0.
 std::size_t first_line_too_long_for_gpg(std::string_view text);
+
+// Line `number` of `text` named as the administrator knows it where `text`
+// is a signing input as quillmar writes it (an X-Signed-Headers line, the
+// signed header lines, an empty line, the body): "the Subject header",
+// "body line 3". Otherwise "line 5 of FILE".
+std::string signed_line_name(std::string_view text, std::size_t number, std::string_view file);
 
 // The secret keys that gpg's colon listing (--with-colons
 // --list-secret-keys) shows as able to sign now: neither expired, revoked,

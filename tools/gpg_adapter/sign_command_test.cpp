@@ -25,7 +25,7 @@ TEST(SignArguments, AcceptsWhatTheRunPassesInAnyOrder) {
         {{"-u", "-sa", "-sa", "pgp.tmp"}, "-sa", "pgp.tmp"},
     };
     for (const accepted& c : cases) {
-        std::optional<sign_request> request = parse_sign_arguments(c.given);
+        result<sign_request> request = parse_sign_arguments(c.given);
         ASSERT_TRUE(request) << c.given[1];
         EXPECT_EQ(request->user_id, c.user_id);
         EXPECT_EQ(request->file, c.file);
@@ -58,6 +58,22 @@ TEST(SignArguments, RejectsEverythingElse) {
         for (const std::string& a : c) shown += "[" + a + "]";
         EXPECT_FALSE(parse_sign_arguments(c)) << shown;
     }
+    // What is wrong is named.
+    const std::pair<args, std::string> named[] = {
+        {{"-u", "a", "--armor", "-sa", "pgp.tmp"}, "unknown option --armor"},
+        {{"-u", "a", "--local-user=b", "-sa", "pgp.tmp"}, "unknown option --local-user"},
+        {{"-u", "a", "-sa"}, "-sa needs a value"},
+        {{"-u", "a", "-u", "b", "-sa", "pgp.tmp"}, "-u given twice"},
+        {{"-sa", "pgp.tmp"}, "-u USERID is needed"},
+        {{"-u", "a"}, "-sa FILE is needed"},
+        {{"-u", "a", "-sa", "pgp.tmp", "extra"},
+         "unexpected argument \"extra\": only +name=value settings may go with -u and -sa"},
+    };
+    for (const auto& [given, why] : named) {
+        const result<sign_request> refused = parse_sign_arguments(given);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().line, why);
+    }
 }
 
 TEST(SignArguments, ArmorGoesBesideTheFileWithItsExtensionReplaced) {
@@ -67,7 +83,7 @@ TEST(SignArguments, ArmorGoesBesideTheFileWithItsExtensionReplaced) {
     EXPECT_EQ(armor_path_for("a.b.txt"), "a.b.asc");
     // The run's command line names the signing input, whose armor goes where
     // the run reads it.
-    const std::optional<sign_request> from_run = parse_sign_arguments(signer_arguments("news@example.org"));
+    const result<sign_request> from_run = parse_sign_arguments(signer_arguments("news@example.org"));
     ASSERT_TRUE(from_run);
     EXPECT_EQ(armor_path_for(from_run->file), armor_file);
 }
@@ -102,6 +118,16 @@ TEST(SignArguments, LinesLongerThanGpgTakesAreFound) {
         {"", 0},
     };
     for (const auto& [text, line] : rows) EXPECT_EQ(first_line_too_long_for_gpg(text), line) << text.size();
+
+    // Named as the administrator knows the line, in a signing input as
+    // quillmar writes it.
+    const std::string input = "X-Signed-Headers: Subject,Control\nSubject: s\r\nControl: c\n\nb1\n\nb3\n";
+    const std::pair<std::size_t, std::string> names[] = {
+        {1, "the X-Signed-Headers line"}, {2, "the Subject header"}, {3, "the Control header"},
+        {5, "body line 1"}, {7, "body line 3"},
+    };
+    for (const auto& [line, name] : names) EXPECT_EQ(signed_line_name(input, line, "pgp.tmp"), name) << line;
+    EXPECT_EQ(signed_line_name("Subject: s\n\nbody\n", 3, "article"), "line 3 of article");
 }
 
 TEST(SecretKeys, UsableSigningKeysWithTheirFingerprintsAndWeakSigningKeys) {

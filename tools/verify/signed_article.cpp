@@ -72,7 +72,7 @@ std::string detached_signature(const pgp_sig& sig) {
 }
 
 server_check rebuild_for_check(const server_reading& reading, const pgp_sig& sig) {
-    if (const std::vector<reading_refusal> twice = duplicate_signed_headers(reading, sig.names); !twice.empty())
+    if (const std::vector<reading_refusal> twice = two_way_headers(reading, sig.names); !twice.empty())
         return {twice.front().message, {}, {}};
     // Servers read a folded header each in its own way.
     for (const std::string& name : sig.names)

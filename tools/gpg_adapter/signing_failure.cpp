@@ -1,0 +1,136 @@
+#include "gpg_adapter/signing_failure.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "common/lines.h"
+#include "gpg_adapter/colon_listing.h"
+
+namespace quillmar::gpg_adapter {
+
+namespace {
+
+// libgpg-error's codes, the low 16 bits of a FAILURE status's number.
+constexpr unsigned long no_secret_key_code = 17;        // GPG_ERR_NO_SECKEY
+constexpr unsigned long unusable_secret_key_code = 54;  // GPG_ERR_UNUSABLE_SECKEY
+constexpr unsigned long pass_phrase_codes[] = {
+    85,    // GPG_ERR_NO_PIN_ENTRY
+    86,    // GPG_ERR_PIN_ENTRY
+    32870, // GPG_ERR_ENOTTY: pinentry found no terminal
+};
+
+// The number N of the first "[GNUPG:] FAILURE sign N" line; false when
+// there is none.
+bool failure_code(std::string_view status_lines, unsigned long& code) {
+    std::size_t pos = 0;
+    for (std::string_view line; !(line = next_line(status_lines, pos)).empty();) {
+        constexpr std::string_view head = "[GNUPG:] FAILURE sign ";
+        line = without_line_end(line);
+        if (!line.starts_with(head)) continue;
+        const std::string_view digits = line.substr(head.size());
+        if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        code = std::stoul(std::string(digits));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+signing_fault fault_of(std::string_view status_lines) {
+    unsigned long number = 0;
+    if (!failure_code(status_lines, number)) return signing_fault::unknown;
+    const unsigned long code = number & 0xFFFF;
+    if (code == unusable_secret_key_code) return signing_fault::unusable_key;
+    if (code == no_secret_key_code) return signing_fault::no_secret_key;
+    for (unsigned long c : pass_phrase_codes)
+        if (code == c) return signing_fault::no_pass_phrase;
+    return signing_fault::unknown;
+}
+
+std::string utc_time(long long seconds) {
+    using namespace std::chrono;
+    const sys_seconds at{std::chrono::seconds(seconds)};
+    const auto day = floor<days>(at);
+    const year_month_day ymd{day};
+    const hh_mm_ss time{at - day};
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d UTC", int(ymd.year()), unsigned(ymd.month()),
+                  unsigned(ymd.day()), int(time.hours().count()), int(time.minutes().count()),
+                  int(time.seconds().count()));
+    return text;
+}
+
+std::string unusable_key_cause(std::string_view colon_listing, const std::string& user_id) {
+    struct key {
+        std::string_view validity, expires, capabilities, fingerprint;
+    };
+    // Each primary key with its subkeys, in the listing's order.
+    std::vector<std::vector<key>> found;
+    std::size_t pos = 0;
+    while (pos < colon_listing.size()) {
+        const std::vector<std::string_view> fields = colon_fields(without_line_end(next_line(colon_listing, pos)));
+        const std::string_view type = field(fields, 0);
+        if (type == "sec") found.emplace_back();
+        if (found.empty()) continue;
+        if (type == "sec" || type == "ssb")
+            found.back().push_back({field(fields, 1), field(fields, 6), field(fields, 11), {}});
+        else if (type == "fpr" && !found.back().empty() && found.back().back().fingerprint.empty())
+            found.back().back().fingerprint = field(fields, 9);
+    }
+    const std::string start = "cannot sign as " + user_id + ": ";
+    const std::string publish = ", then give news servers the updated public key (gpg --armor --export " ;
+    const auto when = [](std::string_view expires) {
+        if (expires.empty() || expires.size() > 12 || expires.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::string();
+        return " on " + utc_time(std::stoll(std::string(expires)));
+    };
+    for (const std::vector<key>& keys : found) {
+        const key& primary = keys.front();
+        const std::string fpr(primary.fingerprint);
+        if (primary.validity.find('r') != std::string_view::npos)
+            return start + "the key " + fpr + " is revoked. Make a new signing key, give news servers its public "
+                   "key, and name it as the sender in quillmar.ini.";
+        const key* expired_subkey = nullptr;
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            if (keys[i].capabilities.find('s') != std::string_view::npos &&
+                keys[i].validity.find('e') != std::string_view::npos)
+                expired_subkey = &keys[i];
+        if (primary.validity.find('e') != std::string_view::npos)
+            return start + "the key " + fpr + " expired" + when(primary.expires) +
+                   ". Extend it with: gpg --quick-set-expire " + fpr + " 1y" +
+                   (expired_subkey ? " (and its signing subkeys with: gpg --quick-set-expire " + fpr + " 1y '*')"
+                                   : "") +
+                   publish + fpr + ").";
+        // A valid primary key whose signing subkeys have all expired.
+        bool signing_subkey_left = primary.capabilities.find('s') != std::string_view::npos &&
+                                   primary.validity.find_first_of("erdi") == std::string_view::npos;
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            if (keys[i].capabilities.find('s') != std::string_view::npos &&
+                keys[i].validity.find_first_of("erdi") == std::string_view::npos)
+                signing_subkey_left = true;
+        if (expired_subkey && !signing_subkey_left)
+            return start + "the signing subkey " + std::string(expired_subkey->fingerprint) + " of " + fpr +
+                   " expired" + when(expired_subkey->expires) + ". Extend it with: gpg --quick-set-expire " + fpr +
+                   " 1y '*'" + publish + fpr + ").";
+        if (primary.capabilities.find('D') != std::string_view::npos)
+            return start + "the key " + fpr + " is disabled. Enable it (gpg --edit-key " + fpr +
+                   " enable), or name another key as the sender in quillmar.ini.";
+    }
+    return start + "gpg finds its secret key unusable for signing (it may have no signing key, or a revoked "
+                   "one); list it with gpg --list-secret-keys " + user_id + ".";
+}
+
+std::string no_secret_key_cause(const std::string& user_id) {
+    return "cannot sign as " + user_id + ": gpg has no secret key for it in this GnuPG home (GNUPGHOME, or "
+           "~/.gnupg). Import the secret key, or name the key to sign with as the sender in quillmar.ini.";
+}
+
+std::string no_pass_phrase_cause(const std::string& user_id) {
+    return "cannot sign as " + user_id + ": gpg could not ask for the pass phrase of its key (no terminal for "
+           "pinentry). When signing without a terminal, give gpg the pass phrase beforehand: see \"Signing "
+           "without a terminal\" in quillmar's README.";
+}
+
+}  // namespace quillmar::gpg_adapter
