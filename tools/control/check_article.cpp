@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, 24> once_only = {
     "Injection-Date", "Injection-Info", "Keywords", "Lines", "Message-ID", "Newsgroups", "Organization",
     "Path", "References", "Reply-To", "Sender", "Subject", "Summary", "Supersedes", "User-Agent", "Xref"};
 
-// The header fields every article we sign carries.
+// The header fields every article we sign carries; every article carries
+// the first five.
 constexpr std::array<std::string_view, 6> required = {"Date", "From", "Message-ID", "Newsgroups", "Subject",
                                                       "Sender"};
 
@@ -60,15 +61,15 @@ std::vector<std::string_view> words_of(std::string_view text) {
 
 class checker {
 public:
-    explicit checker(std::string_view text)
-        : text_(text), reading_(read_as_server(text)), signed_(make_signed_header_set().names()) {}
+    checker(std::string_view text, article_kind kind)
+        : text_(text), kind_(kind), reading_(read_as_server(text)), signed_(make_signed_header_set().names()) {}
 
     std::vector<finding> run() {
         // What stops quillmar from signing: the same words as quillmar's.
         for (const reading_refusal& r : signing_refusals(text_, reading_, signed_)) error(r.line, r.message);
         check_lines();
         check_fields();
-        check_control();
+        if (kind_ != article_kind::general) check_control();
         std::stable_sort(found_.begin(), found_.end(),
                          [](const finding& a, const finding& b) { return a.line < b.line; });
         return std::move(found_);
@@ -141,7 +142,7 @@ private:
             if (!signed_field) {
                 if (value.empty())
                     error(f.line, "empty " + std::string(f.name) + " header");
-                else if (f.text[f.name.size() + 1] != ' ')
+                else if (f.text[f.name.size() + 1] != ' ' && !x_info_as_signed(f))
                     error(f.line, "no space after the colon of " + std::string(f.name));
             }
             if (f.lines > 1) check_folded_lines(f);
@@ -156,7 +157,7 @@ private:
                     error(f.line, "second " + std::string(*once) + " header (" + std::string(f.name) +
                                       "), the first is on line " + std::to_string(seen->second->line));
             }
-            if (equal_ignoring_case(f.name, "X-PGP-Sig"))
+            if (equal_ignoring_case(f.name, "X-PGP-Sig") && kind_ == article_kind::control_to_sign)
                 error(f.line, "the article is already signed (X-PGP-Sig); quillmar does not sign it again");
             if (value.empty()) continue;
             if (equal_ignoring_case(f.name, "Message-ID")) {
@@ -168,7 +169,10 @@ private:
             }
         }
         for (std::string_view name : required)
-            if (!field(name)) error(1, "no " + std::string(name) + " header");
+            if (!field(name) && (kind_ != article_kind::general || name != "Sender"))
+                error(1, "no " + std::string(name) + " header");
+        if (kind_ == article_kind::signed_control && !field("X-PGP-Sig"))
+            error(1, "no X-PGP-Sig header: the control article is not signed");
     }
 
     void check_folded_lines(const header_field& f) {
@@ -312,7 +316,14 @@ private:
         }
     }
 
+    // X-Info as quillmar adds it when it signs: a tab after the colon.
+    bool x_info_as_signed(const header_field& f) const {
+        return kind_ != article_kind::control_to_sign && equal_ignoring_case(f.name, "X-Info") &&
+               f.text[f.name.size() + 1] == '\t';
+    }
+
     std::string_view text_;
+    article_kind kind_;
     server_reading reading_;
     std::vector<std::string> signed_;
     std::vector<std::string> newsgroups_;
@@ -321,7 +332,7 @@ private:
 
 }  // namespace
 
-std::vector<finding> check_article(std::string_view text) { return checker(text).run(); }
+std::vector<finding> check_article(std::string_view text, article_kind kind) { return checker(text, kind).run(); }
 
 std::string finding_text(const finding& f) {
     return (f.severity == problem::level::error ? "error: " : "warning: ") + f.text;

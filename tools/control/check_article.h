@@ -17,8 +17,16 @@ struct finding {
     std::string text;
 };
 
+// Which rules an article is checked by.
+enum class article_kind {
+    control_to_sign,  // a control article before quillmar signs it: no X-PGP-Sig yet
+    signed_control,   // a control article as quillmar signed it: X-PGP-Sig expected
+    general,          // an article without a Control header: the header form, Message-ID,
+                      // Date, From, Newsgroups and Subject only
+};
+
 // Every problem of the article `text`, in the order of its lines.
-std::vector<finding> check_article(std::string_view text);
+std::vector<finding> check_article(std::string_view text, article_kind kind = article_kind::control_to_sign);
 
 // "FILE:LINE: error: TEXT" (or "warning"), the form compilers use.
 std::string finding_line(std::string_view file, const finding& f);
