@@ -13,6 +13,7 @@
 #include <openssl/x509v3.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace quillmar::platform {
@@ -180,6 +181,9 @@ private:
 std::unique_ptr<network_connection> network_connection::open(const std::string& host, const std::string& port,
                                                               std::chrono::seconds time_limit, open_failure& failed) {
     const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    // OpenSSL writes to the socket with write(): a server that has closed
+    // the connection must give a failure to report, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

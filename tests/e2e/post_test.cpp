@@ -2,6 +2,8 @@
 // 127.0.0.1 by tests/post/cyrus_server.sh (as root, which the server's
 // master needs), with a certificate made on the spot and a login; articles
 // composed by quillmar-control and signed by quillmar with GnuPG.
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,8 @@ TEST_F(Post, RefusalsAndFailuresGiveOneLinePerArticle) {
     box_.write("wrong", "machine 127.0.0.1 login " + poster + " password wrong\n");
     fs::permissions(box_.path("wrong"), fs::perms::owner_read | fs::perms::owner_write);
     box_.write("other", "machine other.example.org login " + poster + " password " + password + "\n");
+    box_.write("open", "machine 127.0.0.1 login " + poster + " password " + password + "\n");
+    fs::permissions(box_.path("open"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     struct row {
         const char* what;
         std::vector<std::string> args;
@@ -173,6 +177,8 @@ TEST_F(Post, RefusalsAndFailuresGiveOneLinePerArticle) {
         {"--plain with a password", {"--server", plain_server(), "--plain", "a"},
          "a: not sent: the netrc file has a password for 127.0.0.1, which is never sent without TLS: use "
          "--starttls, or --netrc none to post without logging in\n"},
+        {"a netrc file others may read", {"--server", tls_server(), "--netrc", "open", "a"},
+         "a: not sent: the netrc file open holds a password and may be read by others (chmod 600 open)\n"},
         {"no login at all", {"--server", tls_server(), "--netrc", "none", "a"},
          "a: refused by the server: 480 Authentication required\n"},
         {"no entry for the host: no login", {"--server", tls_server(), "--netrc", "other", "a"},
@@ -240,6 +246,47 @@ TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
     const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "unfolded"});
     EXPECT_EQ(run.out, intact("unfolded")) << run.err;
     EXPECT_EQ(run.status, 0);
+}
+
+// A server that takes the connection and never says a word: the run ends
+// after the time limit, whatever the TLS mode.
+TEST(PostTimeLimit, ASilentServerDoesNotHoldTheRunUp) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    const std::string server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+    sandbox box;
+    run_options date;
+    date.program = "date";
+    box.write("a", "From: a@larkspur.test\nNewsgroups: larkspur.test\nSubject: hello\n"
+                   "Message-ID: <silent.1@larkspur.test>\nDate: " + box.run({"-R"}, date).out + "\nHello.\n");
+    run_options post;
+    post.program = QUILLMAR_POST;
+    struct row {
+        std::vector<std::string> mode;
+        std::string out;
+    };
+    const row rows[] = {
+        {{"--plain"}, "a: not sent: cannot read from " + server + ": no answer within the time limit\n"},
+        {{"--starttls"}, "a: not sent: cannot read from " + server + ": no answer within the time limit\n"},
+        {{}, "a: not sent: the TLS handshake with " + server + " failed: no answer within the time limit\n"},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> args = r.mode;
+        args.insert(args.end(), {"--server", server, "--netrc", "none", "--timeout", "1", "a"});
+        // A run that waited on would be killed by the sandbox, and show so.
+        const run_result run = box.run(args, post);
+        EXPECT_EQ(run.out, r.out) << run.err;
+        EXPECT_EQ(run.status, 1);
+    }
+    close(listener);
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ command -v lintian >/dev/null || fail "lintian is not installed (Debian package 
 # running as root is not a tag.
 overrides=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/lintian/overrides/quillmar)
 others=$(grep -v -e '^#' -e '^$' -e '^quillmar: hardening-no-fortify-functions ' \
-  -e '^quillmar: spelling-error-in-binary withoutH without \[usr/bin/quillmar-control\]$' <<<"$overrides" || true)
+  -e '^quillmar: spelling-error-in-binary withoutH without \[usr/bin/quillmar-\(control\|post\)\]$' <<<"$overrides" || true)
 [ -z "$others" ] || fail "the lintian overrides pass over more than they give reasons for:"$'\n'"$others"
 findings=$(lintian -I --pedantic "$deb" 2>&1 | grep -v 'running with root privileges' || true)
 [ -z "$findings" ] || fail "lintian -I --pedantic reports:"$'\n'"$findings"
