@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "sandbox.h"
 
@@ -248,25 +249,69 @@ TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
     EXPECT_EQ(run.status, 0);
 }
 
-// A server that takes the connection and never says a word: the run ends
-// after the time limit, whatever the TLS mode.
-TEST(PostTimeLimit, ASilentServerDoesNotHoldTheRunUp) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
-    ASSERT_EQ(listen(listener, 8), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
-    const std::string server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+// A listening socket on 127.0.0.1 that nothing accepts from yet, and its
+// address as HOST:PORT.
+struct listener {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    std::string server;
+    listener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 8) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~listener() { close(fd); }
+};
 
-    sandbox box;
+// A general article, dated now, as "a" in the box.
+void write_general_article(const sandbox& box) {
     run_options date;
     date.program = "date";
     box.write("a", "From: a@larkspur.test\nNewsgroups: larkspur.test\nSubject: hello\n"
                    "Message-ID: <silent.1@larkspur.test>\nDate: " + box.run({"-R"}, date).out + "\nHello.\n");
+}
+
+// A server whose greeting forbids posting: nothing is sent, and the
+// server's words are quoted.
+TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {
+    const listener listening;
+    ASSERT_FALSE(listening.server.empty());
+    std::thread server([&] {
+        const int connection = accept(listening.fd, nullptr, nullptr);
+        if (connection < 0) return;
+        const std::string greeting = "201 read-only server\r\n";
+        if (write(connection, greeting.data(), greeting.size()) == static_cast<ssize_t>(greeting.size())) {
+            char buffer[512];
+            while (read(connection, buffer, sizeof buffer) > 0) {
+            }
+        }
+        close(connection);
+    });
+    sandbox box;
+    write_general_article(box);
+    box.write("b", box.read("a"));
+    run_options post;
+    post.program = QUILLMAR_POST;
+    const run_result run = box.run({"--server", listening.server, "--plain", "--netrc", "none", "a", "b"}, post);
+    server.join();
+    EXPECT_EQ(run.out, "a: not sent: the server does not take posts: 201 read-only server\n"
+                       "b: not sent: the server does not take posts: 201 read-only server\n")
+        << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
+// A server that takes the connection and never says a word: the run ends
+// after the time limit, whatever the TLS mode.
+TEST(PostTimeLimit, ASilentServerDoesNotHoldTheRunUp) {
+    const listener listening;
+    ASSERT_FALSE(listening.server.empty());
+    const std::string& server = listening.server;
+    sandbox box;
+    write_general_article(box);
     run_options post;
     post.program = QUILLMAR_POST;
     struct row {
@@ -286,7 +331,6 @@ TEST(PostTimeLimit, ASilentServerDoesNotHoldTheRunUp) {
         EXPECT_EQ(run.out, r.out) << run.err;
         EXPECT_EQ(run.status, 1);
     }
-    close(listener);
 }
 
 }  // namespace
