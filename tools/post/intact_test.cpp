@@ -30,8 +30,7 @@ TEST(Intact, WhatWasSignedMustComeBackByteForByte) {
         {"the same", posted, ""},
         {"CR LF line ends", crlf(posted), ""},
         {"Path moved, Xref added, an unsigned header changed",
-         replaced(replaced(posted, "Path: not-for-mail\n", ""), "Organization: o\n", "Organization: p\nXref: h a.b:1\n") +
-             "",
+         replaced(replaced(posted, "Path: not-for-mail\n", ""), "Organization: o\n", "Organization: p\nXref: h a.b:1\n"),
          ""},
         {"a signed header changed", replaced(posted, "Date: d\n", "Date:  d\n"), "the Date header came back changed"},
         {"a signed header folded", replaced(posted, "From: f\n", "From:\n f\n"), "the From header came back changed"},
