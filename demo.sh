@@ -17,10 +17,15 @@ umask 022
 
 for tool in cmake c++ make gpg gpgconf gpgv; do
     if ! command -v "$tool" >/dev/null; then
-        echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make gnupg" >&2
+        echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make libssl-dev gnupg" >&2
         exit 1
     fi
 done
+# quillmar-post, built with the others, needs OpenSSL's headers.
+if [ ! -f /usr/include/openssl/ssl.h ]; then
+    echo "demo.sh: OpenSSL's headers are missing; on Debian: sudo apt-get update && sudo apt-get install -y libssl-dev" >&2
+    exit 1
+fi
 
 echo "== building quillmar (build-demo/)"
 cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=OFF >/dev/null

@@ -109,7 +109,8 @@ that news servers can check who issued it: it signs six of its headers and
 its body with PGP and adds the X-Info and X-PGP-Sig headers. quillmar-gpg
 lets it sign with GnuPG, quillmar-verify checks a signed article, and
 quillmar-control writes newgroup, rmgroup and checkgroups articles and checks
-a control article before it is signed.")
+a control article before it is signed, and quillmar-post posts signed
+articles to a news server over NNTP with TLS, checked first and fetched back.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -81,6 +81,9 @@ cmake --build "$release" -j"${QUILLMAR_JOBS:-2}" >/dev/null
 deb=$(ls "$release"/quillmar_*.deb)
 [ "$(dpkg-deb -f "$deb" Package)" = quillmar ] || fail "package name is not quillmar"
 dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )gnupg(,|$| )' || fail "package does not depend on gnupg"
+if [[ " $* " == *" quillmar-post "* ]]; then
+  dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libssl3([ ,]|$)' || fail "package does not depend on libssl3"
+fi
 listing=$(dpkg-deb -c "$deb")
 for program in "$@"; do
   grep -q " ./usr/bin/$program\$" <<<"$listing" || fail "package lacks usr/bin/$program"

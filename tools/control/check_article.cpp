@@ -25,7 +25,8 @@ constexpr std::array<std::string_view, 24> once_only = {
     "Injection-Date", "Injection-Info", "Keywords", "Lines", "Message-ID", "Newsgroups", "Organization",
     "Path", "References", "Reply-To", "Sender", "Subject", "Summary", "Supersedes", "User-Agent", "Xref"};
 
-// The header fields every article we sign carries.
+// The header fields every article we sign carries; every article carries
+// the first five.
 constexpr std::array<std::string_view, 6> required = {"Date", "From", "Message-ID", "Newsgroups", "Subject",
                                                       "Sender"};
 
@@ -67,15 +68,16 @@ constexpr auto date_age_warning = std::chrono::days(3);
 
 class checker {
 public:
-    checker(std::string_view text, std::chrono::system_clock::time_point now)
-        : text_(text), now_(now), reading_(read_as_server(text)), signed_(make_signed_header_set().names()) {}
+    checker(std::string_view text, std::chrono::system_clock::time_point now, article_kind kind)
+        : text_(text), now_(now), kind_(kind), reading_(read_as_server(text)),
+          signed_(make_signed_header_set().names()) {}
 
     std::vector<finding> run() {
         // What stops quillmar from signing: the same words as quillmar's.
         for (const reading_refusal& r : signing_refusals(text_, reading_, signed_)) error(r.line, r.message);
         check_lines();
         check_fields();
-        check_control();
+        if (kind_ != article_kind::general) check_control();
         std::stable_sort(found_.begin(), found_.end(),
                          [](const finding& a, const finding& b) { return a.line < b.line; });
         return std::move(found_);
@@ -184,7 +186,7 @@ private:
                     error(f.line, "second " + std::string(*once) + " header (" + std::string(f.name) +
                                       "), the first is on line " + std::to_string(seen->second->line));
             }
-            if (equal_ignoring_case(f.name, "X-PGP-Sig"))
+            if (equal_ignoring_case(f.name, "X-PGP-Sig") && kind_ == article_kind::control_to_sign)
                 note(f.line, "the article is signed (X-PGP-Sig); quillmar does not sign it again");
             if (value.empty()) continue;
             if (equal_ignoring_case(f.name, "Message-ID")) {
@@ -199,7 +201,10 @@ private:
             }
         }
         for (std::string_view name : required)
-            if (!field(name)) error(1, "no " + std::string(name) + " header");
+            if (!field(name) && (kind_ != article_kind::general || name != "Sender"))
+                error(1, "no " + std::string(name) + " header");
+        if (kind_ == article_kind::signed_control && !field("X-PGP-Sig"))
+            error(1, "no X-PGP-Sig header: the control article is not signed");
     }
 
     // X-Info as quillmar writes it: a tab after the colon.
@@ -365,6 +370,7 @@ private:
 
     std::string_view text_;
     std::chrono::system_clock::time_point now_;
+    article_kind kind_;
     server_reading reading_;
     std::vector<std::string> signed_;
     std::vector<std::string> newsgroups_;
@@ -373,8 +379,9 @@ private:
 
 }  // namespace
 
-std::vector<finding> check_article(std::string_view text, std::chrono::system_clock::time_point now) {
-    return checker(text, now).run();
+std::vector<finding> check_article(std::string_view text, std::chrono::system_clock::time_point now,
+                                   article_kind kind) {
+    return checker(text, now, kind).run();
 }
 
 std::string finding_text(const finding& f) {

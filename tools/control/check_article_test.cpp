@@ -392,5 +392,44 @@ TEST(CheckArticle, DateAgainstTheClock) {
     EXPECT_EQ(printed(rmgroup, now + days(365)).size(), 1u);
 }
 
+TEST(CheckArticle, SignedControlAndGeneralArticles) {
+    const std::string signature = "X-Info:\tftp://ftp.tessaridon.org/pub/tessaridon/README.html\n"
+                                  "X-PGP-Sig: GnuPG-v2 Subject,Control,Message-ID,Date,From,Sender,Approved\n"
+                                  "\tiHUEARYIAB0WIQ\n\t=9xGl\n";
+    const std::string signed_rmgroup = replaced(rmgroup, "Sender:", signature + "Sender:");
+    const std::string article = "From: a@larkspur.test\nNewsgroups: larkspur.config\nSubject: hello\n"
+                                "Message-ID: <a.1@larkspur.test>\nDate: 16 Dec 2026 12:00 GMT\n\nHello.\n";
+    struct kind_row {
+        const char* what;
+        std::string article;
+        article_kind kind;
+        std::vector<std::string> lines;
+    };
+    const kind_row rows[] = {
+        {"signed, as quillmar writes it", signed_rmgroup, article_kind::signed_control, {}},
+        {"signed, before signing", signed_rmgroup, article_kind::control_to_sign,
+         {"a:8: error: no space after the colon of X-Info",
+          "a:9: error: the article is already signed (X-PGP-Sig); quillmar does not sign it again"}},
+        {"not signed", rmgroup, article_kind::signed_control,
+         {"a:1: error: no X-PGP-Sig header: the control article is not signed"}},
+        {"an X-Info of another form", replaced(signed_rmgroup, "X-Info:\t", "X-Info:"),
+         article_kind::signed_control, {"a:8: error: no space after the colon of X-Info"}},
+        {"the rules of control articles still hold", replaced(signed_rmgroup, "Approved: control@larkspur.test\n", ""),
+         article_kind::signed_control,
+         {"a:4: error: no Approved header; servers do not honour a rmgroup without it"}},
+        {"a general article: no Sender, Approved or Control needed", article, article_kind::general, {}},
+        {"a general article may be signed", replaced(article, "Date:", signature + "Date:"), article_kind::general,
+         {}},
+        {"a general article keeps the general rules",
+         replaced(replaced(article, "Subject: hello\n", ""), "<a.1@larkspur.test>", "a.1"), article_kind::general,
+         {"a:1: error: no Subject header", "a:3: error: the Message-ID is not enclosed in \"<\" and \">\""}},
+    };
+    for (const kind_row& r : rows) {
+        std::vector<std::string> lines;
+        for (const finding& f : check_article(r.article, now, r.kind)) lines.push_back(finding_line("a", f));
+        EXPECT_EQ(lines, r.lines) << r.what;
+    }
+}
+
 }  // namespace
 }  // namespace quillmar::control

@@ -47,9 +47,7 @@ result<pgp_sig> read_pgp_sig(const server_reading& reading) {
     std::size_t pos = 0;
     const std::string_view value = found.front()->value;
     std::vector<std::string_view> parts = words(without_line_end(next_line(value, pos)));
-    if (parts.size() != 2)
-        return malformed(parts.size() < 2 ? "it needs a version and the signed header names"
-                                          : "it has words after the signed header names");
+    if (parts.size() < 2) return malformed("it needs a version and the signed header names");
     pgp_sig sig;
     sig.version = parts[0];
     for (std::size_t at = 0; at <= parts[1].size();) {
@@ -63,6 +61,12 @@ result<pgp_sig> read_pgp_sig(const server_reading& reading) {
     while (pos < value.size())
         if (std::string_view line = trimmed(without_line_end(next_line(value, pos))); !line.empty())
             sig.armor_lines.emplace_back(line);
+    // A server that joins folded headers onto one line leaves the armor lines
+    // as words after the names; the signed text is the same.
+    if (parts.size() > 2) {
+        if (!sig.armor_lines.empty()) return malformed("it has words after the signed header names");
+        sig.armor_lines.assign(parts.begin() + 2, parts.end());
+    }
     if (sig.armor_lines.empty()) return malformed("it has no signature lines");
     return sig;
 }

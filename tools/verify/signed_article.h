@@ -12,7 +12,8 @@
 namespace quillmar::verify {
 
 // "X-PGP-Sig: VERSION NAME,NAME,..." followed by the armor's data lines, one
-// per continuation line.
+// per continuation line; or, as a server that joins folded headers leaves
+// it, the armor's lines as words after the names on the one line.
 struct pgp_sig {
     std::string version;
     std::vector<std::string> names;

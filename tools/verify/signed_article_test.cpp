@@ -38,6 +38,12 @@ TEST(PgpSigHeader, ReadsVersionNamesAndArmorLines) {
         {"a blank continuation line is passed over", "X-PGP-Sig: 1 Subject\n\tabc\n \t \n\tdef\n",
          "1", {"Subject"}, {"abc", "def"}},
         {"names may repeat", "X-PGP-Sig: 1 Date,Date\n\tabc\n", "1", {"Date", "Date"}, {"abc"}},
+        {"unfolded onto one line by a server", "X-PGP-Sig: GnuPG-v2.2.40 " + names + " iQBVAw =7NrF\nPath: x\n",
+         "GnuPG-v2.2.40", {"Subject", "Control", "Message-ID", "Date", "From", "Sender"}, {"iQBVAw", "=7NrF"}},
+        {"unfolded, tabs and carriage return", "X-PGP-Sig: 1 Subject\tabc \t def\t\r\n", "1", {"Subject"},
+         {"abc", "def"}},
+        {"unfolded, blank continuation lines after it", "X-PGP-Sig: 1 Subject abc def\n\t \n", "1", {"Subject"},
+         {"abc", "def"}},
     };
     for (const row& r : rows) {
         const server_reading& a = split(r.headers + "\nbody\n");
@@ -69,6 +75,7 @@ TEST(PgpSigHeader, MalformedHeadersSayWhatIsWrong) {
         {"X-PGP-Sig:\n\tabc\n", "it needs a version and the signed header names"},
         {"X-PGP-Sig: GnuPG-v2.2.40\n\tabc\n", "it needs a version and the signed header names"},
         {"X-PGP-Sig: GnuPG v2.2.40 Subject\n\tabc\n", "it has words after the signed header names"},
+        {"X-PGP-Sig: 1 Subject abc\n\tdef\n", "it has words after the signed header names"},
         {"X-PGP-Sig: 1 Subject,,From\n\tabc\n", "it names an empty signed header"},
         {"X-PGP-Sig: 1 Subject,\n\tabc\n", "it names an empty signed header"},
         {"X-PGP-Sig: 1 ,Subject\n\tabc\n", "it names an empty signed header"},
@@ -126,6 +133,20 @@ TEST(ServerCheck, RebuildsTheSignedTextFromTheArticle) {
                               body);
     EXPECT_TRUE(check.signature.starts_with("-----BEGIN PGP SIGNATURE-----\nVersion: GnuPG-v2\n\niH8E"))
         << check.signature;
+}
+
+TEST(ServerCheck, AnUnfoldedSignatureGivesTheSameSignatureAndText) {
+    const std::string head = "Subject: s\nControl: c\nMessage-ID: <m>\nDate: d\nFrom: f\nSender: s\n"
+                             "X-PGP-Sig: GnuPG-v2 Subject,Control,Message-ID,Date,From,Sender";
+    std::string one_line;
+    for (char c : signature_lines) one_line += c == '\t' ? ' ' : c == '\n' ? '\0' : c;
+    std::erase(one_line, '\0');
+    const server_check folded = check_of(head + "\n" + signature_lines + "Path: p\n\nbody\n");
+    const server_check unfolded = check_of(head + one_line + "\nPath: p\n\nbody\n");
+    EXPECT_EQ(folded.refusal, "");
+    EXPECT_EQ(unfolded.refusal, "");
+    EXPECT_EQ(unfolded.signature, folded.signature);
+    EXPECT_EQ(unfolded.text, folded.text);
 }
 
 TEST(ServerCheck, RefusesWhatAServerWouldNotCheckAsSigned) {

@@ -1,0 +1,47 @@
+// A connection to a server over TCP, with TLS where it is asked for: the
+// server's certificate is checked against the system's store of
+// certification authorities (and one more CA file, where given) and against
+// the host name or IP address that was asked for; there is no way to turn
+// the checks off. Every wait (connecting, each write, each read) ends after
+// the time limit, so that a silent server never holds the program up.
+// POSIX: OpenSSL. Bytes pass unchanged in both directions.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+
+namespace quillmar::platform {
+
+class network_connection {
+public:
+    // Connects to `host` (a name, an IPv4 address, or an IPv6 address
+    // without brackets) at `port`. The failure's line says why, as
+    // "cannot connect to HOST:PORT: REASON"; `refused` tells the caller
+    // that nothing listens there.
+    struct open_failure {
+        failure what;
+        bool refused = false;
+    };
+    static std::unique_ptr<network_connection> open(const std::string& host, const std::string& port,
+                                                    std::chrono::seconds time_limit, open_failure& failed);
+    virtual ~network_connection() = default;
+
+    // Begins TLS on the connection (at once for implicit TLS, after the
+    // server's go-ahead for STARTTLS). `ca_file` names one more CA file to
+    // trust, or is empty. `not_tls` is set when the server did not answer
+    // as a TLS server does.
+    virtual result<void> start_tls(const std::string& ca_file, bool& not_tls) = 0;
+    virtual bool is_tls() const = 0;
+
+    virtual result<void> send(std::string_view bytes) = 0;
+    // The next line, its line end included; at most `limit` bytes. A
+    // failure when the time limit passes, the server closes the connection
+    // or the line is longer.
+    virtual result<std::string> read_line(std::size_t limit) = 0;
+};
+
+}  // namespace quillmar::platform

@@ -1,0 +1,225 @@
+#include "platform/network.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace quillmar::platform {
+
+namespace {
+
+std::string system_words(int error) { return std::strerror(error); }
+
+// The last error OpenSSL recorded, in its words, and the queue emptied.
+std::string openssl_words() {
+    unsigned long code = 0, last = 0;
+    while ((code = ERR_get_error()) != 0) last = code;
+    if (last == 0) return "reason unknown";
+    char text[256];
+    ERR_error_string_n(last, text, sizeof text);
+    return text;
+}
+
+bool is_ip_address(const std::string& host) {
+    unsigned char address[sizeof(in6_addr)];
+    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+// Connects the socket within the time limit: a non-blocking connect, then a
+// wait for it to finish.
+int connect_within(int fd, const addrinfo& to, int time_limit_ms) {
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int error = 0;
+    if (connect(fd, to.ai_addr, to.ai_addrlen) != 0) {
+        if (errno != EINPROGRESS) return errno;
+        pollfd wait{fd, POLLOUT, 0};
+        const int ready = poll(&wait, 1, time_limit_ms);
+        if (ready == 0) return ETIMEDOUT;
+        if (ready < 0) return errno;
+        socklen_t size = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return errno;
+    }
+    fcntl(fd, F_SETFL, flags);
+    return error;
+}
+
+class posix_connection final : public network_connection {
+public:
+    posix_connection(int fd, std::string host, std::string where) : fd_(fd), host_(std::move(host)), where_(std::move(where)) {}
+    ~posix_connection() override {
+        if (ssl_) {
+            SSL_shutdown(ssl_);
+            SSL_free(ssl_);
+        }
+        if (context_) SSL_CTX_free(context_);
+        close(fd_);
+    }
+
+    result<void> start_tls(const std::string& ca_file, bool& not_tls) override {
+        not_tls = false;
+        context_ = SSL_CTX_new(TLS_client_method());
+        if (!context_) return failure{"cannot start TLS: " + openssl_words(), {}};
+        SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+        SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
+        if (SSL_CTX_set_default_verify_paths(context_) != 1)
+            return failure{"cannot read the system's certificates: " + openssl_words(), {}};
+        if (!ca_file.empty() && SSL_CTX_load_verify_locations(context_, ca_file.c_str(), nullptr) != 1)
+            return failure{"cannot read the CA file " + ca_file + ": " + openssl_words(), {}};
+        ssl_ = SSL_new(context_);
+        if (!ssl_) return failure{"cannot start TLS: " + openssl_words(), {}};
+        // The certificate must name the host that was asked for: its name, or
+        // its address.
+        if (is_ip_address(host_)) {
+            X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host_.c_str());
+        } else {
+            SSL_set_tlsext_host_name(ssl_, host_.c_str());
+            SSL_set1_host(ssl_, host_.c_str());
+        }
+        SSL_set_fd(ssl_, fd_);
+        errno = 0;
+        if (SSL_connect(ssl_) != 1) {
+            const long verified = SSL_get_verify_result(ssl_);
+            if (verified != X509_V_OK)
+                return failure{"the TLS certificate of " + where_ + " is not trusted: " +
+                                   X509_verify_cert_error_string(verified),
+                               {}};
+            const int error = errno;
+            const std::string words = openssl_words();
+            not_tls = words.find("wrong version number") != std::string::npos ||
+                      words.find("packet length too long") != std::string::npos;
+            return failure{"the TLS handshake with " + where_ + " failed: " +
+                               (words == "reason unknown" && error != 0 ? timeout_or(error) : words),
+                           {}};
+        }
+        return {};
+    }
+
+    bool is_tls() const override { return ssl_ != nullptr && SSL_is_init_finished(ssl_); }
+
+    result<void> send(std::string_view bytes) override {
+        while (!bytes.empty()) {
+            errno = 0;
+            long sent = 0;
+            if (ssl_) {
+                const int n = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
+                if (n <= 0) return failure{"cannot send to " + where_ + ": " + lost(errno), {}};
+                sent = n;
+            } else {
+                sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+                if (sent < 0) {
+                    if (errno == EINTR) continue;
+                    return failure{"cannot send to " + where_ + ": " + lost(errno), {}};
+                }
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return {};
+    }
+
+    result<std::string> read_line(std::size_t limit) override {
+        for (;;) {
+            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
+                std::string line = buffer_.substr(0, end + 1);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            if (buffer_.size() > limit)
+                return failure{where_ + " sent a line longer than " + std::to_string(limit) + " bytes", {}};
+            char chunk[16384];
+            errno = 0;
+            long got = 0;
+            if (ssl_) {
+                const int n = SSL_read(ssl_, chunk, sizeof chunk);
+                if (n <= 0) {
+                    const int error = errno;
+                    if (SSL_get_error(ssl_, n) == SSL_ERROR_ZERO_RETURN || (error == 0 && n == 0))
+                        return failure{where_ + " closed the connection", {}};
+                    return failure{"cannot read from " + where_ + ": " + lost(error), {}};
+                }
+                got = n;
+            } else {
+                got = recv(fd_, chunk, sizeof chunk, 0);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) return failure{"cannot read from " + where_ + ": " + lost(errno), {}};
+                if (got == 0) return failure{where_ + " closed the connection", {}};
+            }
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+
+private:
+    static std::string timeout_or(int error) {
+        return error == EAGAIN || error == EWOULDBLOCK ? "no answer within the time limit" : system_words(error);
+    }
+    std::string lost(int error) const {
+        if (error != 0) return timeout_or(error);
+        return ssl_ ? openssl_words() : "reason unknown";
+    }
+
+    int fd_;
+    std::string host_, where_;
+    SSL_CTX* context_ = nullptr;
+    SSL* ssl_ = nullptr;
+    std::string buffer_;
+};
+
+}  // namespace
+
+std::unique_ptr<network_connection> network_connection::open(const std::string& host, const std::string& port,
+                                                              std::chrono::seconds time_limit, open_failure& failed) {
+    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    // OpenSSL writes to the socket with write(): a server that has closed
+    // the connection must give a failure to report, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
+        failed.what = {"cannot connect to " + where + ": " + gai_strerror(error), {}};
+        return nullptr;
+    }
+    const int limit_ms = static_cast<int>(std::chrono::milliseconds(time_limit).count());
+    int last_error = 0;
+    bool all_refused = true;
+    for (const addrinfo* to = found; to; to = to->ai_next) {
+        const int fd = socket(to->ai_family, to->ai_socktype | SOCK_CLOEXEC, to->ai_protocol);
+        if (fd < 0) {
+            last_error = errno;
+            all_refused = false;
+            continue;
+        }
+        last_error = connect_within(fd, *to, limit_ms);
+        if (last_error == 0) {
+            freeaddrinfo(found);
+            // Each read and write waits for the time limit at most.
+            timeval wait{static_cast<time_t>(time_limit.count()), 0};
+            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+            return std::make_unique<posix_connection>(fd, host, where);
+        }
+        if (last_error != ECONNREFUSED) all_refused = false;
+        close(fd);
+    }
+    freeaddrinfo(found);
+    failed.refused = all_refused && last_error == ECONNREFUSED;
+    failed.what = {"cannot connect to " + where + ": " +
+                       (last_error == ETIMEDOUT ? "no answer within the time limit" : system_words(last_error)),
+                   {}};
+    return nullptr;
+}
+
+}  // namespace quillmar::platform

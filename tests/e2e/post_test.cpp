@@ -1,0 +1,337 @@
+// quillmar-post against a real news server: Cyrus nntpd started on
+// 127.0.0.1 by tests/post/cyrus_server.sh (as root, which the server's
+// master needs), with a certificate made on the spot and a login; articles
+// composed by quillmar-control and signed by quillmar with GnuPG.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "sandbox.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string admin = "admin@larkspur.test";
+const std::string poster = "poster", password = "s3cret-pass";
+
+class Post : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (geteuid() != 0) {
+            skip_ = "the news server's master must be started as root";
+            return;
+        }
+        if (!fs::exists("/usr/lib/cyrus/bin/nntpd") || !fs::exists("/usr/sbin/saslpasswd2")) {
+            skip_ = "Cyrus nntpd is not installed (cyrus-nntpd, cyrus-imapd, sasl2-bin)";
+            return;
+        }
+        top_dir_ = std::make_unique<quillmar::platform::temporary_directory>("qmp.", "/tmp");
+        ASSERT_TRUE(top_dir_->made());
+        top_ = top_dir_->path();
+        // The server's services run as the user cyrus, who must reach its directory.
+        fs::permissions(top_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+        server_ = top_ / "server";
+        run_result started = sandbox().run({"start", server_.string(), poster, password, "larkspur.config",
+                                            "larkspur.gardens.alpine", "larkspur.old"},
+                                           program(CYRUS_SERVER));
+        ASSERT_EQ(started.status, 0) << started.out << started.err;
+        std::ifstream ports(server_ / "ports");
+        ports >> plain_port_ >> tls_port_;
+        ASSERT_FALSE(tls_port_.empty());
+
+        fs::create_directory(top_ / "home");
+        fs::permissions(top_ / "home", fs::perms::owner_all);
+        setenv("GNUPGHOME", (top_ / "home").c_str(), 1);
+        ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", "Larkspur Admin <" + admin + ">", "ed25519",
+                       "sign", "never"})
+                      .status, 0);
+        const run_result exported = gpg({"--export", admin});
+        ASSERT_EQ(exported.status, 0);
+        keyring_ = (top_ / "admin.pub").string();
+        sandbox().write(keyring_, exported.out);
+    }
+
+    static void TearDownTestSuite() {
+        if (!server_.empty()) sandbox().run({"stop", server_.string()}, program(CYRUS_SERVER));
+        if (top_dir_) {
+            sandbox().run({"--kill", "gpg-agent"}, program("gpgconf"));
+            std::error_code ec;
+            fs::remove_all(top_, ec);
+        }
+    }
+
+    void SetUp() override {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        box_.write("netrc", "machine 127.0.0.1 login " + poster + " password " + password + "\n");
+        fs::permissions(box_.path("netrc"), fs::perms::owner_read | fs::perms::owner_write);
+    }
+
+    static run_options program(const std::string& name) {
+        run_options options;
+        options.program = name;
+        return options;
+    }
+    static run_result gpg(const std::vector<std::string>& args) { return sandbox().run(args, program("gpg")); }
+
+    // A control article composed with `command` and signed by the admin, as
+    // `name` in the box.
+    void signed_article(const std::string& name, std::vector<std::string> command) const {
+        box_.write("list", "larkspur.config\tThe hierarchy's business.\nlarkspur.gardens.alpine\tAlpine plants.\n");
+        command.insert(command.end(), {"--from", admin, "-o", name + ".unsigned"});
+        const run_result composed = box_.run(command, program(QUILLMAR_CONTROL));
+        ASSERT_EQ(composed.status, 0) << composed.err;
+        box_.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+        const run_result signed_run = box_.run({name + ".unsigned", name});
+        ASSERT_EQ(signed_run.status, 0) << signed_run.out << signed_run.err;
+    }
+
+    void newgroup(const std::string& name) const {
+        signed_article(name, {"newgroup", "larkspur.gardens.alpine", "--description", "Alpine plants."});
+    }
+    void rmgroup(const std::string& name) const { signed_article(name, {"rmgroup", "larkspur.old"}); }
+    void checkgroups(const std::string& name) const {
+        signed_article(name, {"checkgroups", "list", "--scope", "larkspur", "--newsgroups", "larkspur.config"});
+    }
+
+    // quillmar-post with the test CA and the netrc file, unless `args` name others.
+    run_result post(std::vector<std::string> args) const {
+        const auto given = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+        if (!given("--cacert")) args.insert(args.begin(), {"--cacert", (server_ / "ca.pem").string()});
+        if (!given("--netrc")) args.insert(args.begin(), {"--netrc", "netrc"});
+        return box_.run(args, program(QUILLMAR_POST));
+    }
+    static std::string tls_server() { return "127.0.0.1:" + tls_port_; }
+    static std::string plain_server() { return "127.0.0.1:" + plain_port_; }
+
+    std::string message_id(const std::string& name) const {
+        const std::string text = box_.read(name);
+        const std::size_t at = text.find("\nMessage-ID: ") + 13;
+        return text.substr(at, text.find('\n', at) - at);
+    }
+    std::string intact(const std::string& name) const {
+        return name + ": posted and fetched back intact (240 " + message_id(name) + " Article received ok)\n";
+    }
+
+    sandbox box_;
+    static inline std::string skip_;
+    static inline std::unique_ptr<quillmar::platform::temporary_directory> top_dir_;
+    static inline fs::path top_, server_;
+    static inline std::string plain_port_, tls_port_, keyring_;
+};
+
+TEST_F(Post, EachKindOverImplicitTlsInOneConnectionFetchedBackAndVerified) {
+    newgroup("newgroup");
+    rmgroup("rmgroup");
+    checkgroups("checkgroups");
+    const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "newgroup", "rmgroup",
+                                 "checkgroups"});
+    EXPECT_EQ(run.out, intact("newgroup") + intact("rmgroup") + intact("checkgroups")) << run.err;
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Post, EachKindOverStarttlsFromNntpserver) {
+    for (const char* kind : {"newgroup", "rmgroup", "checkgroups"}) {
+        SCOPED_TRACE(kind);
+        const std::string k = kind;
+        k == "newgroup" ? newgroup("article") : k == "rmgroup" ? rmgroup("article") : checkgroups("article");
+        run_options options = program(QUILLMAR_POST);
+        options.env = {{"NNTPSERVER", plain_server()}};
+        const run_result run = box_.run({"--starttls", "--cacert", (server_ / "ca.pem").string(), "--netrc", "netrc",
+                                         "--keyring", keyring_, "--fetch", "article"},
+                                        options);
+        EXPECT_EQ(run.out, intact("article")) << run.err;
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
+TEST_F(Post, RefusalsAndFailuresGiveOneLinePerArticle) {
+    rmgroup("a");
+    rmgroup("b");
+    box_.write("wrong", "machine 127.0.0.1 login " + poster + " password wrong\n");
+    fs::permissions(box_.path("wrong"), fs::perms::owner_read | fs::perms::owner_write);
+    box_.write("other", "machine other.example.org login " + poster + " password " + password + "\n");
+    box_.write("open", "machine 127.0.0.1 login " + poster + " password " + password + "\n");
+    fs::permissions(box_.path("open"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const row rows[] = {
+        {"a wrong password", {"--server", tls_server(), "--netrc", "wrong", "a", "b"},
+         "a: not sent: the server refused the login: 481 Invalid login\n"
+         "b: not sent: the server refused the login: 481 Invalid login\n"},
+        {"a certificate from another CA, refused before the login",
+         {"--server", tls_server(), "--cacert", (server_ / "other-ca.pem").string(), "a"},
+         "a: not sent: the TLS certificate of " + tls_server() + " is not trusted: unable to get local issuer "
+                                                                 "certificate\n"},
+        {"--plain with a password", {"--server", plain_server(), "--plain", "a"},
+         "a: not sent: the netrc file has a password for 127.0.0.1, which is never sent without TLS: use "
+         "--starttls, or --netrc none to post without logging in\n"},
+        {"a netrc file others may read", {"--server", tls_server(), "--netrc", "open", "a"},
+         "a: not sent: the netrc file open holds a password and may be read by others (chmod 600 open)\n"},
+        {"no login at all", {"--server", tls_server(), "--netrc", "none", "a"},
+         "a: refused by the server: 480 Authentication required\n"},
+        {"no entry for the host: no login", {"--server", tls_server(), "--netrc", "other", "a"},
+         "a: refused by the server: 480 Authentication required\n"},
+        {"implicit TLS on the plain port", {"--server", plain_server(), "a"},
+         "a: not sent: the TLS handshake with " + plain_server() +
+             " failed: error:0A00010B:SSL routines::wrong version number\n"},
+    };
+    for (const row& r : rows) {
+        const run_result run = post(r.args);
+        EXPECT_EQ(run.out, r.out) << r.what << "\n" << run.err;
+        EXPECT_EQ(run.status, 1) << r.what;
+    }
+    const run_result refused = post({"--server", plain_server(), "a"});
+    EXPECT_NE(refused.err.find("give --starttls"), std::string::npos) << refused.err;
+    // Neither was sent: both go now.
+    const run_result run = post({"--server", tls_server(), "a", "b"});
+    EXPECT_EQ(run.out, "a: posted (240 " + message_id("a") + " Article received ok)\n"
+                       "b: posted (240 " + message_id("b") + " Article received ok)\n") << run.err;
+    EXPECT_EQ(run.status, 0);
+}
+
+TEST_F(Post, TheServersRefusalIsQuotedAndTheNextArticleStillGoes) {
+    box_.write("missing", "From: a@larkspur.test\nNewsgroups: larkspur.missing\nSubject: hello\n"
+                          "Message-ID: <missing.1." + std::to_string(getpid()) + "@larkspur.test>\n"
+                          "Date: " + box_.run({"-R"}, program("date")).out + "\nHello.\n");
+    newgroup("newgroup");
+    const run_result run = post({"--server", tls_server(), "missing", "newgroup"});
+    EXPECT_TRUE(run.out.starts_with("missing: refused by the server: 441 ")) << run.out;
+    EXPECT_NE(run.out.find("\nnewgroup: posted (240 "), std::string::npos) << run.out;
+    EXPECT_EQ(run.status, 1);
+}
+
+TEST_F(Post, WhatFailsTheCheckOrTheVerifierIsNeverSent) {
+    rmgroup("good");
+    const std::string good = box_.read("good");
+    box_.write("unsigned", box_.read("good.unsigned"));
+    std::string tampered = good;
+    tampered.replace(tampered.find("Please remove") == std::string::npos ? tampered.rfind('\n', tampered.size() - 2) + 1
+                                                                         : tampered.find("Please remove"),
+                     0, "x");
+    box_.write("tampered", tampered);
+    const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "unsigned", "tampered"});
+    EXPECT_EQ(run.out, "unsigned: not sent: it fails the check: line 1: no X-PGP-Sig header: the control article "
+                       "is not signed\n"
+                       "tampered: not sent: quillmar-verify says: bad signature from Larkspur Admin <" +
+                           admin + ">, " + run.out.substr(run.out.find("key ")))
+        << run.err;
+    EXPECT_EQ(run.status, 1);
+    // The Message-ID the two share was never sent: the good article goes now.
+    const run_result sent = post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "good"});
+    EXPECT_EQ(sent.out, intact("good")) << sent.err;
+}
+
+TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
+    newgroup("folded");
+    std::string text = box_.read("folded");
+    const std::size_t sig = text.find("\nX-PGP-Sig: ");
+    for (std::size_t at = text.find('\n', sig + 1); text.compare(at, 2, "\n\t") == 0; at = text.find('\n', at + 1))
+        text.replace(at, 2, " ");
+    box_.write("unfolded", text);
+    const run_result verified = box_.run({"--keyring", keyring_, "unfolded"}, program(QUILLMAR_VERIFY));
+    EXPECT_TRUE(verified.out.starts_with("quillmar-verify: good signature from Larkspur Admin")) << verified.out;
+    EXPECT_EQ(verified.status, 0);
+    const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "unfolded"});
+    EXPECT_EQ(run.out, intact("unfolded")) << run.err;
+    EXPECT_EQ(run.status, 0);
+}
+
+// A listening socket on 127.0.0.1 that nothing accepts from yet, and its
+// address as HOST:PORT.
+struct listener {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    std::string server;
+    listener() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 8) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~listener() { close(fd); }
+};
+
+// A general article, dated now, as "a" in the box.
+void write_general_article(const sandbox& box) {
+    run_options date;
+    date.program = "date";
+    box.write("a", "From: a@larkspur.test\nNewsgroups: larkspur.test\nSubject: hello\n"
+                   "Message-ID: <silent.1@larkspur.test>\nDate: " + box.run({"-R"}, date).out + "\nHello.\n");
+}
+
+// A server whose greeting forbids posting: nothing is sent, and the
+// server's words are quoted.
+TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {
+    const listener listening;
+    ASSERT_FALSE(listening.server.empty());
+    std::thread server([&] {
+        const int connection = accept(listening.fd, nullptr, nullptr);
+        if (connection < 0) return;
+        const std::string greeting = "201 read-only server\r\n";
+        if (write(connection, greeting.data(), greeting.size()) == static_cast<ssize_t>(greeting.size())) {
+            char buffer[512];
+            while (read(connection, buffer, sizeof buffer) > 0) {
+            }
+        }
+        close(connection);
+    });
+    sandbox box;
+    write_general_article(box);
+    box.write("b", box.read("a"));
+    run_options post;
+    post.program = QUILLMAR_POST;
+    const run_result run = box.run({"--server", listening.server, "--plain", "--netrc", "none", "a", "b"}, post);
+    server.join();
+    EXPECT_EQ(run.out, "a: not sent: the server does not take posts: 201 read-only server\n"
+                       "b: not sent: the server does not take posts: 201 read-only server\n")
+        << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
+// A server that takes the connection and never says a word: the run ends
+// after the time limit, whatever the TLS mode.
+TEST(PostTimeLimit, ASilentServerDoesNotHoldTheRunUp) {
+    const listener listening;
+    ASSERT_FALSE(listening.server.empty());
+    const std::string& server = listening.server;
+    sandbox box;
+    write_general_article(box);
+    run_options post;
+    post.program = QUILLMAR_POST;
+    struct row {
+        std::vector<std::string> mode;
+        std::string out;
+    };
+    const row rows[] = {
+        {{"--plain"}, "a: not sent: cannot read from " + server + ": no answer within the time limit\n"},
+        {{"--starttls"}, "a: not sent: cannot read from " + server + ": no answer within the time limit\n"},
+        {{}, "a: not sent: the TLS handshake with " + server + " failed: no answer within the time limit\n"},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> args = r.mode;
+        args.insert(args.end(), {"--server", server, "--netrc", "none", "--timeout", "1", "a"});
+        // A run that waited on would be killed by the sandbox, and show so.
+        const run_result run = box.run(args, post);
+        EXPECT_EQ(run.out, r.out) << run.err;
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+}  // namespace
+}  // namespace e2e

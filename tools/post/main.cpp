@@ -1,0 +1,212 @@
+// quillmar-post: sends signed control articles (and other articles) to a
+// news server over NNTP, after the checks news servers make and, with a
+// keyring, the verifier's verdict; with --fetch, fetches each back and
+// checks that what was signed came back unchanged.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/command_line.h"
+#include "common/report.h"
+#include "common/result.h"
+#include "common/text_file.h"
+#include "platform/processes.h"
+#include "post/before_sending.h"
+#include "post/intact.h"
+#include "post/netrc.h"
+#include "post/nntp_session.h"
+#include "post/post_arguments.h"
+
+namespace {
+
+using namespace quillmar;
+using namespace quillmar::post;
+
+constexpr std::string_view prefix = "quillmar-post";
+
+constexpr const char* usage =
+    "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
+    "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
+    "                     [--fetch] [--timeout SECONDS] ARTICLE...";
+
+constexpr const char* help =
+    "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
+    "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
+    "                     [--fetch] [--timeout SECONDS] ARTICLE...\n"
+    "       quillmar-post -h | --help | --version\n"
+    "Posts each ARTICLE to a news server over NNTP, after the checks of\n"
+    "quillmar-control check (and, with --keyring, quillmar-verify's verdict).\n"
+    "Prints one line per article on standard output, beginning with its name.\n"
+    "Exit status 0 when every article was posted, 1 when one was not, 2 for a\n"
+    "usage error.\n"
+    "  --server SERVER  HOST, HOST:PORT or [IPv6]:PORT; else $NNTPSERVER\n"
+    "  --starttls       STARTTLS on port 119 instead of TLS on port 563\n"
+    "  --plain          no TLS, port 119 (no password is ever sent so)\n"
+    "  --cacert FILE    trust the CA certificates of FILE as well\n"
+    "  --user NAME      the login of the netrc file to use for the server\n"
+    "  --netrc FILE     read the password from FILE (default ~/.netrc);\n"
+    "                   --netrc none: no login\n"
+    "  --keyring FILE   verify signed articles with the keys of FILE first\n"
+    "  --fetch          fetch each article back and check it came back intact\n"
+    "  --timeout SECONDS  wait this long at most for the server (default 60)\n"
+    "  -h, --help       print this text\n"
+    "  --version        print the version\n";
+
+// One article and what became of it.
+struct article {
+    std::string name;
+    std::string text;
+    std::string message_id;
+    std::optional<std::string> outcome; // the line on standard output, once known
+    std::string reply;                   // the server's reply to the post, once posted
+    bool delivered = false;              // posted (and, with --fetch, came back intact)
+};
+
+void note(const std::string& text) { report::line(stderr, prefix, text); }
+
+void fail_all(std::vector<article>& articles, const failure& why) {
+    if (!why.cause.empty()) note(why.cause);
+    for (article& a : articles)
+        if (!a.outcome) a.outcome = "not sent: " + why.line;
+}
+
+// The credentials for the server, from the netrc file when it has an entry
+// for the host; a failure ends the run before anything is sent.
+result<std::optional<credentials>> server_credentials(const post_arguments& given) {
+    if (given.netrc == "none") return std::optional<credentials>();
+    const std::string path = given.netrc.value_or(default_netrc_file());
+    if (path.empty()) return std::optional<credentials>();
+    std::error_code ec;
+    if (!given.netrc && !std::filesystem::exists(path, ec)) return std::optional<credentials>();
+    const file_text read = read_text_file(path, platform::file_rule::regular);
+    if (!read.ok()) return failure{"cannot read the netrc file " + report::visible(path) + ": " +
+                                       report::file_failure(path, read.error), {}};
+    result<std::optional<credentials>> found = netrc_credentials(read.text, given.server.host, given.user);
+    if (!found || !*found) {
+        if (found && !given.user.empty())
+            return failure{"the netrc file " + report::visible(path) + " has no entry for " + given.server.host, {}};
+        return found;
+    }
+    if (const std::optional<std::string> problem = netrc_file_problem(path)) return failure{*problem, {}};
+    if (given.tls == tls_mode::plain)
+        return failure{"the netrc file has a password for " + given.server.host +
+                           ", which is never sent without TLS: use --starttls, or --netrc none to post "
+                           "without logging in",
+                       {}};
+    return found;
+}
+
+void post_all(std::vector<article>& articles, const session_settings& settings) {
+    std::vector<article*> ready;
+    for (article& a : articles)
+        if (!a.outcome) ready.push_back(&a);
+    if (ready.empty()) return;
+    result<std::unique_ptr<nntp_session>> session = nntp_session::open(settings, true);
+    if (!session) return fail_all(articles, session.error());
+    for (article* a : ready) {
+        const post_outcome posted = (*session)->post(a->text);
+        if (!posted.cause.empty()) note(a->name + ": " + posted.cause);
+        if (posted.what == post_outcome::lost) return fail_all(articles, {posted.reply, {}});
+        if (posted.what == post_outcome::refused)
+            a->outcome = "refused by the server: " + report::visible(posted.reply);
+        else
+            a->reply = posted.reply;
+    }
+    (*session)->quit();
+}
+
+void fetch_all(std::vector<article>& articles, const session_settings& settings, const std::string& keyring) {
+    std::vector<article*> posted;
+    for (article& a : articles)
+        if (!a.outcome) posted.push_back(&a);
+    if (posted.empty()) return;
+    result<std::unique_ptr<nntp_session>> session = nntp_session::open(settings, false);
+    for (article* a : posted) {
+        const std::string was = "posted (" + report::visible(a->reply) + "), but ";
+        if (!session) {
+            a->outcome = was + "not fetched back: " + session.error().line;
+            continue;
+        }
+        const result<std::string> fetched = (*session)->fetch(a->message_id);
+        if (!fetched) {
+            a->outcome = was + "not fetched back: " + fetched.error().line;
+            continue;
+        }
+        const fetched_comparison compared = compare_fetched(a->text, *fetched);
+        if (!compared.difference.empty()) {
+            a->outcome = was + compared.difference;
+            continue;
+        }
+        if (!keyring.empty() && wants_verification(*fetched)) {
+            const result<verifier_verdict> verdict = run_verifier(*fetched, keyring);
+            if (!verdict || !verdict->good) {
+                a->outcome = was + "quillmar-verify says of the copy fetched back: " +
+                             (verdict ? verdict->line : verdict.error().line);
+                continue;
+            }
+        }
+        if (compared.signature_unfolded)
+            note(a->name + ": the server gave X-PGP-Sig back on one line; the signature is the same");
+        a->outcome = "posted and fetched back intact (" + report::visible(a->reply) + ")";
+        a->delivered = true;
+    }
+    if (session) (*session)->quit();
+}
+
+int post_articles(const post_arguments& given) {
+    std::vector<article> articles;
+    for (const std::string& name : given.articles) articles.push_back({name, {}, {}, {}, {}});
+
+    const result<std::optional<credentials>> login = server_credentials(given);
+    if (!login) fail_all(articles, login.error());
+    for (article& a : articles) {
+        if (a.outcome) continue;
+        file_text read = read_text_file(a.name, platform::file_rule::regular);
+        if (!read.ok()) {
+            a.outcome = "not sent: cannot read it: " + report::file_failure(a.name, read.error);
+            continue;
+        }
+        a.text = std::move(read.text);
+        std::vector<std::string> warnings;
+        const result<void> checked = check_before_sending(a.name, a.text, given.keyring, warnings);
+        for (const std::string& w : warnings) note(w);
+        if (!checked) {
+            a.outcome = "not sent: " + checked.error().line;
+            continue;
+        }
+        a.message_id = message_id_of(a.text);
+    }
+
+    session_settings settings{given.server, given.tls, given.cacert, login ? *login : std::nullopt,
+                              std::chrono::seconds(given.timeout_seconds)};
+    post_all(articles, settings);
+    if (given.fetch) fetch_all(articles, settings, given.keyring);
+
+    bool all_posted = true;
+    for (article& a : articles) {
+        if (!a.outcome) {
+            a.outcome = "posted (" + report::visible(a.reply) + ")";
+            a.delivered = true;
+        }
+        all_posted = all_posted && a.delivered;
+        report::line(stdout, report::visible(a.name), *a.outcome);
+    }
+    return all_posted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
+    if (command_line::standard_option option = command_line::standard_option_of(args);
+        option != command_line::standard_option::none)
+        return report::answer(stdout, option, "quillmar-post", help);
+    platform::prepare_process();
+    const char* nntpserver = std::getenv("NNTPSERVER");
+    const result<post_arguments> given = parse_post_arguments(args, nntpserver ? nntpserver : "");
+    if (!given) return report::usage_error(prefix, given.error().line, usage);
+    return post_articles(*given);
+}

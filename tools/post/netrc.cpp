@@ -1,0 +1,91 @@
+#include "post/netrc.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "common/ascii.h"
+#include "common/report.h"
+#include "platform/access.h"
+#include "platform/names.h"
+
+namespace quillmar::post {
+
+namespace {
+
+// The words of the text; a "macdef" and its definition (up to an empty
+// line) are left out.
+std::vector<std::string_view> netrc_words(std::string_view text) {
+    std::vector<std::string_view> words;
+    constexpr std::string_view blanks = " \t\r\n";
+    for (std::size_t pos = 0;;) {
+        const std::size_t start = text.find_first_not_of(blanks, pos);
+        if (start == std::string_view::npos) return words;
+        pos = std::min(text.find_first_of(blanks, start), text.size());
+        const std::string_view word = text.substr(start, pos - start);
+        if (word == "macdef") {
+            const std::size_t end = text.find("\n\n", pos);
+            if (end == std::string_view::npos) return words;
+            pos = end + 2;
+            continue;
+        }
+        words.push_back(word);
+    }
+}
+
+}  // namespace
+
+std::vector<credentials> netrc_entries(std::string_view text, std::string_view host) {
+    const std::vector<std::string_view> words = netrc_words(text);
+    std::vector<credentials> found;
+    credentials* entry = nullptr;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string_view word = words[i];
+        const bool has_value = i + 1 < words.size();
+        if (word == "machine" || word == "default") {
+            entry = nullptr;
+            if (word == "machine" && has_value && equal_ignoring_case(words[i + 1], host))
+                entry = &found.emplace_back();
+            if (word == "machine") ++i;
+        } else if ((word == "login" || word == "password" || word == "account") && has_value) {
+            if (entry && word == "login") entry->login = words[i + 1];
+            if (entry && word == "password") entry->password = words[i + 1];
+            ++i;
+        }
+    }
+    return found;
+}
+
+result<std::optional<credentials>> netrc_credentials(std::string_view text, std::string_view host,
+                                                     const std::string& user) {
+    const std::vector<credentials> entries = netrc_entries(text, host);
+    if (entries.empty()) return std::optional<credentials>();
+    for (const credentials& entry : entries) {
+        if (!user.empty() && entry.login != user) continue;
+        if (entry.login.empty() || entry.password.empty())
+            return failure{"the netrc entry for " + std::string(host) + " needs a login and a password", {}};
+        return std::optional<credentials>(entry);
+    }
+    return failure{"the netrc file has no login " + user + " for " + std::string(host), {}};
+}
+
+std::string default_netrc_file() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) + "/.netrc" : std::string();
+}
+
+// The path check.
+std::optional<std::string> netrc_file_problem(const std::string& path) {
+    if (const std::optional<platform::access_fault> fault = platform::check_access(path, platform::entry_rule::own_file))
+        return "the netrc file " + report::visible(path) + " " + fault->problem +
+               (fault->fix.empty() ? "" : " (" + fault->fix + ")");
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::perms mode = fs::status(platform::file_path(path), ec).permissions();
+    if (ec) return "the netrc file " + report::visible(path) + " cannot be examined: " + ec.message();
+    if ((mode & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
+        return "the netrc file " + report::visible(path) + " holds a password and may be read by others (chmod 600 " +
+               report::visible(path) + ")";
+    return std::nullopt;
+}
+
+}  // namespace quillmar::post

@@ -1,0 +1,40 @@
+// The credentials for a news server, from a netrc file as curl and ftp read
+// it: "machine HOST login NAME password SECRET", words separated by blanks
+// and line ends, "macdef" definitions passed over. A "default" entry is
+// never used: a password is sent only to the host it was written for.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.h"
+
+namespace quillmar::post {
+
+struct credentials {
+    std::string login;
+    std::string password;
+};
+
+// The entries of the netrc text for `host` (letter case ignored), in the
+// file's order.
+std::vector<credentials> netrc_entries(std::string_view text, std::string_view host);
+
+// The entry to use for `host`: the one whose login is `user` where a user is
+// given, else the first. Nothing when the text has no entry for the host; a
+// failure when it has entries, but none for `user` or none with a password.
+result<std::optional<credentials>> netrc_credentials(std::string_view text, std::string_view host,
+                                                     const std::string& user);
+
+// The file's name when --netrc does not give one: ~/.netrc, or empty when
+// the home is unknown.
+std::string default_netrc_file();
+
+// Why the netrc file at `path`, which holds a password, may not be used:
+// another user could change it or a directory on its way, or its mode gives
+// its group or others any access. Nothing when it may be used.
+std::optional<std::string> netrc_file_problem(const std::string& path);
+
+}  // namespace quillmar::post

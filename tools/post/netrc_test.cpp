@@ -1,0 +1,73 @@
+#include "post/netrc.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/text_file.h"
+#include "platform/temporary.h"
+
+namespace quillmar::post {
+namespace {
+
+const std::string netrc =
+    "machine ftp.example.org login anon password ftp\n"
+    "default login guest password guest\n"
+    "macdef init\nmachine news.example.org login macro password inside\n\n"
+    "machine NEWS.example.org\n\tlogin ann\n\tpassword s3cret\n"
+    "machine news.example.org login bob password other account x\n"
+    "machine half.example.org login carol\n";
+
+TEST(Netrc, PicksTheHostsEntryByLogin) {
+    struct row {
+        std::string host, user;
+        std::optional<std::string> login, password;
+    };
+    const row rows[] = {
+        {"news.example.org", "", "ann", "s3cret"},    // the first of the host's, letter case ignored
+        {"news.example.org", "bob", "bob", "other"},  // --user picks
+        {"ftp.example.org", "", "anon", "ftp"},
+        {"unknown.example.org", "", std::nullopt, std::nullopt}, // the default entry is never used
+        {"init", "", std::nullopt, std::nullopt},                 // nor a macro's text
+    };
+    for (const row& r : rows) {
+        const result<std::optional<credentials>> found = netrc_credentials(netrc, r.host, r.user);
+        ASSERT_TRUE(found) << r.host << ": " << found.error().line;
+        ASSERT_EQ(found->has_value(), r.login.has_value()) << r.host;
+        if (!r.login) continue;
+        EXPECT_EQ((*found)->login, *r.login) << r.host;
+        EXPECT_EQ((*found)->password, *r.password) << r.host;
+    }
+}
+
+TEST(Netrc, AnEntryWithoutWhatIsNeededIsAFailure) {
+    const result<std::optional<credentials>> no_user = netrc_credentials(netrc, "news.example.org", "dan");
+    ASSERT_FALSE(no_user);
+    EXPECT_EQ(no_user.error().line, "the netrc file has no login dan for news.example.org");
+    const result<std::optional<credentials>> half = netrc_credentials(netrc, "half.example.org", "");
+    ASSERT_FALSE(half);
+    EXPECT_EQ(half.error().line, "the netrc entry for half.example.org needs a login and a password");
+}
+
+TEST(Netrc, AFileOthersMayReadIsRefused) {
+    namespace fs = std::filesystem;
+    const platform::temporary_directory dir("netrc-test-");
+    ASSERT_TRUE(dir.made());
+    const std::string path = dir / "netrc";
+    ASSERT_TRUE(write_text_file(path, netrc));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(netrc_file_problem(path), std::nullopt);
+    for (const fs::perms more : {fs::perms::group_read, fs::perms::others_read}) {
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | more);
+        const std::optional<std::string> problem = netrc_file_problem(path);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(*problem, "the netrc file " + path + " holds a password and may be read by others (chmod 600 " +
+                                path + ")");
+    }
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
+    EXPECT_TRUE(netrc_file_problem(path)); // the path check's own words
+    EXPECT_TRUE(netrc_file_problem(dir / "missing"));
+}
+
+}  // namespace
+}  // namespace quillmar::post

@@ -1,0 +1,168 @@
+#include "post/nntp_session.h"
+
+#include "common/ascii.h"
+#include "common/lines.h"
+#include "common/report.h"
+#include "post/nntp_text.h"
+
+namespace quillmar::post {
+
+namespace {
+
+// The longest reply line read: RFC 3977 allows 512 bytes; a generous limit
+// still stops a server that never ends its line.
+constexpr std::size_t reply_limit = 16384;
+// The longest article line read back.
+constexpr std::size_t article_line_limit = 1 << 20;
+
+failure refused_with(const std::string& what, std::string_view reply) {
+    return {what + ": " + report::visible(reply_text(reply)), {}};
+}
+
+}  // namespace
+
+result<std::unique_ptr<nntp_session>> nntp_session::open(const session_settings& settings, bool to_post) {
+    const server_address& server = settings.server;
+    const std::string where =
+        (server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host) + ":" + server.port;
+    platform::network_connection::open_failure failed;
+    std::unique_ptr<platform::network_connection> connection =
+        platform::network_connection::open(server.host, server.port, settings.time_limit, failed);
+    if (!connection) {
+        if (failed.refused && settings.tls == tls_mode::implicit)
+            failed.what.cause = "nothing answers on " + where +
+                                " (implicit TLS, port 563 unless another is given); if the server takes STARTTLS "
+                                "on port 119, give --starttls; without TLS, --plain";
+        return failed.what;
+    }
+    std::unique_ptr<nntp_session> session(new nntp_session(std::move(connection), where));
+    if (result<void> ready = session->start(settings, to_post); !ready) return ready.error();
+    return session;
+}
+
+result<void> nntp_session::start(const session_settings& settings, bool to_post) {
+    if (settings.tls == tls_mode::implicit) {
+        bool not_tls = false;
+        if (result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls) {
+            failure f = tls.error();
+            if (not_tls)
+                f.cause = where_ + " does not speak TLS; if it takes STARTTLS, give --starttls; without TLS, --plain";
+            return f;
+        }
+    }
+    const result<std::string> greeting = reply();
+    if (!greeting) return greeting.error();
+    const int code = reply_code(*greeting);
+    if (code == 201 && to_post) return refused_with("the server does not take posts", *greeting);
+    if (code != 200 && code != 201) return refused_with("the server does not serve", *greeting);
+
+    if (result<void> read = read_capabilities(); !read) return read;
+    if (lists("MODE-READER")) {
+        const result<std::string> mode = command("MODE READER");
+        if (!mode) return mode.error();
+        const int mode_code = reply_code(*mode);
+        if (mode_code == 201 && to_post) return refused_with("the server does not take posts", *mode);
+        if (mode_code != 200 && mode_code != 201) return refused_with("MODE READER failed", *mode);
+        if (result<void> read = read_capabilities(); !read) return read;
+    }
+    if (settings.tls == tls_mode::starttls) {
+        const result<std::string> go = command("STARTTLS");
+        if (!go) return go.error();
+        if (reply_code(*go) != 382) return refused_with("the server refused STARTTLS", *go);
+        bool not_tls = false;
+        if (result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls) return tls;
+        if (result<void> read = read_capabilities(); !read) return read;
+    }
+    if (settings.login) {
+        // Whatever the server offers, a password never goes over a
+        // connection without TLS.
+        if (!connection_->is_tls())
+            return failure{"a password would be sent to " + where_ + " without TLS", {}};
+        const result<std::string> user = command("AUTHINFO USER " + settings.login->login);
+        if (!user) return user.error();
+        int user_code = reply_code(*user);
+        if (user_code == 381) {
+            const result<std::string> pass = command("AUTHINFO PASS " + settings.login->password);
+            if (!pass) return pass.error();
+            if (reply_code(*pass) != 281) return refused_with("the server refused the login", *pass);
+        } else if (user_code != 281) {
+            return refused_with("the server refused the login", *user);
+        }
+        if (result<void> read = read_capabilities(); !read) return read;
+    }
+    return {};
+}
+
+result<std::string> nntp_session::reply() {
+    result<std::string> line = connection_->read_line(reply_limit);
+    if (line && reply_code(*line) == 0)
+        return failure{where_ + " gave no NNTP reply: " + report::visible(reply_text(*line)), {}};
+    return line;
+}
+
+result<std::string> nntp_session::command(const std::string& line) {
+    if (result<void> sent = connection_->send(line + "\r\n"); !sent) return sent.error();
+    return reply();
+}
+
+result<void> nntp_session::read_capabilities() {
+    const result<std::string> listed = command("CAPABILITIES");
+    if (!listed) return listed.error();
+    if (reply_code(*listed) != 101) {
+        capabilities_.reset();
+        return {};
+    }
+    std::string lines;
+    for (;;) {
+        const result<std::string> line = connection_->read_line(reply_limit);
+        if (!line) return line.error();
+        const std::optional<std::string_view> text = unstuffed_line(*line);
+        if (!text) break;
+        lines += std::string(reply_text(*text)) + "\n";
+    }
+    capabilities_ = std::move(lines);
+    return {};
+}
+
+bool nntp_session::lists(std::string_view capability) const {
+    if (!capabilities_) return false;
+    std::size_t pos = 0;
+    for (std::string_view line; !(line = next_line(*capabilities_, pos)).empty();) {
+        const std::string_view label = without_line_end(line).substr(0, without_line_end(line).find(' '));
+        if (equal_ignoring_case(label, capability)) return true;
+    }
+    return false;
+}
+
+post_outcome nntp_session::post(std::string_view article) {
+    const result<std::string> go = command("POST");
+    if (!go) return {post_outcome::lost, go.error().line, go.error().cause};
+    if (const int code = reply_code(*go); code != 340)
+        return {post_outcome::refused, std::string(reply_text(*go)),
+                code == 480 ? "the server wants a login first: give it in the netrc file (see --netrc)" : ""};
+    if (result<void> sent = connection_->send(wire_article(article)); !sent)
+        return {post_outcome::lost, sent.error().line, sent.error().cause};
+    const result<std::string> done = reply();
+    if (!done) return {post_outcome::lost, done.error().line, done.error().cause};
+    return {reply_code(*done) == 240 ? post_outcome::posted : post_outcome::refused, std::string(reply_text(*done)), ""};
+}
+
+result<std::string> nntp_session::fetch(std::string_view message_id) {
+    const result<std::string> found = command("ARTICLE " + std::string(message_id));
+    if (!found) return found.error();
+    if (reply_code(*found) != 220) return refused_with("the server did not give it back", *found);
+    std::string text;
+    for (;;) {
+        const result<std::string> line = connection_->read_line(article_line_limit);
+        if (!line) return line.error();
+        const std::optional<std::string_view> content = unstuffed_line(*line);
+        if (!content) return text;
+        text += *content;
+    }
+}
+
+void nntp_session::quit() {
+    if (connection_->send("QUIT\r\n")) (void)connection_->read_line(reply_limit);
+}
+
+}  // namespace quillmar::post
