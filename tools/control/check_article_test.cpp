@@ -408,8 +408,7 @@ TEST(CheckArticle, SignedControlAndGeneralArticles) {
     const kind_row rows[] = {
         {"signed, as quillmar writes it", signed_rmgroup, article_kind::signed_control, {}},
         {"signed, before signing", signed_rmgroup, article_kind::control_to_sign,
-         {"a:8: error: no space after the colon of X-Info",
-          "a:9: error: the article is already signed (X-PGP-Sig); quillmar does not sign it again"}},
+         {"a:9: note: the article is signed (X-PGP-Sig); quillmar does not sign it again"}},
         {"not signed", rmgroup, article_kind::signed_control,
          {"a:1: error: no X-PGP-Sig header: the control article is not signed"}},
         {"an X-Info of another form", replaced(signed_rmgroup, "X-Info:\t", "X-Info:"),

@@ -33,8 +33,9 @@ result<verifier_verdict> run_verifier(std::string_view text, const std::string& 
     const std::string article = scratch / "article";
     if (!write_text_file(article, text)) return failure{"cannot write a temporary file", {}};
     std::string said;
-    const platform::program_result ran =
-        platform::run_program(verifier, {"--keyring", keyring, article}, {.output = &said});
+    platform::program_options options;
+    options.output = &said;
+    const platform::program_result ran = platform::run_program(verifier, {"--keyring", keyring, article}, options);
     if (!ran.started) return failure{"cannot run " + verifier + ": " + ran.error, {}};
     std::string line = trimmed(said);
     if (line.starts_with("quillmar-verify: ")) line.erase(0, 17);
