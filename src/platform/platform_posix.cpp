@@ -378,6 +378,8 @@ bool replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+void binary_standard_input() {}
+
 bool flush_to_disk(std::FILE* file) {
     while (fsync(fileno(file)) != 0)
         if (errno != EINTR) return false;

@@ -344,8 +344,8 @@ TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {
 // One convention for every program: -h, --help and --version alone answer
 // on standard output with exit status 0. A usage error is quillmar's message
 // on standard output with status 1, where scripts read its messages; the
-// tools' usage on standard error with status 2, quillmar-control's after a
-// line that says what is wrong.
+// tools' usage on standard error with status 2, quillmar-verify's and
+// quillmar-control's after a line that says what is wrong.
 TEST(Programs, FollowOneCommandLineConvention) {
     struct program {
         std::string name;
@@ -359,7 +359,9 @@ TEST(Programs, FollowOneCommandLineConvention) {
         {"quillmar-gpg", adapter().string(), {"-u", "a@b", "-sat", "pgp.tmp"}, 2, "",
          "quillmar-gpg: usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"},
         {"quillmar-verify", verifier().string(), {"--help", "article"}, 2, "",
-         "quillmar-verify: usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"},
+         "quillmar-verify: unknown option --help\n"
+         "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
+         "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n"},
         {"quillmar-control", fs::absolute(from_env("QUILLMAR_E2E_CONTROL", QUILLMAR_CONTROL)).string(),
          {"--help", "check"}, 2, "",
          "quillmar-control: unknown command --help\n"
