@@ -20,9 +20,15 @@ namespace fs = std::filesystem;
 
 failure no_verdict(std::string why) { return {{}, std::move(why)}; }
 
-// Starts gpg with `args` and waits for it: every run of gpg goes through here.
+// Starts `program` (gpg or gpgv) with `args` and waits for it: every run of
+// GnuPG goes through here.
+platform::program_result start_gnupg(const std::string& program, const std::vector<std::string>& args,
+                                     const platform::program_options& options = {}) {
+    return platform::run_program(program, args, options);
+}
+
 platform::program_result start_gpg(const std::vector<std::string>& args, const platform::program_options& options = {}) {
-    return platform::run_program("gpg", args, options);
+    return start_gnupg("gpg", args, options);
 }
 
 const std::vector<std::string> quiet = {"--batch", "--no-tty"};
@@ -81,7 +87,8 @@ result<gpg_keys> keyring_home(const std::string& path, const platform::temporary
     const result<std::string> keyring = keyring_for_gpg(path, *keys, scratch);
     if (!keyring) return keyring.error();
     return gpg_keys{{"--homedir", scratch / "home", "--no-default-keyring", "--keyring", *keyring},
-                    "the keyring " + report::visible(path)};
+                    "the keyring " + report::visible(path),
+                    {"--homedir", scratch / "home", "--keyring", *keyring}};
 }
 
 // gpg's arguments for the GnuPG home `dir`, which must be a directory.
@@ -92,39 +99,22 @@ result<gpg_keys> homedir_home(const std::string& dir) {
         return no_verdict("the GnuPG home directory " + report::visible(dir) + " does not exist.");
     if (!fs::is_directory(status))
         return no_verdict("the GnuPG home directory " + report::visible(dir) + " is not a directory.");
-    return gpg_keys{{"--homedir", dir}, "the GnuPG home " + report::visible(dir)};
+    return gpg_keys{{"--homedir", dir}, "the GnuPG home " + report::visible(dir), {}};
 }
 
-// What gpg wrote to the file `name` of the scratch directory (`what` it
-// is, for a message); empty when gpg wrote no such file, having stopped
-// before it made it.
-result<std::string> gpg_output(const platform::temporary_directory& scratch, const char* name, const char* what) {
-    const std::string path = scratch / name;
-    std::error_code ec;
-    if (!fs::exists(platform::file_path(path), ec) && !ec) return std::string();
-    file_text read = read_text_file(path);
-    if (!read.ok())
-        return no_verdict(std::string("cannot read gpg's ") + what + ": " + report::file_failure(path, read.error) + ".");
-    return std::move(read.text);
-}
-
-// gpg's own words on standard error; `exit_status` is gpg's, for a gpg that
-// said nothing.
-void pass_on_gpg_log(const platform::temporary_directory& scratch, int exit_status) {
-    const result<std::string> read = gpg_output(scratch, "log", "log");
-    if (!read) {
-        report::line(stderr, "quillmar-verify", read.error().cause);
-        return;
-    }
-    std::string log = *read;
+// gpg's own words (its output that is not a status line) on standard error.
+void pass_on_gpg_log(std::string_view output, int exit_status) {
+    static constexpr std::string_view status_prefix = "[GNUPG:] ";
+    std::string log;
+    std::size_t pos = 0;
+    for (std::string_view line; !(line = next_line(output, pos)).empty();)
+        if (!line.starts_with(status_prefix)) log.append(line);
     if (!log.empty() && log.back() != '\n') log += '\n';
     if (log.empty())
-        report::line(stderr, "quillmar-verify",
-                     "gpg ended with exit status " + std::to_string(exit_status) + " and said nothing.");
+        report::line(stderr, "quillmar-verify", "gpg ended with exit status " + std::to_string(exit_status) + ".");
     else
         std::fputs(log.c_str(), stderr);
 }
-
 
 // Unescapes a field of gpg's listing with colons: "\xNN" is the byte NN.
 std::string unescaped_field(std::string_view field) {
@@ -172,28 +162,33 @@ std::string text_for_gpg(const server_check& check) {
 result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch) {
     if (!given.keyring.empty()) return keyring_home(given.keyring, scratch);
     if (!given.homedir.empty()) return homedir_home(given.homedir);
-    return gpg_keys{{}, "gpg's default home"};
+    return gpg_keys{{}, "gpg's default home", {}};
 }
 
 result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,
                                     const platform::temporary_directory& scratch, bool show_output) {
     const std::string signature = scratch / "signature.asc", text = scratch / "text";
-    const std::string status = scratch / "status", log = scratch / "log";
-    std::error_code ec;
-    fs::remove(platform::file_path(status), ec);
-    fs::remove(platform::file_path(log), ec);
     if (!write_text_file(signature, check.signature) || !write_text_file(text, text_for_gpg(check)))
         return no_verdict("cannot write a temporary file.");
-    const platform::program_result gpg =
-        start_gpg(joined(joined(quiet, {"--status-file", status, "--log-file", log, "--trust-model", "always",
-                                        "--no-auto-key-retrieve"}, {}),
-                         keys.home, {"--verify", signature, text}));
+    // The status lines and the messages both come through standard output,
+    // told apart by the status lines' prefix: no file to make and read back
+    // for each article.
+    std::string output;
+    platform::program_options options;
+    options.output = &output;
+    const std::vector<std::string> common = {"--status-fd", "1", "--logger-fd", "1"};
+    platform::program_result gpg;
+    if (!keys.gpgv.empty()) gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, text}), options);
+    if (!gpg.started) {
+        output.clear();
+        gpg = start_gpg(joined(joined(quiet, common, {"--trust-model", "always", "--no-auto-key-retrieve"}),
+                               keys.home, {"--verify", signature, text}),
+                        options);
+    }
     if (!gpg.started) return no_verdict("cannot run gpg: " + gpg.error + ".");
     if (!gpg.exited) return no_verdict("gpg " + report::how_ended(gpg) + ".");
-    const result<std::string> status_lines = gpg_output(scratch, "status", "status lines");
-    if (!status_lines) return status_lines.error();
-    gpg_verdict verdict = read_gpg_status(*status_lines, gpg.exit_status);
-    if (show_output || verdict.result == gpg_verdict::gpg_failed) pass_on_gpg_log(scratch, gpg.exit_status);
+    gpg_verdict verdict = read_gpg_status(output, gpg.exit_status);
+    if (show_output || verdict.result == gpg_verdict::gpg_failed) pass_on_gpg_log(output, gpg.exit_status);
     return verdict;
 }
 

@@ -1,7 +1,7 @@
-// How quillmar-verify has gpg check signatures: the keys it lets gpg use,
-// prepared once for every article of a run; the check of one rebuilt
-// signature; the user ids of the keys. Every start of gpg goes through one
-// function (start_gpg in gpg_run.cpp).
+// How quillmar-verify has GnuPG check signatures: the keys it lets GnuPG
+// use, prepared once for every article of a run; the check of one rebuilt
+// signature; the user ids of the keys. Every start of gpg or gpgv goes
+// through one function (start_gnupg in gpg_run.cpp).
 #pragma once
 
 #include <map>
@@ -23,6 +23,11 @@ struct verify_arguments;
 struct gpg_keys {
     std::vector<std::string> home; // none for gpg's default home
     std::string named;
+    // gpgv's arguments for the same keys, for a keyring file: gpgv checks a
+    // signature as gpg does, with less to start (no agent, no trust
+    // database), but reads a home's keys otherwise than gpg and cannot list
+    // user ids. Empty for a home, which gpg checks with.
+    std::vector<std::string> gpgv;
 };
 
 // The keys of --keyring (through a throwaway home in `scratch`, an armored
@@ -36,9 +41,10 @@ result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::tem
 // an article with either line ends.
 std::string text_for_gpg(const server_check& check);
 
-// Has gpg check `check`'s signature against its text, its files written into
-// `scratch`. With `show_output`, gpg's messages go to standard error whatever
-// the verdict; otherwise only when gpg checked no signature.
+// Has gpgv (for a keyring file, where it can be started) or gpg check
+// `check`'s signature against its text, its files written into `scratch`.
+// With `show_output`, their messages go to standard error whatever the
+// verdict; otherwise only when no signature was checked.
 result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,
                                     const platform::temporary_directory& scratch, bool show_output);
 
