@@ -210,13 +210,20 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
     if (!text) return failed(text.error().cause);
     const server_reading reading = read_as_server(*text);
     article_verdict v;
+    // No verdict: what was learnt of the article stays, for --json.
+    const auto no_verdict = [&v](const failure& f) {
+        v.verdict = article_verdict::failed;
+        v.line.clear();
+        v.cause = f.cause;
+        return v;
+    };
     if (run.pins) v.allowed = false; // until a good signature by a key listed for every group
     const control_groups acted = groups_acted_on(reading);
     v.control = acted.control;
     v.groups = acted.groups;
     const result<pgp_sig> sig = read_pgp_sig(reading);
     if (!sig && !export_dir.empty())
-        if (const result<void> cleared = export_files(export_dir, nullptr); !cleared) return failed(cleared.error().cause);
+        if (const result<void> cleared = export_files(export_dir, nullptr); !cleared) return no_verdict(cleared.error());
     if (!sig) {
         v.verdict = fields_named(reading, "X-PGP-Sig").empty() ? article_verdict::no_signature : article_verdict::refused;
         v.line = sig.error().line;
@@ -225,7 +232,7 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
     v.signed_headers = sig->names;
     const server_check check = rebuild_for_check(reading, *sig);
     if (!export_dir.empty())
-        if (const result<void> exported = export_files(export_dir, &check); !exported) return failed(exported.error().cause);
+        if (const result<void> exported = export_files(export_dir, &check); !exported) return no_verdict(exported.error());
     if (!check.refusal.empty()) {
         v.verdict = article_verdict::refused;
         v.line = check.refusal;
@@ -233,9 +240,9 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
     }
 
     const result<gpg_keys>& keys = keys_of(run);
-    if (!keys) return failed(keys.error().cause);
+    if (!keys) return no_verdict(keys.error());
     const result<gpg_verdict> gpg = check_signature(check, *keys, run.scratch, run.given.test);
-    if (!gpg) return failed(gpg.error().cause);
+    if (!gpg) return no_verdict(gpg.error());
     v.verdict = kind_of(gpg->result);
     v.key_expired = gpg->result == gpg_verdict::expired_key;
     v.fingerprint = gpg->fingerprint;
@@ -244,8 +251,8 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
     const bool need_ids = run.given.json || run.given.findid || v.verdict == article_verdict::unknown_key;
     if (need_ids) {
         const result<user_id_listing>& listing = listing_of(run, *keys);
-        if (!listing) return failed(listing.error().cause);
-        if (listing->empty()) return failed(keys->named + " holds no public key.");
+        if (!listing) return no_verdict(listing.error());
+        if (listing->empty()) return no_verdict({{}, keys->named + " holds no public key."});
         if (auto found = listing->find(v.fingerprint); found != listing->end()) v.user_ids = found->second;
     }
     judge_permission(v, run);
