@@ -168,6 +168,11 @@ result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::tem
 result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,
                                     const platform::temporary_directory& scratch, bool show_output) {
     const std::string signature = scratch / "signature.asc", text = scratch / "text";
+    // The last article's files are removed, not emptied and written again:
+    // ext4 flushes a file rewritten after its truncation to the disk when it
+    // is closed, and a run of many articles would wait for the disk on each.
+    platform::delete_file(signature);
+    platform::delete_file(text);
     if (!write_text_file(signature, check.signature) || !write_text_file(text, text_for_gpg(check)))
         return no_verdict("cannot write a temporary file.");
     // The status lines and the messages both come through standard output,
