@@ -18,7 +18,7 @@ umask 022
 
 for tool in cmake c++ make gpg gpgconf gpgv; do
     if ! command -v "$tool" >/dev/null; then
-        echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make gnupg" >&2
+        echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make nlohmann-json3-dev gnupg" >&2
         exit 1
     fi
 done
