@@ -4,7 +4,8 @@
 # quillmar and quillmar-gpg, prints the signed article, then checks it as a
 # news server would: quillmar-verify with a
 # keyring of the demo key alone, and gpgv and sqv (where installed) with the
-# detached signature and the signed text rebuilt from the article. The demo
+# detached signature and the signed text that quillmar-verify rebuilt from
+# the article and exported (--export). The demo
 # home with the secret key is removed again; the public key, the articles and
 # the rebuilt files stay in build-demo/demo/, so that the checks can be run
 # again. Your own keyring is never touched.
@@ -17,7 +18,7 @@ umask 022
 
 for tool in cmake c++ make gpg gpgconf gpgv; do
     if ! command -v "$tool" >/dev/null; then
-        echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make libssl-dev gnupg" >&2
+        echo "demo.sh: $tool is missing; on Debian: sudo apt-get update && sudo apt-get install -y cmake g++ make nlohmann-json3-dev libssl-dev gnupg" >&2
         exit 1
     fi
 done
@@ -79,31 +80,12 @@ echo
 cat "$demo/newgroup.signed"
 echo
 
-# What a news server does with the signed article alone: the detached
-# signature from X-PGP-Sig (BEGIN PGP SIGNATURE, "Version: " and the version,
-# an empty line, the continuation lines without their blanks, END PGP
-# SIGNATURE) and the signed text ("X-Signed-Headers: " and the names, each
-# named header line, an empty line, the body).
-LC_ALL=C awk -v sig="$demo/newgroup.sig" -v text="$demo/newgroup.text" '
-    !inbody && $0 == "" { inbody = 1; next }
-    inbody { body = body $0 "\n"; next }
-    /^[ \t]/ { if (insig) { l = $0; sub(/^[ \t]+/, "", l); armor = armor l "\n" } next }
-    {
-        insig = 0
-        name = $0; sub(/:.*/, "", name); line[name] = $0
-        if (name == "X-PGP-Sig") { split(substr($0, 12), w, " "); version = w[1]; names = w[2]; armor = ""; insig = 1 }
-    }
-    END {
-        printf "-----BEGIN PGP SIGNATURE-----\nVersion: %s\n\n%s-----END PGP SIGNATURE-----\n", version, armor > sig
-        printf "X-Signed-Headers: %s\n", names > text
-        n = split(names, list, ",")
-        for (i = 1; i <= n; i++) printf "%s\n", line[list[i]] > text
-        printf "\n%s", body > text
-    }' "$demo/newgroup.signed"
-
-verify="build-demo/tools/quillmar-verify --keyring $demo/larkspur.asc $demo/newgroup.signed"
-gpgv="gpgv --keyring $demo/larkspur.gpg $demo/newgroup.sig $demo/newgroup.text"
-sqv="sqv --keyring $demo/larkspur.gpg $demo/newgroup.sig $demo/newgroup.text"
+# What a news server does with the signed article alone: quillmar-verify
+# rebuilds the detached signature and the signed text from it, and --export
+# keeps the two files it gives gpg, for gpgv and sqv to check on their own.
+verify="build-demo/tools/quillmar-verify --keyring $demo/larkspur.asc --export $demo/rebuilt $demo/newgroup.signed"
+gpgv="gpgv --keyring $demo/larkspur.gpg $demo/rebuilt/signature.asc $demo/rebuilt/signed-text"
+sqv="sqv --keyring $demo/larkspur.gpg $demo/rebuilt/signature.asc $demo/rebuilt/signed-text"
 verdict() { # runs the command, shows what it says and what its exit status means
     local out status=0
     out=$($1 2>&1) || status=$?
@@ -129,4 +111,4 @@ echo "    $verify"
 echo "    $gpgv"
 echo "    $sqv"
 echo "The secret demo key is gone; $demo/ keeps the public key (larkspur.asc, larkspur.gpg),"
-echo "the article, the signed article and the rebuilt signature and text."
+echo "the article, the signed article and, in rebuilt/, the signature and the text rebuilt from it."

@@ -17,7 +17,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # --- build -----------------------------------------------------------------
 mkdir -p "$build"
 log=$build/bench-build.log
-targets=(quillmar stand_in_signer spawn_only compare_runs gpg_arguments quillmar-gpg quillmar-control)
+targets=(quillmar stand_in_signer spawn_only compare_runs gpg_arguments quillmar-gpg quillmar-control quillmar-verify)
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
@@ -31,6 +31,7 @@ compare=$build/bench/compare_runs
 gpg_arguments=$build/bench/gpg_arguments
 adapter=$build/tools/quillmar-gpg
 control=$build/tools/quillmar-control
+verify=$build/tools/quillmar-verify
 
 # --- inputs ----------------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmar-bench.XXXXXX")
@@ -167,6 +168,24 @@ EOF
             "gfloor-$size" "$gpg_alone ; $spawn_only $signer $sender $flush ; cat article-$size > copy-1 ; cat article-$size > copy-2$sync_copy" \
             "gpg-$size" "$gpg_alone"
     done
+
+    # Judging 200 signed articles in one run of quillmar-verify, against a
+    # shell loop of gpgv over the files it exports for them (--export), with
+    # the same keyring: what a server that checks each article with gpgv
+    # pays at least.
+    mkdir "$work/verify"
+    cd "$work/verify"
+    printf 'pgp_path %s\nsender %s\n' "$adapter" "$sender" >quillmar.ini
+    "$quillmar" ../stand-in/article-1k signed
+    gpg --export "$sender" >keys.gpg
+    mkdir articles
+    for i in $(seq 1 200); do cp signed "articles/$i.signed"; done
+    "$verify" --keyring keys.gpg --export exported articles/*.signed >/dev/null
+    printf '%s\n' 'for d in exported/*/; do gpgv --keyring ./keys.gpg "$d/signature.asc" "$d/signed-text" 2>/dev/null; done' >gpgv-loop
+    # compare_runs runs commands without a shell: the names are given whole.
+    measure 10 \
+        v-200 "$verify --keyring keys.gpg $(echo articles/*.signed) > /dev/null" \
+        gpgv-200 "sh gpgv-loop"
 fi
 
 # --- the table -------------------------------------------------------------
@@ -178,7 +197,7 @@ echo "time (user + system, the signer included). Floors: spawn = start the stand
 echo "and wait; flush = write a file of the signed article's size, fsync it and its directory;"
 echo "cat = copy the article twice with cat and fsync the second copy and its directory; GnuPG"
 echo "floor = gpg alone signing the same input with quillmar-gpg's options + spawn (+ flush for"
-echo "1 KB) + cat"
+echo "1 KB) + cat; gpgv = a shell loop of gpgv over the 200 articles' exported files"
 echo
 awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
     -v bytes="4096 1048576 16777216 67108864" -v names="4 KB,1 MB,16 MB,64 MB" '
@@ -227,5 +246,8 @@ awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
                 row("  gpg alone (in the floor)", "", ms(median["gpg-" gs[i]]), "",
                     "", "", "")
             }
+            r = median["v-200"] / median["gpgv-200"]
+            row("verify 200 articles vs gpgv", ms(median["v-200"]), ms(median["gpgv-200"]), sprintf("%.3f", r),
+                cpu_ratio("v-200", "gpgv-200"), "<= 1.25 " verdict(r <= 1.25), "(floor: a shell loop of gpgv)")
         }
     }' "$results"

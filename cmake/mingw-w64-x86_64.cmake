@@ -25,3 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# nlohmann/json (Debian: nlohmann-json3-dev) is headers alone, the same for
+# every target, but installed outside the cross environment: its directory
+# is named here (see tools/CMakeLists.txt).
+set(QUILLMAR_JSON_HEADERS /usr/include/nlohmann)

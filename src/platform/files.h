@@ -73,4 +73,8 @@ bool flush_to_disk(std::FILE* file);
 // directory data to flush; there it does nothing.
 void flush_directory_of(const std::string& path);
 
+// Has standard input read in binary mode: on Windows a CR LF pair and a
+// Ctrl-Z byte then arrive as they were sent. POSIX has no other mode.
+void binary_standard_input();
+
 }  // namespace quillmar::platform

@@ -87,6 +87,8 @@ readable_file open_for_reading(const std::string& path, file_rule rule) {
     return {file, describe(st)};
 }
 
+void binary_standard_input() {}
+
 bool replace_file(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }

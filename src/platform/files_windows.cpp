@@ -44,6 +44,8 @@ open_file_info describe_open_file(std::FILE* file) {
 
 }  // namespace
 
+void binary_standard_input() { _setmode(_fileno(stdin), _O_BINARY); }
+
 bool replace_file(const std::string& from, const std::string& to) {
     return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;

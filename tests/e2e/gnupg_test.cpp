@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fixtures.h"
 #include "platform/temporary.h"
 #include "sandbox.h"
@@ -248,14 +250,13 @@ protected:
     }
 
     static std::string good_from(const std::string& name, const std::string& user) {
-        return "quillmar-verify: good signature from " + name + " <" + user + ">, key " +
-               fingerprint(user) + "\n";
+        return "quillmar-verify: good signature by key " + fingerprint(user) + ", \"" + name + " <" + user + ">\"\n";
     }
     static std::string good_from_admin() { return good_from("Hierarchy Admin", admin); }
 
     static std::string bad_from_admin() {
-        return "quillmar-verify: bad signature from Hierarchy Admin <" + admin + ">, key " +
-               fingerprint(admin) + "\n";
+        return "quillmar-verify: bad signature by key " + fingerprint(admin) + ", \"Hierarchy Admin <" + admin +
+               ">\"\n";
     }
 
     // The exit statuses of gpgv and sqv checking the detached signature
@@ -482,19 +483,29 @@ TEST_F(GnuPG, VerifierCommandLine) {
     box.write("plain", article);
     // Standard output carries the verdict on the article alone; usage, file
     // and gpg failures go to standard error.
-    const std::string usage = "quillmar-verify: usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n";
+    const std::string usage =
+        "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
+        "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n";
+    const auto misuse = [&](const std::string& why) { return "quillmar-verify: " + why + "\n" + usage; };
     struct row {
         std::vector<std::string> args;
         int status;
         std::string out, err;
     };
     const row rows[] = {
-        {{}, 2, "", usage},
-        {{"a", "b"}, 2, "", usage},
-        {{"--keyring", "k", "--homedir", "h", "plain"}, 2, "", usage},
-        {{"--keyring"}, 2, "", usage},
-        {{"--verbose", "plain"}, 2, "", usage},
-        {{"plain", "--version"}, 2, "", usage},
+        // No article: standard input, here empty.
+        {{}, 1, "quillmar-verify: no X-PGP-Sig header\n", ""},
+        {{"a", "b"}, 1, "",
+         "quillmar-verify: cannot open file a: No such file or directory.\n"
+         "quillmar-verify: cannot open file b: No such file or directory.\n"},
+        {{"--keyring", "k", "--homedir", "h", "plain"}, 2, "", misuse("--homedir and --keyring exclude each other")},
+        {{"--keyring"}, 2, "", misuse("--keyring needs a value")},
+        {{"--keyring=", "plain"}, 2, "", misuse("--keyring needs a value that is not empty")},
+        {{"--verbose", "plain"}, 2, "", misuse("unknown option --verbose")},
+        {{"-V"}, 2, "", misuse("unknown option -V")},
+        {{"plain", "--version"}, 2, "", misuse("unknown option --version")},
+        {{"--inn", "-x", "plain"}, 255, "", misuse("unknown option -x")},
+        {{"--inn", "plain", "plain"}, 255, "", misuse("--inn takes one article")},
         {{"plain"}, 1, "quillmar-verify: no X-PGP-Sig header\n", ""},
         {{"absent"}, 1, "", "quillmar-verify: cannot open file absent: No such file or directory.\n"},
         {{"."}, 1, "", "quillmar-verify: cannot open file .: it is a directory.\n"},
@@ -522,6 +533,15 @@ TEST_F(GnuPG, VerifierCommandLine) {
     EXPECT_EQ(missing_keyring.out, "");
     EXPECT_EQ(missing_keyring.err, "quillmar-verify: cannot open keyring absent.pub: No such file or directory.\n");
     EXPECT_EQ(missing_keyring.status, 1);
+    run_result home_not_directory = verify(box, {"--homedir", "plain", "signed"});
+    EXPECT_EQ(home_not_directory.err, "quillmar-verify: the GnuPG home directory plain is not a directory.\n");
+    EXPECT_EQ(home_not_directory.status, 1);
+    // A keyring with no key in it says so, instead of naming the key it lacks.
+    box.write("empty.pub", "");
+    run_result empty_keyring = verify(box, {"--keyring", "empty.pub", "signed"});
+    EXPECT_EQ(empty_keyring.out, "");
+    EXPECT_EQ(empty_keyring.err, "quillmar-verify: the keyring empty.pub holds no public key.\n");
+    EXPECT_EQ(empty_keyring.status, 1);
 }
 
 std::string read_example(const std::string& name) {
@@ -880,8 +900,9 @@ TEST_F(GnuPG, AUserIdWithANewlineOrAnEscapeByteCannotForgeTheVerdict) {
     sandbox box;
     sign(box, key);
     run_result run = verify(box, {"--homedir", (top_ / "home").string(), "signed"});
-    EXPECT_EQ(run.out, "quillmar-verify: good signature from Evil\\x0Aquillmar-verify: good signature from "
-                       "Hierarchy Admin <" + admin + ">\\x1B[2J <evil@x.test>, key " + key + "\n");
+    EXPECT_EQ(run.out, "quillmar-verify: good signature by key " + key +
+                           ", \"Evil\\x0Aquillmar-verify: good signature from Hierarchy Admin <" + admin +
+                           ">\\x1B[2J <evil@x.test>\"\n");
     EXPECT_EQ(run.status, 0);
     // gpg takes this user id for <admin@example.org> too, so that admin's
     // address would select two secret keys (refused) for the tests after.
@@ -929,8 +950,8 @@ TEST_F(GnuPG, AKeyExpiredSinceSigningPassesARevokedOneDoesNot) {
     ASSERT_EQ(signing.status, 0) << signing.out << signing.err;
     box.write("old.pub", gpg({"--export", "old@example.org"}).out);
     run_result run = verify(box, {"--keyring", box.path("old.pub").string(), "signed"});
-    EXPECT_EQ(run.out, "quillmar-verify: good signature from Old Admin <old@example.org>, key " +
-                           fingerprint("old@example.org") + "; the key has expired since\n");
+    EXPECT_EQ(run.out, "quillmar-verify: good signature by key " + fingerprint("old@example.org") +
+                           " (expired since), \"Old Admin <old@example.org>\"\n");
     EXPECT_EQ(run.status, 0);
     expect_servers_agree(box, box.read("signed"), run, box.path("old.pub").string());
 
@@ -948,7 +969,7 @@ TEST_F(GnuPG, AKeyExpiredSinceSigningPassesARevokedOneDoesNot) {
     revoked.write("gone.pub", gpg({"--export", "gone@example.org"}).out);
     run_result refused = verify(revoked, {"--keyring", revoked.path("gone.pub").string(), "signed"});
     EXPECT_EQ(refused.out, "quillmar-verify: signature by the revoked key " + fpr +
-                               " (Gone Admin <gone@example.org>)\n");
+                               ", \"Gone Admin <gone@example.org>\"\n");
     EXPECT_EQ(refused.status, 1);
     expect_servers_agree(revoked, revoked.read("signed"), refused, revoked.path("gone.pub").string());
 }
@@ -1072,6 +1093,285 @@ TEST_F(GnuPG, AnRsa1024KeySignsWithAWarning) {
     EXPECT_EQ(verdict.out, good_from("Small Admin", "small@example.org"));
     if (!on_path("sqv")) GTEST_SKIP() << "sqv is not installed";
     EXPECT_EQ(box.run({"--keyring", box.path("small.pub").string(), "sig.asc", "text"}, program("sqv")).status, 1);
+}
+
+// quillmar-verify run on the file `input` of `box` given on standard input,
+// as INN's control handler gives it the article.
+run_result verify_input(const sandbox& box, const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"" + input + "\"", QUILLMAR_VERIFY};
+    command.insert(command.end(), args.begin(), args.end());
+    return box.run_command(command);
+}
+
+// e2e::article acting by `control`, with `article_body` instead of its body.
+std::string control_article(const std::string& control, const std::string& article_body = body) {
+    std::string text = headers;
+    for (const char* name : {"Subject: cmsg ", "Control: "}) {
+        const std::size_t at = text.find(name) + std::string(name).size();
+        text.replace(at, text.find('\n', at) - at, control);
+    }
+    return text + "\n" + article_body;
+}
+
+// A key made for one test, in the suite's home: its fingerprint.
+std::string new_key(const std::string& user_id, const char* usage = "sign") {
+    run_options gpg;
+    gpg.program = "gpg";
+    EXPECT_EQ(sandbox()
+                  .run({"--batch", "--passphrase", "", "--allow-freeform-uid", "--quick-gen-key", user_id, "ed25519",
+                        usage, "never"},
+                       gpg)
+                  .status,
+              0);
+    const std::string listing = sandbox().run({"--with-colons", "--list-keys", "=" + user_id}, gpg).out;
+    const std::size_t start = listing.find_first_not_of(':', listing.find("\nfpr:") + 4);
+    return listing.substr(start, listing.find(':', start) - start);
+}
+
+// INN's verifier interface: the user id on standard output for a good
+// signature, nothing else there, and INN's exit status for each outcome.
+TEST_F(GnuPG, InnInterfaceGivesEachExitStatus) {
+    const std::string board = new_key("Larkspur Board <board@larkspur.test>");
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-add-uid", board, "Larkspur Control <control@larkspur.test>"})
+                  .status,
+              0);
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-set-primary-uid", board,
+                   "Larkspur Board <board@larkspur.test>"})
+                  .status,
+              0);
+    sandbox box;
+    sign(box, board);
+    const std::string signed_board = box.read("signed");
+    box.write("board.pub", gpg({"--export", board}).out);
+    box.write("both.pub", read_file(keyring_) + box.read("board.pub"));
+    sign(box, other);
+    box.write("by-other", box.read("signed"));
+    box.write("good", signed_board);
+    std::string changed = signed_board;
+    changed.replace(changed.find("new unmoderated"), 15, "new moderated");
+    box.write("changed", changed);
+    std::string twice = signed_board;
+    twice.insert(twice.find("Sender: "), "Control: rmgroup example.test\n");
+    box.write("twice", twice);
+    box.write("plain", article);
+    const std::string keys = box.path("both.pub").string();
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        std::string out;
+    };
+    const row rows[] = {
+        {"good", {"--inn", "--keyring", keys}, "good", 0, "Larkspur Board <board@larkspur.test>\n"},
+        {"good, the article named -", {"--inn", "--keyring", keys, "-"}, "good", 0, "Larkspur Board <board@larkspur.test>\n"},
+        {"no X-PGP-Sig", {"--inn", "--keyring", keys}, "plain", 1, ""},
+        {"unknown key", {"--inn", "--keyring", keys}, "by-other", 2, ""},
+        {"bad", {"--inn", "--keyring", keys}, "changed", 3, ""},
+        {"refused: a signed header twice", {"--inn", "--keyring", keys}, "twice", 3, ""},
+        {"--findid found in the second user id", {"--inn", "--keyring", keys, "-findid=control@larkspur"}, "good", 0,
+         "Larkspur Control <control@larkspur.test>\n"},
+        {"--findid found, spelled apart", {"--inn", "--findid", "Board", "--keyring", keys}, "good", 0,
+         "Larkspur Board <board@larkspur.test>\n"},
+        {"--findid is case-sensitive", {"--inn", "--keyring", keys, "-findid=board <"}, "good", 4, ""},
+        {"--findid not found", {"--inn", "--keyring", keys, "--findid=admin@example.org"}, "good", 4, ""},
+        {"an unreadable keyring", {"--inn", "--keyring", "absent.pub"}, "good", 255, ""},
+        {"a usage error", {"--inn", "--keyring", keys, "--verbose"}, "good", 255, ""},
+    };
+    for (const row& r : rows) {
+        run_result run = verify_input(box, r.args, r.input);
+        EXPECT_EQ(run.status, r.status) << r.what << ": " << run.err;
+        EXPECT_EQ(run.out, r.out) << r.what;
+        if (r.status != 0) {
+            EXPECT_NE(run.err, "") << r.what << ": people's messages go to standard error";
+        }
+    }
+    // --test shows gpg's own words.
+    run_result test = verify_input(box, {"--inn", "-test", "--keyring", keys}, "good");
+    EXPECT_EQ(test.status, 0);
+    EXPECT_NE(test.err.find("Good signature from \"Larkspur Board <board@larkspur.test>\""), std::string::npos)
+        << test.err;
+    run_result without = verify_input(box, {"--inn", "--keyring", keys}, "good");
+    EXPECT_EQ(without.err.find("Good signature"), std::string::npos) << without.err;
+}
+
+// The user id comes last and quoted: one that imitates another key's
+// fingerprint cannot put it first on the line.
+TEST_F(GnuPG, TheVerdictLineNamesTheSigningKeyFirst) {
+    const std::string admin_fpr = fingerprint(admin);
+    const std::string mallory = new_key("Mallory\", key " + admin_fpr + " <mallory@elsewhere.test>");
+    sandbox box;
+    sign(box, mallory);
+    run_result run = verify(box, {"--homedir", (top_ / "home").string(), "signed"});
+    EXPECT_EQ(run.out, "quillmar-verify: good signature by key " + mallory + ", \"Mallory\\\", key " + admin_fpr +
+                           " <mallory@elsewhere.test>\"\n");
+    EXPECT_EQ(run.status, 0);
+}
+
+// Several articles: a line each, by its name, and the worst verdict's exit
+// status; standard input is "-".
+TEST_F(GnuPG, SeveralArticlesEachGetALineByName) {
+    sandbox box;
+    sign(box, admin);
+    std::string changed = box.read("signed");
+    changed.replace(changed.find("new unmoderated"), 15, "new moderated");
+    box.write("changed", changed);
+    run_result run = verify_input(box, {"--keyring", keyring_, "signed", "-", "changed", "absent"}, "signed");
+    const std::string good = "good signature by key " + fingerprint(admin) + ", \"Hierarchy Admin <" + admin + ">\"";
+    EXPECT_EQ(run.out, "signed: " + good + "\n-: " + good + "\nchanged: bad" + good.substr(4) + "\n");
+    EXPECT_EQ(run.err, "quillmar-verify: cannot open file absent: No such file or directory.\n");
+    EXPECT_EQ(run.status, 1);
+    run_result good_ones = verify_input(box, {"--keyring", keyring_, "-", "signed"}, "signed");
+    EXPECT_EQ(good_ones.status, 0);
+}
+
+// Keys pinned per hierarchy: with two hierarchies' keys in one keyring, each
+// key signs for its own hierarchy alone.
+TEST_F(GnuPG, HierarchyFilePinsKeysPerHierarchy) {
+    const std::string a = fingerprint(admin), b = fingerprint(rsa_admin);
+    // A primary key that only certifies, and a subkey that signs.
+    const std::string with_subkey = new_key("Sub Admin <sub@larkspur.test>", "cert");
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-add-key", with_subkey, "ed25519", "sign", "never"}).status, 0);
+    sandbox box;
+    box.write("keys.pub", read_file(servers_keyring_) + gpg({"--export", with_subkey}).out);
+    std::string grouped_b;
+    for (std::size_t i = 0; i < b.size(); i += 4) grouped_b += b.substr(i, 4) + " ";
+    box.write("pins", "# larkspur is the board's\nlarkspur.* " + a + " " + with_subkey + "\n"
+                      "comp.*   " + grouped_b + "\n");
+    struct row {
+        const char* what;
+        std::string signer, control, article_body;
+        int status, inn_status;
+        std::string out; // after "quillmar-verify: " and before the user id
+    };
+    const std::string checkgroups_body = "larkspur.gardens\tGardens.\ncomp.lang.c\tC.\n";
+    const row rows[] = {
+        {"the hierarchy's key", admin, "newgroup larkspur.gardens", body, 0, 0, "good signature by key " + a},
+        {"the other hierarchy's key", rsa_admin, "rmgroup larkspur.gardens", body, 1, 4,
+         "key " + b + " may not sign for larkspur.gardens"},
+        {"a subkey of the right key", with_subkey, "rmgroup larkspur.old", body, 0, 0,
+         "good signature by key " + with_subkey},
+        {"its own hierarchy, in groups of four", rsa_admin, "newgroup comp.lang.rust", body, 0, 0,
+         "good signature by key " + b},
+        {"checkgroups across two hierarchies", admin, "checkgroups larkspur comp #1", checkgroups_body, 1, 4,
+         "key " + a + " may not sign for comp.*"},
+        {"a group no pattern matches", admin, "newgroup misc.test", body, 1, 4, "key " + a + " may not sign for misc.test"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sign(box, r.signer, control_article(r.control, r.article_body));
+        run_result run = verify(box, {"--keyring", "keys.pub", "--hierarchies", "pins", "signed"});
+        EXPECT_TRUE(run.out.starts_with("quillmar-verify: " + r.out + ", \"")) << run.out;
+        EXPECT_EQ(run.status, r.status);
+        run_result inn = verify(box, {"--inn", "--keyring", "keys.pub", "--hierarchies=pins", "signed"});
+        EXPECT_EQ(inn.status, r.inn_status);
+        run_result json = verify(box, {"--json", "--keyring", "keys.pub", "--hierarchies", "pins", "signed"});
+        EXPECT_EQ(nlohmann::json::parse(json.out)["allowed"], r.status == 0);
+    }
+    // Without the file, any key in the keyring is good.
+    sign(box, rsa_admin, control_article("rmgroup larkspur.gardens"));
+    EXPECT_EQ(verify(box, {"--keyring", "keys.pub", "signed"}).status, 0);
+
+    // A malformed line stops the run before gpg.
+    box.write("broken", "larkspur.* " + a + "\ncomp.* " + b.substr(0, 16) + "\n");
+    run_options without_gpg = program(QUILLMAR_VERIFY);
+    without_gpg.env = {{"PATH", "/nonexistent"}};
+    run_result broken = box.run({"--keyring", "keys.pub", "--hierarchies", "broken", "signed"}, without_gpg);
+    EXPECT_EQ(broken.out, "");
+    EXPECT_EQ(broken.err, "quillmar-verify: broken:2: \"" + b.substr(0, 16) +
+                              "\" is not a whole fingerprint of 40 or 64 digits.\n");
+    EXPECT_EQ(broken.status, 1);
+    run_result absent = box.run({"--inn", "--keyring", "keys.pub", "--hierarchies", "absent", "signed"}, without_gpg);
+    EXPECT_EQ(absent.out, "");
+    EXPECT_NE(absent.err, "");
+    EXPECT_EQ(absent.status, 255);
+    // The path check: no other user may change which keys may sign.
+    std::filesystem::permissions(box.path("pins"), std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::add);
+    run_result shared = box.run({"--keyring", "keys.pub", "--hierarchies", "pins", "signed"}, without_gpg);
+    EXPECT_TRUE(shared.err.starts_with("quillmar-verify: the hierarchy file pins may be written by others"))
+        << shared.err;
+    EXPECT_EQ(shared.status, 1);
+}
+
+// JSON verdicts, read as JSON: every field, a Latin-1 user id as \xNN
+// text, a failure among several articles.
+TEST_F(GnuPG, JsonVerdictsParseAndStayUtf8) {
+    const std::string latin = new_key("Ren\xE9 Latin <latin@larkspur.test>");
+    sandbox box;
+    sign(box, latin);
+    box.write("latin.pub", gpg({"--export", latin}).out);
+    box.write("pins", "example.* " + latin + "\n");
+    box.write("plain", article);
+    run_result run = verify(box, {"--json", "--keyring", "latin.pub", "--hierarchies", "pins", "signed", "plain",
+                                  "absent"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quillmar-verify: cannot open file absent: No such file or directory.\n");
+    std::vector<nlohmann::json> objects;
+    for (std::size_t pos = 0, end; (end = run.out.find('\n', pos)) != std::string::npos; pos = end + 1)
+        objects.push_back(nlohmann::json::parse(run.out.substr(pos, end - pos)));
+    ASSERT_EQ(objects.size(), 3u) << run.out;
+    const nlohmann::json& good = objects[0];
+    EXPECT_EQ(good["article"], "signed");
+    EXPECT_EQ(good["verdict"], "good");
+    EXPECT_EQ(good["key_expired"], false);
+    EXPECT_EQ(good["fingerprint"], latin);
+    EXPECT_EQ(good["user_ids"], nlohmann::json({"Ren\\xE9 Latin <latin@larkspur.test>"}));
+    EXPECT_EQ(good["signed_headers"], nlohmann::json({"Subject", "Control", "Message-ID", "Date", "From", "Sender"}));
+    EXPECT_EQ(good["control"], "newgroup example.test");
+    EXPECT_EQ(good["groups"], nlohmann::json({"example.test"}));
+    EXPECT_EQ(good["allowed"], true);
+    EXPECT_EQ(good["reason"], "good signature by key " + latin + ", \"Ren\\xE9 Latin <latin@larkspur.test>\"");
+    EXPECT_EQ(objects[1]["verdict"], "no-signature");
+    EXPECT_TRUE(objects[1]["fingerprint"].is_null());
+    EXPECT_EQ(objects[1]["allowed"], false);
+    EXPECT_EQ(objects[2]["article"], "absent");
+    EXPECT_EQ(objects[2]["verdict"], "failed");
+    EXPECT_TRUE(objects[2]["control"].is_null());
+
+    run_result alone = verify(box, {"--json", "--keyring", "latin.pub", "signed"});
+    EXPECT_TRUE(nlohmann::json::parse(alone.out)["allowed"].is_null());
+    EXPECT_EQ(alone.status, 0);
+}
+
+// The files quillmar-verify gives gpg, exported: gpgv and sqv accept them
+// for an unchanged article with LF or CR LF line ends, and refuse them for
+// a changed one.
+TEST_F(GnuPG, ExportedFilesAreWhatGpgvAndSqvCheck) {
+    sandbox box;
+    sign(box, admin, read_example("checkgroups.article"));
+    const std::string lf = box.read("signed");
+    std::string changed = lf;
+    changed[changed.rfind('\t') + 1] ^= 0x20;
+    box.write("crlf", with_crlf(lf));
+    box.write("changed", changed);
+    std::filesystem::create_directories(box.path("out/1"));
+    box.write("out/1/signature.asc", "stale\n");
+    run_result run = verify(box, {"--keyring", keyring_, "--export", "out", "signed", "crlf", "changed"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const bool have_sqv = on_path("sqv");
+    for (const char* dir : {"out/1/", "out/2/", "out/3/"}) {
+        SCOPED_TRACE(dir);
+        const bool good = std::string(dir) != "out/3/";
+        server_verdicts v = servers_check(box, std::string(dir) + "signature.asc", std::string(dir) + "signed-text");
+        EXPECT_EQ(v.gpgv == 0, good);
+        if (have_sqv) {
+            EXPECT_EQ(v.sqv == 0, good);
+        }
+    }
+    EXPECT_EQ(box.read("out/1/signed-text"), rebuilt_by_server(lf).text);
+    EXPECT_EQ(box.read("out/1/signature.asc"), rebuilt_by_server(lf).signature);
+    EXPECT_EQ(box.read("out/2/signed-text"), rebuilt_by_server(lf).text);
+
+    // One article: the files in the directory itself, replaced.
+    run_result one = verify(box, {"--keyring", keyring_, "--export=out", "signed"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(box.read("out/signed-text"), rebuilt_by_server(lf).text);
+    box.write("plain", article);
+    EXPECT_EQ(verify(box, {"--keyring", keyring_, "--export", "out", "plain"}).status, 1);
+    EXPECT_FALSE(box.exists("out/signed-text")) << "no file of an earlier article is left";
+    if (!have_sqv) GTEST_SKIP() << "sqv is not installed: only gpgv checked the files";
 }
 
 }  // namespace

@@ -359,7 +359,9 @@ TEST(Programs, FollowOneCommandLineConvention) {
         {"quillmar-gpg", adapter().string(), {"-u", "a@b", "-sat", "pgp.tmp"}, 2, "",
          "quillmar-gpg: unknown option -sat\nusage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"},
         {"quillmar-verify", verifier().string(), {"--help", "article"}, 2, "",
-         "quillmar-verify: usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"},
+         "quillmar-verify: unknown option --help\n"
+         "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
+         "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n"},
         {"quillmar-control", fs::absolute(from_env("QUILLMAR_E2E_CONTROL", QUILLMAR_CONTROL)).string(),
          {"--help", "check"}, 2, "",
          "quillmar-control: unknown command --help\n"

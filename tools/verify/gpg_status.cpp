@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/lines.h"
+#include "verify/shown_text.h"
 
 namespace quillmar::verify {
 
@@ -118,34 +119,15 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
     return verdict;
 }
 
-std::string escaped(std::string_view text) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 15];
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string verdict_line(const gpg_verdict& v) {
-    const std::string from = escaped(v.user_id);
-    const std::string key = v.fingerprint.empty() ? "key " + v.key_id : "key " + v.fingerprint;
+    const std::string key = "key " + (v.fingerprint.empty() ? v.key_id : v.fingerprint);
+    const std::string by = quoted(v.user_id);
     switch (v.result) {
-    case gpg_verdict::good: return "good signature from " + from + ", " + key;
-    case gpg_verdict::expired_key:
-        return "good signature from " + from + ", " + key + "; the key has expired since";
-    case gpg_verdict::bad: return "bad signature from " + from + ", " + key;
+    case gpg_verdict::good: return "good signature by " + key + ", " + by;
+    case gpg_verdict::expired_key: return "good signature by " + key + " (expired since), " + by;
+    case gpg_verdict::bad: return "bad signature by " + key + ", " + by;
     case gpg_verdict::unknown_key: return "unknown key " + v.key_id;
-    case gpg_verdict::revoked_key: return "signature by the revoked " + key + " (" + from + ")";
+    case gpg_verdict::revoked_key: return "signature by the revoked " + key + ", " + by;
     case gpg_verdict::expired_sig: return "the signature has expired";
     case gpg_verdict::unusable: return "gpg could not check the signature";
     case gpg_verdict::gpg_failed: return "gpg failed: it checked no signature";

@@ -31,13 +31,9 @@ struct gpg_verdict {
 // NEWSIG, GOODSIG, BADSIG, ERRSIG, EXPSIG, EXPKEYSIG, REVKEYSIG.
 gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status);
 
-// The verdict as quillmar-verify prints it, the user id escaped:
-// "good signature from USER ID, key FINGERPRINT", "unknown key KEYID", ...
+// The verdict as quillmar-verify prints it, the key first and the user id
+// last, quoted (see shown_text.h): "good signature by key FINGERPRINT,
+// "USER ID"", "unknown key KEYID", ...
 std::string verdict_line(const gpg_verdict& v);
-
-// `text` with every control byte (below 0x20, and 0x7F) written as \xNN and
-// every backslash as \\: a user id printed so cannot start a line of its own,
-// move the terminal's cursor, or pass for another.
-std::string escaped(std::string_view text);
 
 }  // namespace quillmar::verify

@@ -54,12 +54,6 @@ TEST(GpgStatus, BadSignatureNamesTheFingerprintOfTheKeyGpgConsidered) {
     EXPECT_FALSE(v.passes());
 }
 
-TEST(GpgStatus, UserIdsAreEscapedForPrinting) {
-    EXPECT_EQ(escaped("Ren\xC3\xA9 <r@x>"), "Ren\xC3\xA9 <r@x>");
-    EXPECT_EQ(escaped("A\nquillmar-verify: good\x1b[2J\\x0A\x7f\t"),
-              "A\\x0Aquillmar-verify: good\\x1B[2J\\\\x0A\\x7F\\x09");
-}
-
 TEST(GpgStatus, EverythingElseIsNotGood) {
     struct row {
         const char* what;
@@ -117,18 +111,17 @@ TEST(GpgStatus, EachVerdictHasItsLineWithTheUserIdEscaped) {
         v.key_id = "2AFC8326CCFC9A48";
         return v;
     };
-    const std::string from = "Demo\\x0A\\\\ <d@x>";
+    const std::string by = "\"Demo\\x0A\\\\ <d@x>\"";
     const struct {
         gpg_verdict v;
         std::string line;
     } rows[] = {
-        {verdict(gpg_verdict::good), "good signature from " + from + ", key " + fpr},
-        {verdict(gpg_verdict::good, ""), "good signature from " + from + ", key 2AFC8326CCFC9A48"},
-        {verdict(gpg_verdict::expired_key),
-         "good signature from " + from + ", key " + fpr + "; the key has expired since"},
-        {verdict(gpg_verdict::bad), "bad signature from " + from + ", key " + fpr},
+        {verdict(gpg_verdict::good), "good signature by key " + fpr + ", " + by},
+        {verdict(gpg_verdict::good, ""), "good signature by key 2AFC8326CCFC9A48, " + by},
+        {verdict(gpg_verdict::expired_key), "good signature by key " + fpr + " (expired since), " + by},
+        {verdict(gpg_verdict::bad), "bad signature by key " + fpr + ", " + by},
         {verdict(gpg_verdict::unknown_key), "unknown key 2AFC8326CCFC9A48"},
-        {verdict(gpg_verdict::revoked_key), "signature by the revoked key " + fpr + " (" + from + ")"},
+        {verdict(gpg_verdict::revoked_key), "signature by the revoked key " + fpr + ", " + by},
         {verdict(gpg_verdict::expired_sig), "the signature has expired"},
         {verdict(gpg_verdict::unusable), "gpg could not check the signature"},
         {verdict(gpg_verdict::gpg_failed), "gpg failed: it checked no signature"},

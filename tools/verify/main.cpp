@@ -1,6 +1,7 @@
-// quillmar-verify: checks the signature of a signed control message with
-// GnuPG as a news server does, and says in one line whether it holds for the
-// article as it stands.
+// quillmar-verify: checks the signature of signed control messages with
+// GnuPG as a news server does, and gives its verdict on each article: a
+// line, INN's exit status and user id, or a JSON object.
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -8,209 +9,303 @@
 #include <vector>
 
 #include "article/server_reading.h"
-#include "common/armor.h"
 #include "common/command_line.h"
+#include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/result.h"
 #include "common/text_file.h"
+#include "platform/access.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "platform/names.h"
 #include "platform/processes.h"
 #include "platform/temporary.h"
+#include "verify/article_verdict.h"
+#include "verify/control_groups.h"
+#include "verify/gpg_run.h"
 #include "verify/gpg_status.h"
+#include "verify/hierarchies.h"
+#include "verify/shown_text.h"
 #include "verify/signed_article.h"
 #include "verify/verify_arguments.h"
 
 namespace {
 
 using namespace quillmar;
+using namespace quillmar::verify;
 namespace fs = std::filesystem;
 
-constexpr const char* usage = "usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE";
+constexpr const char* usage =
+    "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
+    "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n";
 
 constexpr const char* help =
-    "usage: quillmar-verify [--homedir DIR | --keyring FILE] ARTICLE\n"
+    "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
+    "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n"
     "       quillmar-verify -h | --help | --version\n"
-    "Checks the X-PGP-Sig signature of a signed control message with gpg, as a\n"
+    "Checks the X-PGP-Sig signature of signed control messages with gpg, as a\n"
     "news server does: the detached signature against the signed headers and\n"
-    "the body. Prints one line on standard output, its verdict on the article:\n"
-    "the good signature's user id and key fingerprint (exit status 0), or why\n"
-    "the article does not pass (exit status 1). A file or gpg that fails is\n"
-    "reported on standard error (exit status 1), a usage error too (exit status 2).\n"
-    "  --homedir DIR   use the GnuPG home DIR instead of the default one\n"
-    "  --keyring FILE  use the keys of FILE and no other: a keyring, a keybox or\n"
-    "                  an armored key file\n"
-    "  -h, --help      print this text\n"
-    "  --version       print the version\n";
+    "the body. Reads each ARTICLE, or standard input without one or for \"-\".\n"
+    "Prints its verdict on each: \"quillmar-verify: VERDICT\" for one article,\n"
+    "\"ARTICLE: VERDICT\" for several. Exit status 0 when every signature is good,\n"
+    "1 otherwise and when a file or gpg fails (said on standard error), 2 for a\n"
+    "usage error.\n"
+    "  --homedir DIR       use the GnuPG home DIR instead of the default one\n"
+    "  --keyring FILE      use the keys of FILE and no other: a keyring, a keybox\n"
+    "                      or an armored key file\n"
+    "  --hierarchies FILE  the keys that may sign for each hierarchy:\n"
+    "                      lines \"PATTERN FINGERPRINT...\"\n"
+    "  --export DIR        write the signed text and the detached signature given\n"
+    "                      to gpg as DIR/signed-text and DIR/signature.asc (several\n"
+    "                      articles: DIR/1/, DIR/2/, ...), for gpgv or sqv\n"
+    "  --json              one JSON object per article on standard output\n"
+    "  --inn               INN's verifier interface: the user id on a good signature;\n"
+    "                      exit status 0 good, 1 no signature, 2 unknown key, 3 bad,\n"
+    "                      4 not allowed or --findid not found, 255 other failures\n"
+    "  --findid TEXT       with --inn: good only with a user id that holds TEXT\n"
+    "  --test              with --inn: gpg's output on standard error\n"
+    "  -h, --help          print this text\n"
+    "  --version           print the version\n"
+    "See quillmar-verify(1).\n";
 
 constexpr std::string_view prefix = "quillmar-verify";
 
-// The two ways a check ends without a good signature, as failures: a
-// verdict on the article (a refusal included) is the one line on standard
-// output; where no verdict can be given (a file or gpg failed), one line on
-// standard error says why and standard output stays empty.
-failure verdict(std::string line) { return {std::move(line), {}}; }
-failure no_verdict(std::string why) { return {{}, std::move(why)}; }
+// What is needed to judge the articles of one run, prepared once.
+struct run_context {
+    const verify_arguments& given;
+    const platform::temporary_directory& scratch;
+    std::optional<hierarchy_pins> pins;
+    std::optional<result<gpg_keys>> keys;            // prepared for the first article gpg checks
+    std::optional<result<user_id_listing>> listing;  // listed when first needed
+};
 
-// Prints a failure's lines; exit status 1.
-int report_failure(const failure& f) {
-    if (!f.cause.empty()) report::line(stderr, prefix, f.cause);
-    if (!f.line.empty()) report::line(stdout, prefix, f.line);
-    return 1;
+article_verdict failed(std::string why) {
+    article_verdict v;
+    v.cause = std::move(why);
+    return v;
 }
 
-// Why a file could not be read: "cannot open WHAT NAME: REASON."
-std::string unreadable(const char* what, const std::string& name, int error) {
-    return std::string("cannot open ") + what + " " + report::visible(name) + ": " +
-           report::file_failure(name, error) + ".";
-}
-
-// The article's text.
-result<std::string> read_article(const std::string& path) {
-    file_text read = read_text_file(path);
-    if (!read.ok()) return no_verdict(unreadable("file", path, read.error));
-    return std::move(read.text);
-}
-
-// The keys of the keyring file at `path`: a regular file (not a pipe or a
-// device, which could hold gpg up) that can be read.
-result<std::string> read_keyring(const std::string& path) {
-    std::error_code ec;
-    const fs::path keyring_path = platform::file_path(path);
-    if (fs::exists(keyring_path, ec) && !fs::is_regular_file(keyring_path, ec) &&
-        !fs::is_directory(keyring_path, ec))
-        return no_verdict("cannot open keyring " + report::visible(path) + ": it is not a regular file.");
-    file_text read = read_text_file(path);
-    if (!read.ok()) return no_verdict(unreadable("keyring", path, read.error));
-    return std::move(read.text);
-}
-
-// The name of the keyring gpg is to read for the keyring file at `path`,
-// holding `keys`. gpg reads a keyring or a keybox as it is, but an armored
-// key file (gpg --armor --export) only once its armor is taken off, into
-// the scratch directory.
-result<std::string> keyring_for_gpg(const std::string& path, const std::string& keys, const platform::temporary_directory& scratch) {
-    std::error_code ec;
-    if (!pgp_armor::begins_with_armor(keys))
-        return platform::path_name(fs::absolute(platform::file_path(path), ec));
-    const std::string keyring = scratch / "keyring.gpg";
-    const platform::program_result dearmor =
-        platform::run_program("gpg", {"--batch", "--no-tty", "--quiet", "--homedir", scratch / "home", "--yes",
-                                      "--output", keyring, "--dearmor", path});
-    if (!dearmor.started) return no_verdict("cannot run gpg: " + dearmor.error + ".");
-    if (dearmor.status() != 0)
-        return no_verdict("cannot read the armored keyring " + report::visible(path) + ": gpg " +
-                          report::how_ended(dearmor) + ".");
-    return keyring;
-}
-
-// gpg's arguments for the keys of the keyring file at `path` and no other:
-// a throwaway home in the scratch directory, so that no other keyring is
-// consulted.
-result<std::vector<std::string>> keyring_home(const std::string& path, const platform::temporary_directory& scratch) {
-    const result<std::string> keys = read_keyring(path);
-    if (!keys) return keys.error();
-    // gpg reads a keyring name without a directory from its home.
-    std::error_code ec;
-    const fs::path home_dir = platform::file_path(scratch / "home");
-    fs::create_directory(home_dir, ec);
-    fs::permissions(home_dir, fs::perms::owner_all, ec);
-    const result<std::string> keyring = keyring_for_gpg(path, *keys, scratch);
-    if (!keyring) return keyring.error();
-    return std::vector<std::string>{"--homedir", scratch / "home", "--no-default-keyring", "--keyring", *keyring};
-}
-
-// gpg's arguments for the GnuPG home `dir`, which must exist.
-result<std::vector<std::string>> homedir_home(const std::string& dir) {
-    std::error_code ec;
-    if (!fs::is_directory(platform::file_path(dir), ec))
-        return no_verdict("the GnuPG home directory " + report::visible(dir) + " does not exist.");
-    return std::vector<std::string>{"--homedir", dir};
-}
-
-// gpg's arguments for the keys the command line names; none for gpg's
-// default home.
-result<std::vector<std::string>> gpg_home(const verify::verify_arguments& given, const platform::temporary_directory& scratch) {
-    if (!given.keyring.empty()) return keyring_home(given.keyring, scratch);
-    if (!given.homedir.empty()) return homedir_home(given.homedir);
-    return std::vector<std::string>{};
-}
-
-// Has gpg check the rebuilt signature against the rebuilt text, with its
-// status lines and its log written into the scratch directory. gpg's exit
-// status, when it ended by itself.
-result<int> run_gpg_verify(const verify::server_check& check, const std::vector<std::string>& home,
-                           const platform::temporary_directory& scratch) {
-    const std::string signature = scratch / "signature.asc", text = scratch / "text";
-    if (!write_text_file(signature, check.signature) || !write_text_file(text, check.text))
-        return no_verdict("cannot write a temporary file.");
-    std::vector<std::string> args = {"--batch", "--no-tty", "--status-file", scratch / "status",
-                                     "--log-file", scratch / "log", "--trust-model", "always",
-                                     "--no-auto-key-retrieve"};
-    args.insert(args.end(), home.begin(), home.end());
-    args.insert(args.end(), {"--verify", signature, text});
-    const platform::program_result gpg = platform::run_program("gpg", args);
-    if (!gpg.started) return no_verdict("cannot run gpg: " + gpg.error + ".");
-    if (!gpg.exited) return no_verdict("gpg " + report::how_ended(gpg) + ".");
-    return gpg.exit_status;
-}
-
-// What gpg wrote to the file `name` of the scratch directory (`what` it
-// is, for a message); empty when gpg wrote no such file, having stopped
-// before it made it.
-result<std::string> gpg_output(const platform::temporary_directory& scratch, const char* name, const char* what) {
-    const std::string path = scratch / name;
-    std::error_code ec;
-    if (!fs::exists(platform::file_path(path), ec) && !ec) return std::string();
-    file_text read = read_text_file(path);
-    if (!read.ok())
-        return no_verdict(std::string("cannot read gpg's ") + what + ": " + report::file_failure(path, read.error) + ".");
-    return std::move(read.text);
-}
-
-// gpg's own words on standard error, for a gpg that checked no signature.
-void pass_on_gpg_log(const platform::temporary_directory& scratch, int exit_status) {
-    const result<std::string> read = gpg_output(scratch, "log", "log");
-    if (!read) {
-        report_failure(read.error());
-        return;
+// The article's text: the file, or standard input for "-".
+result<std::string> read_article(const std::string& name) {
+    if (name != "-") {
+        file_text read = read_text_file(name);
+        if (!read.ok())
+            return failure{{}, "cannot open file " + report::visible(name) + ": " +
+                                   report::file_failure(name, read.error) + "."};
+        return std::move(read.text);
     }
-    std::string log = *read;
-    if (!log.empty() && log.back() != '\n') log += '\n';
-    std::fputs(log.empty() ? ("quillmar-verify: gpg ended with exit status " + std::to_string(exit_status) +
-                              " and said nothing.\n").c_str()
-                           : log.c_str(),
-               stderr);
+    platform::binary_standard_input();
+    std::string text;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) text.append(buffer, got);
+    if (std::ferror(stdin)) return failure{{}, "cannot read standard input: " + report::file_failure("", errno) + "."};
+    return text;
 }
 
-// gpg's verdict, from the status lines it wrote and its exit status.
-result<verify::gpg_verdict> gpg_verdict_of(const platform::temporary_directory& scratch, int exit_status) {
-    const result<std::string> status_lines = gpg_output(scratch, "status", "status lines");
-    if (!status_lines) return status_lines.error();
-    verify::gpg_verdict verdict = verify::read_gpg_status(*status_lines, exit_status);
-    if (verdict.result == verify::gpg_verdict::gpg_failed) pass_on_gpg_log(scratch, exit_status);
-    return verdict;
+// The path check of the hierarchy file: no other user may change which keys
+// may sign.
+result<void> check_hierarchy_path(const std::string& path) {
+    const std::optional<platform::access_fault> fault = platform::check_access(path, platform::entry_rule::own_file);
+    if (!fault) return {};
+    std::string cause = "the hierarchy file " + report::visible(path) + " " + fault->problem;
+    if (!fault->fix.empty()) cause += "; to mend it: " + fault->fix;
+    return failure{{}, cause + "."};
 }
 
-// Checks the article as a news server does; the exit status.
-int verify_article(const verify::verify_arguments& given) {
-    const result<std::string> text = read_article(given.article);
-    if (!text) return report_failure(text.error());
+// The hierarchy file's rules, read before any article is judged.
+result<hierarchy_pins> read_pins(const std::string& path) {
+    if (const result<void> checked = check_hierarchy_path(path); !checked) return checked.error();
+    const file_text read = read_text_file(path, platform::file_rule::regular);
+    if (!read.ok())
+        return failure{{}, "cannot open the hierarchy file " + report::visible(path) + ": " +
+                               report::file_failure(path, read.error) + "."};
+    const result<hierarchy_pins> pins = read_hierarchies(read.text, report::visible(path));
+    if (!pins) return failure{{}, pins.error().line + "."};
+    return pins;
+}
+
+// Replaces the file `name` of `dir` with `text`.
+result<void> replace_in(const std::string& dir, const char* name, const std::string& text) {
+    const std::string path = platform::path_name(platform::file_path(dir) / name);
+    replacement_file file(path);
+    if (file.is_open()) file.writer().write(text);
+    if (!file.is_open() || !file.commit(replacement_file::durability::in_cache))
+        return failure{{}, "cannot write " + report::visible(path) + "."};
+    return {};
+}
+
+// Writes what gpg is given for the article into `dir`, made when absent; an
+// article gpg is not given (no `check`, or a refused one) leaves no files of
+// an earlier run there.
+result<void> export_files(const std::string& dir, const server_check* check) {
+    std::error_code ec;
+    fs::create_directories(platform::file_path(dir), ec);
+    if (!fs::is_directory(platform::file_path(dir), ec))
+        return failure{{}, "cannot make the directory " + report::visible(dir) + " for --export."};
+    const std::string signature = platform::path_name(platform::file_path(dir) / "signature.asc");
+    const std::string text = platform::path_name(platform::file_path(dir) / "signed-text");
+    if (!check || !check->refusal.empty()) {
+        platform::delete_file(signature);
+        platform::delete_file(text);
+        return {};
+    }
+    if (result<void> written = replace_in(dir, "signature.asc", check->signature); !written) return written;
+    return replace_in(dir, "signed-text", text_for_gpg(*check));
+}
+
+// The keys gpg checks with, prepared once for the run.
+const result<gpg_keys>& keys_of(run_context& run) {
+    if (!run.keys) run.keys = prepare_keys(run.given, run.scratch);
+    return *run.keys;
+}
+
+// The user ids of every key, listed once for the run.
+const result<user_id_listing>& listing_of(run_context& run, const gpg_keys& keys) {
+    if (!run.listing) run.listing = list_user_ids(keys);
+    return *run.listing;
+}
+
+article_verdict::kind kind_of(gpg_verdict::kind k) {
+    switch (k) {
+    case gpg_verdict::good:
+    case gpg_verdict::expired_key: return article_verdict::good;
+    case gpg_verdict::bad: return article_verdict::bad;
+    case gpg_verdict::unknown_key: return article_verdict::unknown_key;
+    case gpg_verdict::revoked_key: return article_verdict::revoked_key;
+    case gpg_verdict::expired_sig: return article_verdict::expired_signature;
+    case gpg_verdict::unusable: return article_verdict::unusable;
+    case gpg_verdict::gpg_failed: return article_verdict::failed;
+    }
+    return article_verdict::failed;
+}
+
+// What the hierarchy file and --findid make of a good signature.
+void judge_permission(article_verdict& v, const run_context& run) {
+    const std::string key = "key " + v.fingerprint;
+    if (run.pins) {
+        const std::optional<std::string> denied =
+            v.fingerprint.empty() ? std::optional<std::string>("(no key)") : first_not_allowed(*run.pins, v.fingerprint, v.groups);
+        v.allowed = !denied;
+        if (denied && v.verdict == article_verdict::good) {
+            v.verdict = article_verdict::not_allowed;
+            v.line = key + " may not sign for " + escaped(*denied) + ", " + verify::quoted(v.user_id);
+            return;
+        }
+    }
+    if (run.given.findid && v.verdict == article_verdict::good) {
+        const std::string& text = *run.given.findid;
+        for (const std::string& id : v.user_ids)
+            if (id.find(text) != std::string::npos) {
+                v.user_id = id;
+                return;
+            }
+        v.verdict = article_verdict::not_allowed;
+        v.line = key + " has no user id that holds " + verify::quoted(text) + ", " + verify::quoted(v.user_id);
+    }
+}
+
+// Judges the article as a news server does.
+article_verdict judge(const std::string& name, run_context& run, const std::string& export_dir) {
+    const result<std::string> text = read_article(name);
+    if (!text) return failed(text.error().cause);
     const server_reading reading = read_as_server(*text);
-    const result<verify::pgp_sig> sig = verify::read_pgp_sig(reading);
-    if (!sig) return report_failure(sig.error());
-    const verify::server_check check = verify::rebuild_for_check(reading, *sig);
-    if (!check.refusal.empty()) return report_failure(verdict(check.refusal));
+    article_verdict v;
+    // No verdict: what was learnt of the article stays, for --json.
+    const auto no_verdict = [&v](const failure& f) {
+        v.verdict = article_verdict::failed;
+        v.line.clear();
+        v.cause = f.cause;
+        return v;
+    };
+    if (run.pins) v.allowed = false; // until a good signature by a key listed for every group
+    const control_groups acted = groups_acted_on(reading);
+    v.control = acted.control;
+    v.groups = acted.groups;
+    const result<pgp_sig> sig = read_pgp_sig(reading);
+    if (!sig && !export_dir.empty())
+        if (const result<void> cleared = export_files(export_dir, nullptr); !cleared) return no_verdict(cleared.error());
+    if (!sig) {
+        v.verdict = fields_named(reading, "X-PGP-Sig").empty() ? article_verdict::no_signature : article_verdict::refused;
+        v.line = sig.error().line;
+        return v;
+    }
+    v.signed_headers = sig->names;
+    const server_check check = rebuild_for_check(reading, *sig);
+    if (!export_dir.empty())
+        if (const result<void> exported = export_files(export_dir, &check); !exported) return no_verdict(exported.error());
+    if (!check.refusal.empty()) {
+        v.verdict = article_verdict::refused;
+        v.line = check.refusal;
+        return v;
+    }
 
+    const result<gpg_keys>& keys = keys_of(run);
+    if (!keys) return no_verdict(keys.error());
+    const result<gpg_verdict> gpg = check_signature(check, *keys, run.scratch, run.given.test);
+    if (!gpg) return no_verdict(gpg.error());
+    v.verdict = kind_of(gpg->result);
+    v.key_expired = gpg->result == gpg_verdict::expired_key;
+    v.fingerprint = gpg->fingerprint;
+    v.user_id = gpg->user_id;
+    v.line = verdict_line(*gpg);
+    const bool need_ids = run.given.json || run.given.findid || v.verdict == article_verdict::unknown_key;
+    if (need_ids) {
+        const result<user_id_listing>& listing = listing_of(run, *keys);
+        if (!listing) return no_verdict(listing.error());
+        if (listing->empty()) return no_verdict({{}, keys->named + " holds no public key."});
+        if (auto found = listing->find(v.fingerprint); found != listing->end()) v.user_ids = found->second;
+    }
+    judge_permission(v, run);
+    return v;
+}
+
+// Prints the verdict as the command line asks; `name` is the article's
+// when there are several. The exit status it makes.
+int report_verdict(const article_verdict& v, const std::string& article, bool several, const verify_arguments& given) {
+    if (!v.cause.empty()) report::line(stderr, prefix, v.cause);
+    if (given.json) {
+        platform::write_message(stdout, json_line(v, article) + "\n");
+        return plain_status(v);
+    }
+    if (given.inn) {
+        if (!v.line.empty()) report::line(stderr, prefix, v.line);
+        if (v.verdict == article_verdict::good) platform::write_message(stdout, escaped(v.user_id) + "\n");
+        return inn_status(v);
+    }
+    if (v.line.empty()) return plain_status(v);
+    if (several) platform::write_message(stdout, report::visible(article) + ": " + v.line + "\n");
+    else report::line(stdout, prefix, v.line);
+    return plain_status(v);
+}
+
+int verify_articles(const verify_arguments& given) {
+    const int failure_status = given.inn ? 255 : 1;
     const platform::temporary_directory scratch("quillmar-verify-");
-    if (!scratch.made()) return report_failure(no_verdict("cannot create a temporary directory."));
-    const result<std::vector<std::string>> home = gpg_home(given, scratch);
-    if (!home) return report_failure(home.error());
-    const result<int> exit_status = run_gpg_verify(check, *home, scratch);
-    if (!exit_status) return report_failure(exit_status.error());
-    const result<verify::gpg_verdict> gpg = gpg_verdict_of(scratch, *exit_status);
-    if (!gpg) return report_failure(gpg.error());
-    report::line(stdout, prefix, verify::verdict_line(*gpg));
-    return gpg->passes() ? 0 : 1;
+    if (!scratch.made()) {
+        report::line(stderr, prefix, "cannot create a temporary directory.");
+        return failure_status;
+    }
+    run_context run{given, scratch, std::nullopt, std::nullopt, std::nullopt};
+    if (!given.hierarchies.empty()) {
+        result<hierarchy_pins> pins = read_pins(given.hierarchies);
+        if (!pins) {
+            report::line(stderr, prefix, pins.error().cause);
+            return failure_status;
+        }
+        run.pins = std::move(*pins);
+    }
+    const bool several = given.articles.size() > 1;
+    int status = 0;
+    for (std::size_t i = 0; i < given.articles.size(); ++i) {
+        const std::string& name = given.articles[i];
+        const std::string export_dir =
+            given.export_dir.empty() || !several
+                ? given.export_dir
+                : platform::path_name(platform::file_path(given.export_dir) / std::to_string(i + 1));
+        const article_verdict v = judge(name, run, export_dir);
+        status = std::max(status, report_verdict(v, name, several, given));
+    }
+    return status;
 }
 
 }  // namespace
@@ -220,7 +315,10 @@ int main(int argc, char** argv) {
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
         return report::answer(stdout, option, "quillmar-verify", help);
-    const std::optional<verify::verify_arguments> given = verify::parse_verify_arguments(args);
-    if (!given) return report::usage_error(prefix, usage);
-    return verify_article(*given);
+    const read_arguments read = parse_verify_arguments(args);
+    if (!read.given) {
+        report::usage_error(prefix, read.fault, usage);
+        return read.inn ? 255 : report::usage_status;
+    }
+    return verify_articles(*read.given);
 }

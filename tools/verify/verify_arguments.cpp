@@ -1,22 +1,81 @@
 #include "verify/verify_arguments.h"
 
+#include <algorithm>
+
 #include "common/command_line.h"
 
 namespace quillmar::verify {
 
-std::optional<verify_arguments> parse_verify_arguments(const std::vector<std::string>& args) {
-    static const command_line::syntax home_options{.options = {{"--homedir"}, {"--keyring"}},
-                                                    .long_options_only = true};
-    const command_line::parsed line = command_line::parse(args, home_options);
-    if (line.fault || line.args.options.size() > 1 || line.args.operands.size() != 1) return std::nullopt;
-    verify_arguments read;
-    read.article = line.args.operands.front();
-    if (read.article.empty()) return std::nullopt;
-    for (const command_line::given_option& home : line.args.options) {
-        if (home.value.empty()) return std::nullopt;
-        (home.name == "--homedir" ? read.homedir : read.keyring) = home.value;
+namespace {
+
+// INN hands its verifier "-findid=TEXT" and "-test"; they are the long
+// options of those names.
+std::vector<std::string> with_inn_spellings(std::vector<std::string> args) {
+    for (std::string& arg : args) {
+        if (arg == "--") break;
+        if (arg == "-test" || (arg.starts_with("-findid") && (arg.size() == 7 || arg[7] == '=')))
+            arg = "-" + arg;
     }
-    return read;
+    return args;
+}
+
+std::string misuse_words(const command_line::misuse& m) {
+    switch (m.what) {
+    case command_line::misuse::unknown_option: return "unknown option " + m.option;
+    case command_line::misuse::missing_value: return m.option + " needs a value";
+    case command_line::misuse::given_twice: return m.option + " given twice";
+    case command_line::misuse::value_not_taken: return m.option + " takes no value";
+    }
+    return {};
+}
+
+// What is wrong with options that each read well, or nothing.
+std::string conflict(const command_line::arguments& o, const verify_arguments& read) {
+    for (const command_line::given_option& given : o.options)
+        if (given.value.empty() && given.name != "--inn" && given.name != "--test" && given.name != "--json")
+            return given.name + " needs a value that is not empty";
+    if (!read.homedir.empty() && !read.keyring.empty()) return "--homedir and --keyring exclude each other";
+    if (read.inn && read.json) return "--inn and --json exclude each other";
+    if (!read.inn && read.findid) return "--findid goes with --inn";
+    if (!read.inn && read.test) return "--test goes with --inn";
+    if (read.inn && read.articles.size() > 1) return "--inn takes one article";
+    if (std::count(read.articles.begin(), read.articles.end(), "-") > 1)
+        return "standard input (-) is named more than once";
+    if (std::count(read.articles.begin(), read.articles.end(), "") > 0) return "an article name is empty";
+    return {};
+}
+
+}  // namespace
+
+read_arguments parse_verify_arguments(const std::vector<std::string>& args) {
+    static const command_line::syntax rules{
+        .options = {{"--homedir"}, {"--keyring"}, {"--hierarchies"}, {"--export"}, {"--findid"},
+                    {.name = "--inn", .takes_value = false}, {.name = "--test", .takes_value = false},
+                    {.name = "--json", .takes_value = false}},
+        .value_after_equals = true,
+        .double_dash_ends_options = true};
+    const std::vector<std::string> spelled = with_inn_spellings(args);
+    const command_line::parsed line = command_line::parse(spelled, rules);
+    const command_line::arguments& o = line.args;
+    read_arguments result;
+    result.inn = std::find(spelled.begin(), spelled.end(), "--inn") != spelled.end();
+    if (line.fault) {
+        result.fault = misuse_words(*line.fault);
+        return result;
+    }
+    verify_arguments read;
+    read.homedir = o.value_of("--homedir").value_or("");
+    read.keyring = o.value_of("--keyring").value_or("");
+    read.hierarchies = o.value_of("--hierarchies").value_or("");
+    read.export_dir = o.value_of("--export").value_or("");
+    read.findid = o.value_of("--findid");
+    read.inn = o.value_of("--inn").has_value();
+    read.test = o.value_of("--test").has_value();
+    read.json = o.value_of("--json").has_value();
+    read.articles = o.operands.empty() ? std::vector<std::string>{"-"} : o.operands;
+    result.fault = conflict(o, read);
+    if (result.fault.empty()) result.given = std::move(read);
+    return result;
 }
 
 }  // namespace quillmar::verify

@@ -1,0 +1,234 @@
+#include "verify/gpg_run.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "common/armor.h"
+#include "common/lines.h"
+#include "common/report.h"
+#include "common/text_file.h"
+#include "platform/files.h"
+#include "platform/names.h"
+#include "platform/processes.h"
+#include "verify/verify_arguments.h"
+
+namespace quillmar::verify {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+failure no_verdict(std::string why) { return {{}, std::move(why)}; }
+
+// Starts `program` (gpg or gpgv) with `args` and waits for it: every run of
+// GnuPG goes through here.
+platform::program_result start_gnupg(const std::string& program, const std::vector<std::string>& args,
+                                     const platform::program_options& options = {}) {
+    return platform::run_program(program, args, options);
+}
+
+platform::program_result start_gpg(const std::vector<std::string>& args, const platform::program_options& options = {}) {
+    return start_gnupg("gpg", args, options);
+}
+
+const std::vector<std::string> quiet = {"--batch", "--no-tty"};
+
+std::vector<std::string> joined(std::vector<std::string> first, const std::vector<std::string>& second,
+                                std::initializer_list<std::string> third) {
+    first.insert(first.end(), second.begin(), second.end());
+    first.insert(first.end(), third.begin(), third.end());
+    return first;
+}
+
+// The keys of the keyring file at `path`: a regular file (not a pipe or a
+// device, which could hold gpg up) that can be read.
+result<std::string> read_keyring(const std::string& path) {
+    std::error_code ec;
+    const fs::path keyring_path = platform::file_path(path);
+    if (fs::exists(keyring_path, ec) && !fs::is_regular_file(keyring_path, ec) &&
+        !fs::is_directory(keyring_path, ec))
+        return no_verdict("cannot open keyring " + report::visible(path) + ": it is not a regular file.");
+    file_text read = read_text_file(path);
+    if (!read.ok())
+        return no_verdict("cannot open keyring " + report::visible(path) + ": " +
+                          report::file_failure(path, read.error) + ".");
+    return std::move(read.text);
+}
+
+// The name of the keyring gpg is to read for the keyring file at `path`,
+// holding `keys`. gpg reads a keyring or a keybox as it is, but an armored
+// key file (gpg --armor --export) only once its armor is taken off, into
+// the scratch directory.
+result<std::string> keyring_for_gpg(const std::string& path, const std::string& keys,
+                                    const platform::temporary_directory& scratch) {
+    std::error_code ec;
+    if (!pgp_armor::begins_with_armor(keys)) return platform::path_name(fs::absolute(platform::file_path(path), ec));
+    const std::string keyring = scratch / "keyring.gpg";
+    const platform::program_result dearmor = start_gpg(
+        joined(quiet, {"--quiet", "--homedir", scratch / "home", "--yes", "--output", keyring}, {"--dearmor", path}));
+    if (!dearmor.started) return no_verdict("cannot run gpg: " + dearmor.error + ".");
+    if (dearmor.status() != 0)
+        return no_verdict("cannot read the armored keyring " + report::visible(path) + ": gpg " +
+                          report::how_ended(dearmor) + ".");
+    return keyring;
+}
+
+// gpg's arguments for the keys of the keyring file at `path` and no other:
+// a throwaway home in the scratch directory, so that no other keyring is
+// consulted.
+result<gpg_keys> keyring_home(const std::string& path, const platform::temporary_directory& scratch) {
+    const result<std::string> keys = read_keyring(path);
+    if (!keys) return keys.error();
+    // gpg reads a keyring name without a directory from its home.
+    std::error_code ec;
+    const fs::path home_dir = platform::file_path(scratch / "home");
+    fs::create_directory(home_dir, ec);
+    fs::permissions(home_dir, fs::perms::owner_all, ec);
+    const result<std::string> keyring = keyring_for_gpg(path, *keys, scratch);
+    if (!keyring) return keyring.error();
+    return gpg_keys{{"--homedir", scratch / "home", "--no-default-keyring", "--keyring", *keyring},
+                    "the keyring " + report::visible(path),
+                    {"--homedir", scratch / "home", "--keyring", *keyring}};
+}
+
+// gpg's arguments for the GnuPG home `dir`, which must be a directory.
+result<gpg_keys> homedir_home(const std::string& dir) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(platform::file_path(dir), ec);
+    if (!fs::exists(status))
+        return no_verdict("the GnuPG home directory " + report::visible(dir) + " does not exist.");
+    if (!fs::is_directory(status))
+        return no_verdict("the GnuPG home directory " + report::visible(dir) + " is not a directory.");
+    return gpg_keys{{"--homedir", dir}, "the GnuPG home " + report::visible(dir), {}};
+}
+
+// gpg's own words (its output that is not a status line) on standard error.
+void pass_on_gpg_log(std::string_view output, int exit_status) {
+    static constexpr std::string_view status_prefix = "[GNUPG:] ";
+    std::string log;
+    std::size_t pos = 0;
+    for (std::string_view line; !(line = next_line(output, pos)).empty();)
+        if (!line.starts_with(status_prefix)) log.append(line);
+    if (!log.empty() && log.back() != '\n') log += '\n';
+    if (log.empty())
+        report::line(stderr, "quillmar-verify", "gpg ended with exit status " + std::to_string(exit_status) + ".");
+    else
+        std::fputs(log.c_str(), stderr);
+}
+
+// Unescapes a field of gpg's listing with colons: "\xNN" is the byte NN.
+std::string unescaped_field(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
+            const std::string hex(field.substr(i + 2, 2));
+            char* end = nullptr;
+            const long byte = std::strtol(hex.c_str(), &end, 16);
+            if (end == hex.c_str() + 2) {
+                out += static_cast<char>(byte);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::vector<std::string_view> colon_fields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    for (std::size_t pos = 0;;) {
+        const std::size_t colon = line.find(':', pos);
+        fields.push_back(line.substr(pos, colon == std::string_view::npos ? colon : colon - pos));
+        if (colon == std::string_view::npos) return fields;
+        pos = colon + 1;
+    }
+}
+
+}  // namespace
+
+std::string text_for_gpg(const server_check& check) {
+    std::string lines;
+    lines.reserve(check.text.size());
+    for (std::size_t pos = 0; pos < check.text.size();) {
+        std::string_view line = next_line(check.text, pos);
+        const bool ended = line.ends_with('\n');
+        lines.append(without_line_end(line));
+        if (ended) lines += '\n';
+    }
+    return lines;
+}
+
+result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch) {
+    if (!given.keyring.empty()) return keyring_home(given.keyring, scratch);
+    if (!given.homedir.empty()) return homedir_home(given.homedir);
+    return gpg_keys{{}, "gpg's default home", {}};
+}
+
+result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,
+                                    const platform::temporary_directory& scratch, bool show_output) {
+    const std::string signature = scratch / "signature.asc", text = scratch / "text";
+    // The last article's files are removed, not emptied and written again:
+    // ext4 flushes a file rewritten after its truncation to the disk when it
+    // is closed, and a run of many articles would wait for the disk on each.
+    platform::delete_file(signature);
+    platform::delete_file(text);
+    if (!write_text_file(signature, check.signature) || !write_text_file(text, text_for_gpg(check)))
+        return no_verdict("cannot write a temporary file.");
+    // The status lines and the messages both come through standard output,
+    // told apart by the status lines' prefix: no file to make and read back
+    // for each article.
+    std::string output;
+    platform::program_options options;
+    options.output = &output;
+    const std::vector<std::string> common = {"--status-fd", "1", "--logger-fd", "1"};
+    platform::program_result gpg;
+    if (!keys.gpgv.empty()) gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, text}), options);
+    if (!gpg.started) {
+        output.clear();
+        gpg = start_gpg(joined(joined(quiet, common, {"--trust-model", "always", "--no-auto-key-retrieve"}),
+                               keys.home, {"--verify", signature, text}),
+                        options);
+    }
+    if (!gpg.started) return no_verdict("cannot run gpg: " + gpg.error + ".");
+    if (!gpg.exited) return no_verdict("gpg " + report::how_ended(gpg) + ".");
+    gpg_verdict verdict = read_gpg_status(output, gpg.exit_status);
+    if (show_output || verdict.result == gpg_verdict::gpg_failed) pass_on_gpg_log(output, gpg.exit_status);
+    return verdict;
+}
+
+user_id_listing read_key_listing(std::string_view listing) {
+    user_id_listing keys;
+    std::vector<std::string>* current = nullptr;
+    bool want_fingerprint = false;
+    std::size_t pos = 0;
+    for (std::string_view line; !(line = next_line(listing, pos)).empty();) {
+        const std::vector<std::string_view> fields = colon_fields(without_line_end(line));
+        if (fields[0] == "pub") {
+            want_fingerprint = true;
+            current = nullptr;
+        } else if (fields[0] == "sub") {
+            want_fingerprint = false;
+        } else if (fields[0] == "fpr" && want_fingerprint && fields.size() > 9) {
+            current = &keys[std::string(fields[9])];
+            want_fingerprint = false;
+        } else if (fields[0] == "uid" && current && fields.size() > 9 && fields[1] != "r") {
+            current->push_back(unescaped_field(fields[9]));
+        }
+    }
+    return keys;
+}
+
+result<user_id_listing> list_user_ids(const gpg_keys& keys) {
+    std::string listing;
+    platform::program_options options;
+    options.output = &listing;
+    const platform::program_result gpg = start_gpg(
+        joined(joined(quiet, {"--quiet", "--trust-model", "always"}, {}), keys.home,
+               {"--with-colons", "--fixed-list-mode", "--list-keys"}), options);
+    if (!gpg.started) return no_verdict("cannot run gpg: " + gpg.error + ".");
+    if (gpg.status() != 0) return no_verdict("cannot list the keys of " + keys.named + ": gpg " + report::how_ended(gpg) + ".");
+    return read_key_listing(listing);
+}
+
+}  // namespace quillmar::verify

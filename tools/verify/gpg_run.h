@@ -1,0 +1,59 @@
+// How quillmar-verify has GnuPG check signatures: the keys it lets GnuPG
+// use, prepared once for every article of a run; the check of one rebuilt
+// signature; the user ids of the keys. Every start of gpg or gpgv goes
+// through one function (start_gnupg in gpg_run.cpp).
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/temporary.h"
+#include "verify/gpg_status.h"
+#include "verify/signed_article.h"
+
+namespace quillmar::verify {
+
+struct verify_arguments;
+
+// gpg's arguments for the keys the command line names, and how a message
+// names them ("the keyring K", "the GnuPG home D", "gpg's default home").
+struct gpg_keys {
+    std::vector<std::string> home; // none for gpg's default home
+    std::string named;
+    // gpgv's arguments for the same keys, for a keyring file: gpgv checks a
+    // signature as gpg does, with less to start (no agent, no trust
+    // database), but reads a home's keys otherwise than gpg and cannot list
+    // user ids. Empty for a home, which gpg checks with.
+    std::vector<std::string> gpgv;
+};
+
+// The keys of --keyring (through a throwaway home in `scratch`, an armored
+// key file taken out of its armor there), of --homedir (which must be a
+// directory), or gpg's default home.
+result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch);
+
+// The signed text as gpg is given it: `check`'s text with every line end
+// as a line feed, written as a text file (CR LF on Windows). A text
+// signature covers every line end as CR LF, so the verdict is the same for
+// an article with either line ends.
+std::string text_for_gpg(const server_check& check);
+
+// Has gpgv (for a keyring file, where it can be started) or gpg check
+// `check`'s signature against its text, its files written into `scratch`.
+// With `show_output`, their messages go to standard error whatever the
+// verdict; otherwise only when no signature was checked.
+result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,
+                                    const platform::temporary_directory& scratch, bool show_output);
+
+// The user ids of each primary key, by its fingerprint: those not revoked,
+// the primary user id first. A key with none has an empty list.
+using user_id_listing = std::map<std::string, std::vector<std::string>>;
+result<user_id_listing> list_user_ids(const gpg_keys& keys);
+
+// Reads gpg's listing of keys with colons (--with-colons --fixed-list-mode).
+user_id_listing read_key_listing(std::string_view listing);
+
+}  // namespace quillmar::verify
