@@ -225,8 +225,8 @@ TEST_F(Post, WhatFailsTheCheckOrTheVerifierIsNeverSent) {
     const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "unsigned", "tampered"});
     EXPECT_EQ(run.out, "unsigned: not sent: it fails the check: line 1: no X-PGP-Sig header: the control article "
                        "is not signed\n"
-                       "tampered: not sent: quillmar-verify says: bad signature from Larkspur Admin <" +
-                           admin + ">, " + run.out.substr(run.out.find("key ")))
+                       "tampered: not sent: quillmar-verify says: bad signature by " +
+                           run.out.substr(run.out.find("key "), 44) + ", \"Larkspur Admin <" + admin + ">\"\n")
         << run.err;
     EXPECT_EQ(run.status, 1);
     // The Message-ID the two share was never sent: the good article goes now.
@@ -242,7 +242,8 @@ TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
         text.replace(at, 2, " ");
     box_.write("unfolded", text);
     const run_result verified = box_.run({"--keyring", keyring_, "unfolded"}, program(QUILLMAR_VERIFY));
-    EXPECT_TRUE(verified.out.starts_with("quillmar-verify: good signature from Larkspur Admin")) << verified.out;
+    EXPECT_TRUE(verified.out.starts_with("quillmar-verify: good signature by key ")) << verified.out;
+    EXPECT_TRUE(verified.out.ends_with(", \"Larkspur Admin <" + admin + ">\"\n")) << verified.out;
     EXPECT_EQ(verified.status, 0);
     const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "unfolded"});
     EXPECT_EQ(run.out, intact("unfolded")) << run.err;
