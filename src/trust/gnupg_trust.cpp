@@ -42,15 +42,22 @@ std::string word_after(std::string_view line, std::size_t at) {
 
 }  // namespace
 
+result<std::optional<std::string>> trusted_gnupg_program(const std::string& name) {
+    const std::optional<std::string> found = platform::locate_program(name);
+    if (!found) return std::optional<std::string>();
+    const platform::checked_path checked = platform::check_path(*found, entry_rule::own_file);
+    if (checked.fault) return path_refusal(name + " " + *found, *checked.fault, runs_as_you);
+    return std::optional<std::string>(checked.physical);
+}
+
 result<std::string> trusted_gpg() {
-    const std::optional<std::string> gpg = platform::locate_program("gpg");
-    if (!gpg)
+    const result<std::optional<std::string>> gpg = trusted_gnupg_program("gpg");
+    if (!gpg) return gpg.error();
+    if (!*gpg)
         return failure{"cannot run gpg: there is none in PATH's directories (a directory named relative to "
                        "the working directory is never searched).",
                        ""};
-    const platform::checked_path checked = platform::check_path(*gpg, entry_rule::own_file);
-    if (checked.fault) return path_refusal("gpg " + *gpg, *checked.fault, runs_as_you);
-    return checked.physical;
+    return **gpg;
 }
 
 std::string default_gnupg_home() {

@@ -14,10 +14,14 @@
 
 namespace quillmar {
 
-// The gpg to run: "gpg" in PATH's directories named from the root (never the
-// working directory, nor one named relative to it), checked from the root
-// down as quillmar checks its signer, every link resolved. The failure's line
-// names what another user could change, or says there is none.
+// The GnuPG program `name` (gpg, gpgv) to run: found in PATH's directories
+// named from the root (never the working directory, nor one named relative
+// to it), checked from the root down as quillmar checks its signer, every
+// link resolved. Nothing when there is none; the failure's line names what
+// another user could change, its cause why that matters and the fix.
+result<std::optional<std::string>> trusted_gnupg_program(const std::string& name);
+
+// trusted_gnupg_program("gpg"), where having none is a failure too.
 result<std::string> trusted_gpg();
 
 // The GnuPG home gpg reads when it is given none: GNUPGHOME, else ~/.gnupg

@@ -179,9 +179,11 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
     };
     std::vector<row> rows = {
         // The first gpg to run lists the user id's secret keys.
+        // gpg is looked for once, before anything runs, and never in the
+        // working directory.
         {"gpg missing", false, nullptr,
-         "quillmar-gpg: cannot run gpg to list the secret keys of <" + shell_user + ">: " +
-             (windows() ? "no such program (gpg.exe).\n" : "No such file or directory.\n")},
+         "quillmar-gpg: cannot run gpg: there is none in PATH's directories (a directory named relative to the "
+         "working directory is never searched).\n"},
         // gpg's own message says why, and its exit status stands.
         {"gpg fails after writing half an armor", true, "fail", "gpg: signing failed: stand-in told to fail\n"},
     };
@@ -316,6 +318,84 @@ TEST(GpgChain, VerifierHandsGpgTheKeyringAsGiven) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(value_of(calls[0], "--keyring"), program_path(box.path(n.directory) / keyring_name));
     }
+}
+
+// What another user could change never runs as this user: a gpg planted
+// in a directory of PATH that others may write, a GnuPG home, or a file in
+// it, that others may write, or a program its configuration names. Nothing
+// is started and the fix is named.
+TEST(GpgChain, QuillmarGpgAndTheVerifierRefuseWhatAnotherUserCouldChange) {
+    if (windows()) GTEST_SKIP() << "sets POSIX permissions, which Wine does not turn into access lists";
+    sandbox box;
+    const std::string dir = program_path(box.dir());
+    fs::create_directory(box.path("open"));
+    fs::permissions(box.path("open"), fs::perms(0757));
+    for (const char* planted : {"open/gpg", "open/gpgv", "open/agent"}) {
+        fs::copy_file(stand_in_gpg(), box.path(planted));
+        fs::permissions(box.path(planted), fs::perms(0755));
+    }
+    const std::string open_dir = "lies in " + dir + "/open, which may be written by others and has no sticky bit.\n";
+    const std::string runs_as_you = "another user could change the program that runs as you, with your key; to "
+                                    "mend it: chmod o-w " + dir + "/open (or chmod +t " + dir + "/open)\n";
+    const std::string home_stake = "another user could choose the programs gpg runs as you and the keys it trusts";
+    struct row {
+        const char* what;
+        bool planted_first;
+        const char* home_mode; // "" for a private home
+        std::string conf;      // gpg.conf in the home
+        fs::perms conf_mode;
+        std::string err;
+    };
+    const row rows[] = {
+        {"a gpg planted first on PATH", true, "", "", fs::perms(0600),
+         "quillmar-gpg: gpg " + dir + "/open/gpg " + open_dir + "quillmar-gpg: " + runs_as_you},
+        {"a home others may write", false, "0757", "", fs::perms(0600),
+         "quillmar-gpg: the GnuPG home " + dir + "/home may be written by others.\nquillmar-gpg: " + home_stake +
+             "; to mend it: chmod o-w " + dir + "/home\n"},
+        {"a file in the home others may write", false, "0700", "# comment\n", fs::perms(0666),
+         "quillmar-gpg: " + dir + "/home/gpg.conf in the GnuPG home may be written by others.\nquillmar-gpg: " +
+             home_stake + "; to mend it: chmod o-w " + dir + "/home/gpg.conf\n"},
+        {"an agent others may change", false, "0700", "agent-program " + dir + "/open/agent\n", fs::perms(0600),
+         "quillmar-gpg: agent-program " + dir + "/open/agent (in " + dir + "/home/gpg.conf) " + open_dir +
+             "quillmar-gpg: " + runs_as_you},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(box.path("home"));
+        fs::create_directory(box.path("home"));
+        if (!c.conf.empty()) {
+            box.write("home/gpg.conf", c.conf);
+            fs::permissions(box.path("home/gpg.conf"), c.conf_mode);
+        }
+        fs::permissions(box.path("home"), *c.home_mode ? fs::perms(std::stoi(c.home_mode, nullptr, 8)) : fs::perms(0700));
+        std::vector<fs::path> path;
+        if (c.planted_first) path.push_back(box.path("open"));
+        path.push_back(stand_in_gpg().parent_path());
+        run_options options = path_of(path);
+        options.env.push_back({"GNUPGHOME", dir + "/home"});
+        options.program = adapter().string();
+        box.write("pgp.tmp", signing_input);
+        const run_result r = box.run({"-u", "a@b", "+verbose=0", "-sa", "pgp.tmp"}, options);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
+        EXPECT_FALSE(box.exists("pgp.asc"));
+    }
+
+    // The verifier: gpgv and gpg alike, planted first on PATH, never run.
+    fs::permissions(box.path("home"), fs::perms(0700));
+    fs::remove(box.path("home/gpg.conf"));
+    box.write("keyring.gpg", "\x99 a keyring, not armored\n");
+    box.write("article", signed_by_fixed);
+    run_options options = path_of({box.path("open"), stand_in_gpg().parent_path()});
+    options.env.push_back({"GNUPGHOME", dir + "/home"});
+    options.program = verifier().string();
+    const run_result r = box.run({"--keyring", "keyring.gpg", "article"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quillmar-verify: cannot run gpgv: gpgv " + dir + "/open/gpgv lies in " + dir +
+                         "/open, which may be written by others and has no sticky bit; " + runs_as_you.substr(0, runs_as_you.size() - 1) + ".\n");
+    EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
 }
 
 TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {

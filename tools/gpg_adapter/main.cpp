@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/command_line.h"
@@ -16,6 +17,7 @@
 #include "platform/console.h"
 #include "platform/processes.h"
 #include "platform/temporary.h"
+#include "trust/gnupg_trust.h"
 
 namespace {
 
@@ -34,8 +36,25 @@ constexpr const char* help =
     "status: gpg's when gpg ends by itself, 2 for anything else. See\n"
     "quillmar-gpg(1).\n";
 
+// Runs the gpg at `gpg_file`, as "gpg", its standard output read into
+// `output`.
+platform::program_result run_gpg(const std::string& gpg_file, const std::vector<std::string>& args,
+                                 std::string* output) {
+    platform::program_options options;
+    options.output = output;
+    options.shown_name = "gpg";
+    return platform::run_program(gpg_file, args, options);
+}
+
 int fail(const std::string& text) {
     report::line(stderr, "quillmar-gpg", text);
+    return 2;
+}
+
+// A refusal: its line, then why it matters and the fix.
+int fail(const std::string& text, const std::string& cause) {
+    fail(text);
+    if (!cause.empty()) report::line(stderr, "quillmar-gpg", cause);
     return 2;
 }
 
@@ -76,12 +95,9 @@ std::optional<int> gpg_did_not_end_by_itself(const platform::program_result& gpg
 // refused, since gpg would sign with whichever it finds first; a signing key
 // under 2048 bits is signed with, with a warning. A listing that finds no key
 // is left to the signing gpg, which says so in its own words.
-std::optional<int> checked_secret_keys(const gpg_adapter::sign_request& request) {
+std::optional<int> checked_secret_keys(const std::string& gpg_file, const gpg_adapter::sign_request& request) {
     std::string listing;
-    platform::program_options capture;
-    capture.output = &listing;
-    platform::program_result gpg =
-        platform::run_program("gpg", gpg_adapter::gpg_list_arguments(request), capture);
+    platform::program_result gpg = run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
     if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, " to list the secret keys of " + request.user_id))
         return *failed;
     const std::vector<gpg_adapter::secret_key> keys = gpg_adapter::usable_secret_keys(listing);
@@ -106,7 +122,8 @@ std::optional<int> checked_secret_keys(const gpg_adapter::sign_request& request)
 // Why the signing gpg failed, with the fix, after gpg's own messages: from
 // its status lines, and for an unusable key from the listing of the secret
 // keys, which runs only then. Nothing more where they tell nothing known.
-void explain_failure(const gpg_adapter::sign_request& request, const std::string& status_file) {
+void explain_failure(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+                     const std::string& status_file) {
     using gpg_adapter::signing_fault;
     const file_text status = status_file.empty() ? file_text{} : read_text_file(status_file);
     std::string cause;
@@ -116,9 +133,7 @@ void explain_failure(const gpg_adapter::sign_request& request, const std::string
     case signing_fault::no_pass_phrase: cause = gpg_adapter::no_pass_phrase_cause(request.user_id); break;
     case signing_fault::unusable_key: {
         std::string listing;
-        platform::program_options capture;
-        capture.output = &listing;
-        platform::run_program("gpg", gpg_adapter::gpg_list_arguments(request), capture);
+        run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
         cause = gpg_adapter::unusable_key_cause(listing, request.user_id);
         break;
     }
@@ -126,24 +141,38 @@ void explain_failure(const gpg_adapter::sign_request& request, const std::string
     report::line(stderr, "quillmar-gpg", cause);
 }
 
+// gpg, and the GnuPG home it reads with the programs its configuration
+// names: nothing another user could change may run as this user, next to
+// the key. The gpg to run, or the exit status of a refusal.
+std::variant<std::string, int> trusted_gnupg() {
+    const result<std::string> gpg = trusted_gpg();
+    if (!gpg) return fail(gpg.error().line, gpg.error().cause);
+    const std::string home = default_gnupg_home();
+    if (home.empty()) return *gpg;
+    if (const result<void> checked = check_gnupg_home(home); !checked)
+        return fail(checked.error().line, checked.error().cause);
+    return *gpg;
+}
+
 int sign(const gpg_adapter::sign_request& request) {
     if (std::optional<int> refused = refused_before_gpg(request)) return *refused;
+    const std::variant<std::string, int> trusted = trusted_gnupg();
+    if (const int* refused = std::get_if<int>(&trusted)) return *refused;
+    const std::string& gpg_file = std::get<std::string>(trusted);
     tell_gpg_the_terminal();
-    if (std::optional<int> refused = checked_secret_keys(request)) return *refused;
+    if (std::optional<int> refused = checked_secret_keys(gpg_file, request)) return *refused;
     const std::string target = gpg_adapter::armor_path_for(request.file);
     // gpg writes the armor to its standard output, a pipe to this process:
     // it never opens a file by name that someone could have put a link at.
     std::string armor;
-    platform::program_options capture;
-    capture.output = &armor;
     // gpg's status lines go to a file in a directory of this user's alone.
     const platform::temporary_directory scratch("quillmar-gpg-");
     const std::string status_file = scratch.made() ? scratch / "status" : std::string();
     const platform::program_result gpg =
-        platform::run_program("gpg", gpg_adapter::gpg_sign_arguments(request, status_file), capture);
+        run_gpg(gpg_file, gpg_adapter::gpg_sign_arguments(request, status_file), &armor);
     if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, "")) return *failed;
     if (gpg.exit_status != 0) {
-        explain_failure(request, status_file);
+        explain_failure(gpg_file, request, status_file);
         return gpg.exit_status;
     }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <optional>
 
 #include "common/armor.h"
 #include "common/lines.h"
@@ -10,6 +12,9 @@
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/processes.h"
+#include "platform/path_check.h"
+#include "trust/gnupg_trust.h"
+#include "trust/path_refusal.h"
 #include "verify/verify_arguments.h"
 
 namespace quillmar::verify {
@@ -22,9 +27,32 @@ failure no_verdict(std::string why) { return {{}, std::move(why)}; }
 
 // Starts `program` (gpg or gpgv) with `args` and waits for it: every run of
 // GnuPG goes through here.
+// Each is found, and checked from the root down, once a run: nothing another
+// user could change runs as the news server. A program that is not trusted
+// does not start, and says why.
+const result<std::optional<std::string>>& gnupg_program(const std::string& program) {
+    static std::map<std::string, result<std::optional<std::string>>> found;
+    auto known = found.find(program);
+    if (known == found.end()) known = found.emplace(program, trusted_gnupg_program(program)).first;
+    return known->second;
+}
+
 platform::program_result start_gnupg(const std::string& program, const std::vector<std::string>& args,
                                      const platform::program_options& options = {}) {
-    return platform::run_program(program, args, options);
+    const result<std::optional<std::string>>& file = gnupg_program(program);
+    platform::program_result refused;
+    if (!file) {
+        const failure& f = file.error();
+        refused.error = f.line.substr(0, f.line.size() - 1) + "; " + f.cause;
+        return refused;
+    }
+    if (!*file) {
+        refused.error = "there is none in PATH's directories (the working directory is never searched)";
+        return refused;
+    }
+    platform::program_options shown = options;
+    shown.shown_name = program;
+    return platform::run_program(**file, args, shown);
 }
 
 platform::program_result start_gpg(const std::vector<std::string>& args, const platform::program_options& options = {}) {
@@ -41,17 +69,24 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 }
 
 // The keys of the keyring file at `path`: a regular file (not a pipe or a
-// device, which could hold gpg up) that can be read.
+// device, which could hold gpg up) that no other user could change, nor any
+// directory or link on the way to it (gpg then reads it by a path that only
+// this user or root can change).
 result<std::string> read_keyring(const std::string& path) {
+    const std::string name = report::visible(path);
+    const platform::checked_path checked = platform::check_path(path, platform::entry_rule::own_file);
+    if (checked.fault && !checked.fault->missing && checked.fault->problem != "is not a regular file") {
+        const failure refused = path_refusal("the keyring " + name, *checked.fault,
+                                             {"another user could choose the keys that sign for your server"});
+        return no_verdict(refused.line.substr(0, refused.line.size() - 1) + "; " + refused.cause + ".");
+    }
     std::error_code ec;
     const fs::path keyring_path = platform::file_path(path);
     if (fs::exists(keyring_path, ec) && !fs::is_regular_file(keyring_path, ec) &&
         !fs::is_directory(keyring_path, ec))
-        return no_verdict("cannot open keyring " + report::visible(path) + ": it is not a regular file.");
+        return no_verdict("cannot open keyring " + name + ": it is not a regular file.");
     file_text read = read_text_file(path);
-    if (!read.ok())
-        return no_verdict("cannot open keyring " + report::visible(path) + ": " +
-                          report::file_failure(path, read.error) + ".");
+    if (!read.ok()) return no_verdict("cannot open keyring " + name + ": " + report::file_failure(path, read.error) + ".");
     return std::move(read.text);
 }
 
@@ -99,6 +134,9 @@ result<gpg_keys> homedir_home(const std::string& dir) {
         return no_verdict("the GnuPG home directory " + report::visible(dir) + " does not exist.");
     if (!fs::is_directory(status))
         return no_verdict("the GnuPG home directory " + report::visible(dir) + " is not a directory.");
+    if (const result<void> checked = check_gnupg_home(dir); !checked)
+        return no_verdict(checked.error().line.substr(0, checked.error().line.size() - 1) + "; " +
+                          checked.error().cause + ".");
     return gpg_keys{{"--homedir", dir}, "the GnuPG home " + report::visible(dir), {}};
 }
 
@@ -162,6 +200,10 @@ std::string text_for_gpg(const server_check& check) {
 result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch) {
     if (!given.keyring.empty()) return keyring_home(given.keyring, scratch);
     if (!given.homedir.empty()) return homedir_home(given.homedir);
+    if (const std::string home = default_gnupg_home(); !home.empty())
+        if (const result<void> checked = check_gnupg_home(home); !checked)
+            return no_verdict(checked.error().line.substr(0, checked.error().line.size() - 1) + "; " +
+                              checked.error().cause + ".");
     return gpg_keys{{}, "gpg's default home", {}};
 }
 
@@ -184,6 +226,8 @@ result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& k
     const std::vector<std::string> common = {"--status-fd", "1", "--logger-fd", "1"};
     platform::program_result gpg;
     if (!keys.gpgv.empty()) gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, text}), options);
+    // A gpgv that another user could change is refused, not passed over.
+    if (!keys.gpgv.empty() && !gnupg_program("gpgv")) return no_verdict("cannot run gpgv: " + gpg.error + ".");
     if (!gpg.started) {
         output.clear();
         gpg = start_gpg(joined(joined(quiet, common, {"--trust-model", "always", "--no-auto-key-retrieve"}),
