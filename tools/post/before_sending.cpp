@@ -4,12 +4,14 @@
 #include <filesystem>
 
 #include "article/server_reading.h"
+#include "common/report.h"
 #include "common/text_file.h"
 #include "control/check_article.h"
 #include "platform/names.h"
+#include "platform/path_check.h"
 #include "platform/processes.h"
 #include "platform/temporary.h"
-#include "common/report.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar::post {
 
@@ -28,6 +30,13 @@ result<verifier_verdict> run_verifier(std::string_view text, const std::string& 
     const std::filesystem::path self = platform::program_file();
     if (self.empty()) return failure{"cannot find quillmar-verify: the system does not tell where this program is", {}};
     const std::string verifier = platform::path_name(self.parent_path() / "quillmar-verify");
+    // It runs as this user: nothing another user could change may stand there.
+    if (const platform::checked_path checked = platform::check_path(verifier, platform::entry_rule::own_file);
+        checked.fault && !checked.fault->missing) {
+        const failure refused = path_refusal("quillmar-verify " + verifier, *checked.fault,
+                                             {"another user could change the program that runs as you"});
+        return failure{refused.line.substr(0, refused.line.size() - 1) + "; " + refused.cause, {}};
+    }
     const platform::temporary_directory scratch("quillmar-post-");
     if (!scratch.made()) return failure{"cannot create a temporary directory", {}};
     const std::string article = scratch / "article";
