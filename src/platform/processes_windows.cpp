@@ -166,6 +166,8 @@ program_result run_program(const std::string& program, const std::vector<std::st
         result.error = "no such program (" + with_implied_extension(program) + ")";
         return result;
     }
+    // Messages name the program as it was given.
+    const std::string shown = with_implied_extension(options.shown_name.empty() ? program : options.shown_name);
     if (!is_exe(*found)) {
         result.error = "only .exe programs are started";
         return result;
@@ -187,7 +189,7 @@ program_result run_program(const std::string& program, const std::vector<std::st
         SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
         if (!CreatePipe(&output_read, &output_write, &inheritable, 0) ||
             !SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0)) {
-            result.error = system_message(GetLastError(), *found);
+            result.error = system_message(GetLastError(), shown);
             if (output_read) CloseHandle(output_read);
             if (output_write) CloseHandle(output_write);
             return result;
@@ -216,14 +218,14 @@ program_result run_program(const std::string& program, const std::vector<std::st
     if (output_write) CloseHandle(output_write);
     if (!created) {
         if (output_read) CloseHandle(output_read);
-        result.error = system_message(create_error, *found);
+        result.error = system_message(create_error, shown);
         return result;
     }
     if (job) {
         // Outside the job the program could outlive this process unnoticed:
         // it is not run then.
         if (!AssignProcessToJobObject(job, process.hProcess)) {
-            result.error = system_message(GetLastError(), *found);
+            result.error = system_message(GetLastError(), shown);
             TerminateProcess(process.hProcess, 1);
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);

@@ -759,10 +759,7 @@ std::vector<fault> faults() {
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"); }, sign,
          {}, "quillmar.exe: could not open pgp.asc for input.\n", 1,
          start_with({lock_made, {"quillmar.ini", "pgp_path ./no-such-signer\nsender a@b\n"}, input_kept}),
-         windows() ? "quillmar.exe: the signer ./no-such-signer could not be started: no such program "
-                     "(./no-such-signer.exe).\n"
-                   : "quillmar.exe: the signer ./no-such-signer could not be started: No such file or "
-                     "directory.\n"},
+         "quillmar.exe: the signer ./no-such-signer could not be started: No such file or directory.\n"},
         // On Windows no permission makes a file a program: there the file
         // quillmar.exe finds for the name (.exe implied) is one that is not
         // a program.
@@ -784,10 +781,7 @@ std::vector<fault> faults() {
          [](sandbox& box) { box.write("quillmar.ini", "pgp_path ./signer\r \nsender a@b\n"); }, sign, {},
          "quillmar.exe: could not open pgp.asc for input.\n", 1,
          start_with({lock_made, {"quillmar.ini", "pgp_path ./signer\r \nsender a@b\n"}, input_kept}),
-         windows() ? "quillmar.exe: the signer ./signer^M could not be started: no such program "
-                     "(./signer^M.exe).\n"
-                   : "quillmar.exe: the signer ./signer^M could not be started: No such file or "
-                     "directory.\n"},
+         "quillmar.exe: the signer ./signer^M could not be started: No such file or directory.\n"},
         {"SignerFails", [](sandbox&) {}, sign, signer_mode("none"),
          "quillmar.exe: could not open pgp.asc for input.\n", 1, start_with({lock_made, input_kept}),
          "quillmar.exe: the signer {signer} ended with exit status 1.\n"},

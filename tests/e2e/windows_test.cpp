@@ -188,19 +188,24 @@ TEST(Windows, BatchFilesAreNeverStarted) {
     // cmd.exe would run a batch file, and with it whatever the user id says.
     // Standard error says why the signer did not start.
     const std::string only_exe = "could not be started: only .exe programs are started.";
-    const std::string no_exe = "could not be started: no such program (signer.exe).";
+    const std::string no_exe = "could not be started: No such file or directory.";
+    // A bare name is never looked for in the working directory at all.
+    const std::string not_on_path = "could not be started: there is none of that name in PATH's directories (a "
+                                    "name without a directory is never looked for in the working directory).";
     struct row {
         const char* pgp_path;
         const char* batch_file;
         const std::string& why;
     };
     const row rows[] = {
-        {"signer.bat", "signer.bat", only_exe},
-        {"signer.cmd", "signer.cmd", only_exe},
-        {"SIGNER.BAT", "signer.bat", only_exe},
-        {"signer.bat.", "signer.bat", only_exe},
-        {"signer", "signer.bat", no_exe},
-        {"signer", "signer.cmd", no_exe},
+        {".\\signer.bat", "signer.bat", only_exe},
+        {".\\signer.cmd", "signer.cmd", only_exe},
+        {".\\SIGNER.BAT", "signer.bat", only_exe},
+        {".\\signer.bat.", "signer.bat", only_exe},
+        {".\\signer", "signer.bat", no_exe},
+        {".\\signer", "signer.cmd", no_exe},
+        {"signer.bat", "signer.bat", not_on_path},
+        {"signer", "signer.cmd", not_on_path},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(std::string(c.pgp_path) + " with " + c.batch_file);
@@ -240,11 +245,14 @@ TEST(Windows, WhatEveryoneMayWriteIsRefused) {
          "the working directory {dir} may be written by Everyone.",
          "another user could choose the signer or what your key signs" + take_away +
              "{dir}\" /inheritance:d /remove:g *S-1-1-0"},
+        // The fix names the entry by its full name.
         {"article", {"article", "signed"}, "article", "the article article may be written by Everyone.",
-         "another user could change what your key signs" + take_away + "article\" /inheritance:d /remove:g *S-1-1-0"},
+         "another user could change what your key signs" + take_away +
+             "{dir}\\article\" /inheritance:d /remove:g *S-1-1-0"},
         {"output's directory", {"article", "open\\signed"}, "open",
          "the output's directory open may be written by Everyone.",
-         "another user could replace the signed article" + take_away + "open\" /inheritance:d /remove:g *S-1-1-0"},
+         "another user could replace the signed article" + take_away +
+             "{dir}\\open\" /inheritance:d /remove:g *S-1-1-0"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);

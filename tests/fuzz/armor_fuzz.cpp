@@ -86,18 +86,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // version and the signed names, the signature lines, then the empty line
     // that ends the headers; no added line is blank, so every reader finds
     // the body where it begins.
+    // They end as the article's header lines do: in CR LF when every one of
+    // those does, else in LF.
+    const bool crlf = quillmar::header_lines_end_in_crlf(a);
+    const std::string end = crlf ? "\r\n" : "\n";
     const std::vector<std::string_view> added = fuzz::lines_of(pieces.added);
     FUZZ_CHECK(added.size() >= 5);
     FUZZ_CHECK(added[0].starts_with("X-Info:\t"));
     FUZZ_CHECK(added[1].starts_with("\t"));
-    FUZZ_CHECK(added[2] == "X-PGP-Sig: " + version + " Subject,Control,Message-ID,Date,From,Sender\n");
-    FUZZ_CHECK(added.back() == "\n");
+    FUZZ_CHECK(added[2] == "X-PGP-Sig: " + version + " Subject,Control,Message-ID,Date,From,Sender" + end);
+    FUZZ_CHECK(added.back() == end);
     std::string continuation;
     for (std::size_t i = 0; i + 1 < added.size(); ++i) {
-        FUZZ_CHECK(added[i].back() == '\n');
-        FUZZ_CHECK(!blank(added[i].substr(0, added[i].size() - 1)));
-        if (i >= 3) continuation += added[i];
+        FUZZ_CHECK(added[i].ends_with(end));
+        FUZZ_CHECK(!blank(added[i].substr(0, added[i].size() - end.size())));
+        if (i >= 3) continuation += std::string(added[i].substr(0, added[i].size() - end.size())) + "\n";
     }
-    FUZZ_CHECK(continuation == signature);
+    // The signature lines as given, with their line feeds.
+    std::string given;
+    for (std::string_view line : fuzz::lines_of(signature)) {
+        if (crlf && line.ends_with("\r\n")) line.remove_suffix(2);
+        else if (line.ends_with("\n")) line.remove_suffix(1);
+        given += std::string(line) + "\n";
+    }
+    FUZZ_CHECK(continuation == given);
     return 0;
 }
