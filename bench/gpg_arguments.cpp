@@ -1,7 +1,8 @@
 // Prints, one per line, the arguments quillmar-gpg gives gpg to sign FILE
-// with the key of USERID (the armor goes to standard output), so that the
-// benchmark's "gpg alone" runs gpg exactly as quillmar-gpg does.
-//   gpg_arguments USERID FILE
+// with the key of USERID (the armor goes to standard output, gpg's status
+// lines to STATUS_FILE), so that the benchmark's "gpg alone" runs gpg
+// exactly as quillmar-gpg does.
+//   gpg_arguments USERID FILE STATUS_FILE
 // Fails when an argument is empty or holds white space: compare_runs splits
 // its commands at spaces.
 #include <cstdio>
@@ -12,8 +13,8 @@
 #include "gpg_adapter/sign_command.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: gpg_arguments USERID FILE\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: gpg_arguments USERID FILE STATUS_FILE\n");
         return 2;
     }
     using namespace quillmar::gpg_adapter;
@@ -22,7 +23,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gpg_arguments: quillmar-gpg refuses the user id \"%s\"\n", argv[1]);
         return 1;
     }
-    const std::vector<std::string> args = gpg_sign_arguments(sign_request{*user_id, argv[2]});
+    const std::vector<std::string> args = gpg_sign_arguments(sign_request{*user_id, argv[2]}, argv[3]);
     for (const std::string& arg : args)
         if (arg.empty() || arg.find_first_of(" \t\n") != std::string::npos) {
             std::fprintf(stderr, "gpg_arguments: cannot pass \"%s\" to compare_runs\n", arg.c_str());

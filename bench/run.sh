@@ -142,7 +142,8 @@ exit 1
 EOF
     chmod +x "$work/recording-gpg/gpg"
     PATH=$work/recording-gpg:$PATH "$adapter" -u "$sender" +verbose=0 -sa probe.tmp 2>/dev/null || true
-    if ! diff "$work/gpg-saw" <("$gpg_arguments" "$sender" probe.tmp) >&2; then
+    # quillmar-gpg's status file lies in a temporary directory of its own.
+    if ! diff <(sed 's|^/.*/status$|STATUS|' "$work/gpg-saw") <("$gpg_arguments" "$sender" probe.tmp STATUS) >&2; then
         echo "bench: gpg_arguments no longer gives gpg what quillmar-gpg does (< quillmar-gpg, > gpg_arguments)" >&2
         exit 1
     fi
@@ -155,7 +156,7 @@ EOF
         mv signer-saw.tmp "../input-$size"
         cd .. && rm -rf record
         # gpg writes the armor to its standard output, as quillmar-gpg has it.
-        gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" | tr '\n' ' ')> alone.asc"
+        gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" "$work/gnupg/status" | tr '\n' ' ')> alone.asc"
         # The flushed write of the signed article: spawn_only's on the small
         # body, the second copy's (sync) on the large one.
         flush= sync_copy=
