@@ -17,4 +17,10 @@ failure path_refusal(const std::string& what, const platform::path_fault& fault,
     return failure{line + ".", cause};
 }
 
+std::string in_one_sentence(const failure& refusal) {
+    std::string_view line = refusal.line;
+    if (line.ends_with('.')) line.remove_suffix(1);
+    return refusal.cause.empty() ? std::string(line) : std::string(line) + "; " + refusal.cause;
+}
+
 }  // namespace quillmar

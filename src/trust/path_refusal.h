@@ -21,6 +21,10 @@ struct stake {
 // the link LINK, which PROBLEM."; the cause "RISK; to mend it: FIX".
 failure path_refusal(const std::string& what, const platform::path_fault& fault, const stake& s);
 
+// A refusal told in one sentence, for a program that has one line to say it
+// in: "LINE; CAUSE", without a final full stop.
+std::string in_one_sentence(const failure& refusal);
+
 // A fault that counts: there is one, and it is not that the entry is missing
 // where `may_be_missing`.
 inline bool counts(const platform::checked_path& checked, bool may_be_missing) {

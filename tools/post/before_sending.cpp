@@ -33,9 +33,9 @@ result<verifier_verdict> run_verifier(std::string_view text, const std::string& 
     // It runs as this user: nothing another user could change may stand there.
     if (const platform::checked_path checked = platform::check_path(verifier, platform::entry_rule::own_file);
         checked.fault && !checked.fault->missing) {
-        const failure refused = path_refusal("quillmar-verify " + verifier, *checked.fault,
-                                             {"another user could change the program that runs as you"});
-        return failure{refused.line.substr(0, refused.line.size() - 1) + "; " + refused.cause, {}};
+        return failure{in_one_sentence(path_refusal("quillmar-verify " + verifier, *checked.fault,
+                                                    {"another user could change the program that runs as you"})),
+                       {}};
     }
     const platform::temporary_directory scratch("quillmar-post-");
     if (!scratch.made()) return failure{"cannot create a temporary directory", {}};

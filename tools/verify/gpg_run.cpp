@@ -11,8 +11,8 @@
 #include "common/text_file.h"
 #include "platform/files.h"
 #include "platform/names.h"
-#include "platform/processes.h"
 #include "platform/path_check.h"
+#include "platform/processes.h"
 #include "trust/gnupg_trust.h"
 #include "trust/path_refusal.h"
 #include "verify/verify_arguments.h"
@@ -42,8 +42,7 @@ platform::program_result start_gnupg(const std::string& program, const std::vect
     const result<std::optional<std::string>>& file = gnupg_program(program);
     platform::program_result refused;
     if (!file) {
-        const failure& f = file.error();
-        refused.error = f.line.substr(0, f.line.size() - 1) + "; " + f.cause;
+        refused.error = in_one_sentence(file.error());
         return refused;
     }
     if (!*file) {
@@ -74,19 +73,13 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 // this user or root can change).
 result<std::string> read_keyring(const std::string& path) {
     const std::string name = report::visible(path);
-    const platform::checked_path checked = platform::check_path(path, platform::entry_rule::own_file);
-    if (checked.fault && !checked.fault->missing && checked.fault->problem != "is not a regular file") {
-        const failure refused = path_refusal("the keyring " + name, *checked.fault,
-                                             {"another user could choose the keys that sign for your server"});
-        return no_verdict(refused.line.substr(0, refused.line.size() - 1) + "; " + refused.cause + ".");
-    }
-    std::error_code ec;
-    const fs::path keyring_path = platform::file_path(path);
-    if (fs::exists(keyring_path, ec) && !fs::is_regular_file(keyring_path, ec) &&
-        !fs::is_directory(keyring_path, ec))
-        return no_verdict("cannot open keyring " + name + ": it is not a regular file.");
-    file_text read = read_text_file(path);
+    const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
+    file_text read = read_opened_file(opened.opened, opened.error);
     if (!read.ok()) return no_verdict("cannot open keyring " + name + ": " + report::file_failure(path, read.error) + ".");
+    if (opened.check.fault)
+        return no_verdict(in_one_sentence(path_refusal("the keyring " + name, *opened.check.fault,
+                                                       {"another user could choose the keys that sign for your server"})) +
+                          ".");
     return std::move(read.text);
 }
 
@@ -135,8 +128,7 @@ result<gpg_keys> homedir_home(const std::string& dir) {
     if (!fs::is_directory(status))
         return no_verdict("the GnuPG home directory " + report::visible(dir) + " is not a directory.");
     if (const result<void> checked = check_gnupg_home(dir); !checked)
-        return no_verdict(checked.error().line.substr(0, checked.error().line.size() - 1) + "; " +
-                          checked.error().cause + ".");
+        return no_verdict(in_one_sentence(checked.error()) + ".");
     return gpg_keys{{"--homedir", dir}, "the GnuPG home " + report::visible(dir), {}};
 }
 
@@ -202,8 +194,7 @@ result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::tem
     if (!given.homedir.empty()) return homedir_home(given.homedir);
     if (const std::string home = default_gnupg_home(); !home.empty())
         if (const result<void> checked = check_gnupg_home(home); !checked)
-            return no_verdict(checked.error().line.substr(0, checked.error().line.size() - 1) + "; " +
-                              checked.error().cause + ".");
+            return no_verdict(in_one_sentence(checked.error()) + ".");
     return gpg_keys{{}, "gpg's default home", {}};
 }
 
