@@ -46,6 +46,9 @@ bool others_can_run(const std::filesystem::path& program) {
     return true;
 }
 
+// Where sandboxes are made (see its definition below).
+const std::filesystem::path& sandbox_parent();
+
 // Copies of programs that nobody cannot reach where they are built (a clone
 // under a directory of mode 700, such as /root), in a temporary directory
 // of mode 755 that it can reach. Made when first needed, once per test
@@ -62,7 +65,8 @@ public:
         if (auto known = copies_.find(original); known != copies_.end()) return known->second;
         constexpr auto everyone_runs = fs::perms(0755);
         if (!dir_) {
-            dir_.emplace("quillmar-e2e-programs-");
+            // Under Wine the copies are trusted only where the sandboxes are.
+            dir_.emplace("quillmar-e2e-programs-", windows() ? sandbox_parent() : std::filesystem::path());
             if (!dir_->made()) throw std::runtime_error("cannot make a temporary directory");
             fs::permissions(dir_->path(), everyone_runs);
         }
