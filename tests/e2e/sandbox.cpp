@@ -46,9 +46,6 @@ bool others_can_run(const std::filesystem::path& program) {
     return true;
 }
 
-// Where sandboxes are made (see its definition below).
-const std::filesystem::path& sandbox_parent();
-
 // Copies of programs that nobody cannot reach where they are built (a clone
 // under a directory of mode 700, such as /root), in a temporary directory
 // of mode 755 that it can reach. Made when first needed, once per test
@@ -65,8 +62,7 @@ public:
         if (auto known = copies_.find(original); known != copies_.end()) return known->second;
         constexpr auto everyone_runs = fs::perms(0755);
         if (!dir_) {
-            // Under Wine the copies are trusted only where the sandboxes are.
-            dir_.emplace("quillmar-e2e-programs-", windows() ? sandbox_parent() : std::filesystem::path());
+            dir_.emplace("quillmar-e2e-programs-");
             if (!dir_->made()) throw std::runtime_error("cannot make a temporary directory");
             fs::permissions(dir_->path(), everyone_runs);
         }
@@ -90,8 +86,10 @@ private:
 }  // namespace
 
 std::string runnable_unprivileged(const std::string& program) {
-    // A bare name is looked up on PATH, as the run itself would.
-    if (program.find('/') == std::string::npos || others_can_run(program)) return program;
+    // A bare name is looked up on PATH, as the run itself would. Under Wine
+    // no run is made as another user, and a copy under /tmp would not be
+    // trusted there (Wine shows it as a directory everyone may rename in).
+    if (windows() || program.find('/') == std::string::npos || others_can_run(program)) return program;
     static reachable_copies copies;
     return copies.of(program).string();
 }
