@@ -24,6 +24,7 @@
 #include "fixtures.h"
 #include "platform/temporary.h"
 #include "sandbox.h"
+#include "support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -33,10 +34,7 @@ const std::string rsa_admin = "rsa-admin@example.org"; // signs with RSA, in the
 const std::string other = "other@elsewhere.test";      // signs, but is not in any keyring
 const std::string names = "Subject,Control,Message-ID,Date,From,Sender";
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -48,11 +46,7 @@ bool on_path(const std::string& program) {
     return false;
 }
 
-std::string with_crlf(const std::string& text) {
-    std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return crlf;
-}
+using test_support::crlf;
 
 // The detached signature and the signed text, rebuilt from a signed article
 // as a news server rebuilds them, written here on their own and not with any
@@ -578,7 +572,7 @@ TEST_F(GnuPG, ServersAcceptWhatIsSignedWithEd25519AndRsaKeys) {
 
             box.write("sig.asc", copy.signature);
             box.write("text", copy.text);
-            box.write("text-crlf", with_crlf(copy.text));
+            box.write("text-crlf", crlf(copy.text));
             std::string changed = copy.text;
             changed[changed.find("Control: ") + 9] ^= 0x20;
             box.write("changed", changed);
@@ -647,7 +641,7 @@ TEST_F(GnuPG, ComposedArticlesSignAndVerify) {
 
 TEST_F(GnuPG, ASigningInputWrittenOnWindowsVerifiesAgainstItsLFRebuild) {
     sandbox box;
-    box.write("pgp.tmp", with_crlf(signing_input));
+    box.write("pgp.tmp", crlf(signing_input));
     run_result run = box.run({"-u", admin, "+verbose=0", "-sa", "pgp.tmp"}, program(QUILLMAR_GPG));
     ASSERT_EQ(run.status, 0);
     std::string armor = box.read("pgp.asc");
@@ -1343,7 +1337,7 @@ TEST_F(GnuPG, ExportedFilesAreWhatGpgvAndSqvCheck) {
     const std::string lf = box.read("signed");
     std::string changed = lf;
     changed[changed.rfind('\t') + 1] ^= 0x20;
-    box.write("crlf", with_crlf(lf));
+    box.write("crlf", crlf(lf));
     box.write("changed", changed);
     std::filesystem::create_directories(box.path("out/1"));
     box.write("out/1/signature.asc", "stale\n");

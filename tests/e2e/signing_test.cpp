@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "sandbox.h"
+#include "support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -119,11 +120,7 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
 // the empty line before the body. One header line with a line feed alone
 // and the added lines end in a line feed, as before.
 TEST(Signing, AddedLinesEndAsTheHeaderLinesDo) {
-    auto crlf = [](const std::string& text) {
-        std::string out;
-        for (char c : text) out += c == '\n' ? "\r\n"s : std::string(1, c);
-        return out;
-    };
+    using test_support::crlf;
     // Lines that end in a line feed with no carriage return before it.
     auto bare_line_feeds = [](const std::string& text) {
         std::size_t count = 0;
