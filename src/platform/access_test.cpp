@@ -61,6 +61,13 @@ TEST(CheckAccess, EachRuleAcceptsAndRefusesByTypeAndMode) {
     }
     EXPECT_TRUE(check_access((dir / "missing").string(), entry_rule::own_file)->missing);
     EXPECT_FALSE(check_access((dir / "fifo").string(), entry_rule::own_file)->missing);
+
+    // A fault above the entry is worded as every refusal of a path words it.
+    make_file(dir / "open-dir" / "file", fs::perms(0644));
+    const std::optional<access_fault> above = check_access((dir / "open-dir" / "file").string(), entry_rule::own_file);
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->problem, "lies in " + fs::canonical(dir / "open-dir").string() +
+                                  ", which may be written by others and has no sticky bit");
 }
 
 TEST(CheckAccess, FixNamesTheEntryAsOneShellWord) {

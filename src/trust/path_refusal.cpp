@@ -6,12 +6,7 @@ namespace quillmar {
 
 failure path_refusal(const std::string& what, const platform::path_fault& fault, const stake& s) {
     using platform::path_fault;
-    std::string line = what + " ";
-    switch (fault.where) {
-    case path_fault::place::entry: line += fault.problem; break;
-    case path_fault::place::directory: line += "lies in " + fault.entry + ", which " + fault.problem; break;
-    case path_fault::place::link: line += "leads through the link " + fault.entry + ", which " + fault.problem; break;
-    }
+    const std::string line = what + " " + platform::fault_words(fault);
     const std::string fix =
         fault.wrong_owner && fault.where == path_fault::place::entry && s.owner_fix ? s.owner_fix : fault.fix;
     std::string cause = s.risk;

@@ -387,7 +387,7 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
          1, "quillmar-verify: header Control at line 6 has a NUL byte\n"},
         {"a continuation line added to a signed header",
          replaced("Control: newgroup example.test\n", "Control: newgroup example.test\n\tlarkspur.evil.group\n"),
-         1, "quillmar-verify: signed header Control is folded; the signature covers its first line only\n"},
+         1, "quillmar-verify: signed header Control is folded; write it on one line\n"},
         {"the body changed", replaced("new unmoderated", "new moderated"), 1, bad_from_admin()},
         {"a line added to the body", signed_article + "\n", 1, bad_from_admin()},
         {"a signed header removed", replaced("Control: newgroup example.test\n", ""), 1,
@@ -519,7 +519,7 @@ TEST_F(GnuPG, VerifierCommandLine) {
     run_options without_gpg = program(QUILLMAR_VERIFY);
     without_gpg.env = {{"PATH", "/nonexistent"}};
     run_result refused = box.run({"folded"}, without_gpg);
-    EXPECT_EQ(refused.out, "quillmar-verify: signed header Subject is folded; the signature covers its first line only\n");
+    EXPECT_EQ(refused.out, "quillmar-verify: signed header Subject is folded; write it on one line\n");
     EXPECT_EQ(refused.status, 1);
 
     sign(box, admin);

@@ -72,6 +72,10 @@ public:
     std::vector<finding> run() {
         // What stops quillmar from signing: the same words as quillmar's.
         for (const reading_refusal& r : signing_refusals(text_, reading_, signed_)) error(r.line, r.message);
+        // A control article is signed, or is to be: a folded signed header
+        // is refused by quillmar and by quillmar-verify alike.
+        if (kind_ != article_kind::general)
+            for (const reading_refusal& r : folded_signed_headers(reading_, signed_)) error(r.line, r.message);
         check_lines();
         check_fields();
         if (kind_ != article_kind::general) check_control();
