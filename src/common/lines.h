@@ -24,25 +24,28 @@ inline std::string_view next_line(std::string_view text, std::size_t& pos) {
     return line;
 }
 
+// What separates words unless a caller names more: blanks and line ends.
+inline constexpr std::string_view word_separators = " \t\r\n";
+
 // Returns the word that starts at or after `pos`, words being separated by
-// blanks and line ends (space, tab, CR, LF), and moves `pos` past it. After
-// the last word it returns an empty view.
-inline std::string_view next_word(std::string_view text, std::size_t& pos) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t start = text.find_first_not_of(blanks, pos);
+// any of `separators`, and moves `pos` past it. After the last word it
+// returns an empty view.
+inline std::string_view next_word(std::string_view text, std::size_t& pos,
+                                  std::string_view separators = word_separators) {
+    const std::size_t start = text.find_first_not_of(separators, pos);
     if (start == std::string_view::npos) {
         pos = text.size();
         return {};
     }
-    pos = std::min(text.find_first_of(blanks, start), text.size());
+    pos = std::min(text.find_first_of(separators, start), text.size());
     return text.substr(start, pos - start);
 }
 
 // The words of `text` (see next_word).
-inline std::vector<std::string_view> words_of(std::string_view text) {
+inline std::vector<std::string_view> words_of(std::string_view text, std::string_view separators = word_separators) {
     std::vector<std::string_view> words;
     std::size_t pos = 0;
-    for (std::string_view word; !(word = next_word(text, pos)).empty();) words.push_back(word);
+    for (std::string_view word; !(word = next_word(text, pos, separators)).empty();) words.push_back(word);
     return words;
 }
 
