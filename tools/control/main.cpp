@@ -185,7 +185,7 @@ result<compose_order> read_compose_order(const std::string& verb, const std::vec
 
 // The newsgroups lines of checkgroups' list file, into the request.
 result<void> read_list_file(compose_order& order) {
-    if (order.list_file.empty()) return {};
+    if (order.r.verb != "checkgroups") return {};
     const file_text list = read_text_file(order.list_file);
     if (!list.ok()) return failure{unreadable(order.list_file, list.error)};
     read_list(list.text, order.r.list, order.r.list_lines);
