@@ -270,8 +270,8 @@ int report_verdict(const article_verdict& v, const std::string& article, bool se
         return inn_status(v);
     }
     if (v.line.empty()) return plain_status(v);
-    if (several) platform::write_message(stdout, report::visible(article) + ": " + v.line + "\n");
-    else report::line(stdout, prefix, v.line);
+    // "ARTICLE: VERDICT" for several, "quillmar-verify: VERDICT" for one.
+    report::line(stdout, several ? report::visible(article) : std::string(prefix), v.line);
     return plain_status(v);
 }
 
