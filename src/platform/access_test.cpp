@@ -8,16 +8,14 @@
 
 #include "platform/access.h"
 #include "platform/temporary.h"
+#include "support/test_files.h"
 
 namespace quillmar::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-void make_file(const fs::path& path, fs::perms mode) {
-    std::ofstream(path) << "#!/bin/sh\n";
-    fs::permissions(path, mode);
-}
+using test_support::make_file;
 
 // Entries made by this user, with modes and types that no group makes
 // shared: what each rule accepts and what it refuses, with the problem named.

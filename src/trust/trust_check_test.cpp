@@ -9,6 +9,7 @@
 
 #include "platform/access.h"
 #include "support/in_temporary_directory.h"
+#include "support/test_files.h"
 #include "trust/path_refusal.h"
 
 namespace quillmar {
@@ -65,10 +66,7 @@ TEST(PathRefusal, NamesThePlaceTheStakeAndTheFix) {
     EXPECT_EQ(in_one_sentence({"the file f may be written by others.", ""}), "the file f may be written by others");
 }
 
-void make_file(const fs::path& path, fs::perms mode) {
-    std::ofstream(path) << "#!/bin/sh\n";
-    fs::permissions(path, mode);
-}
+using test_support::make_file;
 
 // The run's inputs, each of this user's alone, then one changed: the first
 // entry another user could change is refused, by its name as given; a

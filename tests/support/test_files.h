@@ -1,5 +1,6 @@
-// What the tests do with files' text: read a file whole, and write a text
-// with the line ends a file edited on Windows has.
+// What the tests do with files: read one whole, make one with the
+// permissions a test needs, and write a text with the line ends a file
+// edited on Windows has.
 #pragma once
 
 #include <filesystem>
@@ -17,6 +18,14 @@ namespace test_support {
 inline std::string read_file(const std::filesystem::path& path, std::ios::openmode mode = std::ios::binary) {
     std::ifstream in(path, mode | std::ios::in);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Writes `text` to the file at `path`, made with the permissions `mode`
+// (a short script unless another text is given).
+inline void make_file(const std::filesystem::path& path, std::filesystem::perms mode,
+                      const std::string& text = "#!/bin/sh\n") {
+    std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::permissions(path, mode);
 }
 
 // `text` with every line feed written as CR LF.
