@@ -143,6 +143,15 @@ std::vector<reading_refusal> duplicate_signed_headers(const server_reading& read
     return refusals;
 }
 
+std::vector<reading_refusal> folded_signed_headers(const server_reading& reading,
+                                                   const std::vector<std::string>& names) {
+    std::vector<reading_refusal> refusals;
+    for (const std::string& name : names)
+        for (const header_field* field : fields_named(reading, name))
+            if (field->lines > 1) refusals.push_back({field->line, words(messages::header_folded, {name}), {}});
+    return refusals;
+}
+
 std::vector<reading_refusal> signing_refusals(std::string_view text, const server_reading& reading,
                                               const std::vector<std::string>& names) {
     std::vector<reading_refusal> refusals = two_way_headers(reading, names);

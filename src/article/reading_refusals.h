@@ -30,6 +30,16 @@ struct reading_refusal {
 std::vector<reading_refusal> duplicate_signed_headers(const server_reading& reading,
                                                       const std::vector<std::string>& names);
 
+// Each signed name whose field goes on over continuation lines (lines that
+// begin with a space or a tab): a signature over the header's first line
+// alone, while news servers rebuild it with its continuation, each in its own
+// way. One refusal per field, at its line, in the order of `names`; the
+// message says to write it on one line. quillmar refuses the same on its own
+// reading of the article (folded_signed_header, signed_headers.h), with the
+// same words.
+std::vector<reading_refusal> folded_signed_headers(const server_reading& reading,
+                                                   const std::vector<std::string>& names);
+
 // Headers that news servers act on though they are not signed: where one
 // appears twice, one server may act on the one, another on the other.
 inline const std::vector<std::string> acted_on_unsigned = {"Newsgroups", "Approved"};

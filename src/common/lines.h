@@ -2,10 +2,16 @@
 // text may lack one. Lines are views into the text, so nothing is copied.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace quillmar {
+
+// The longest line RFC 5322 allows, in octets, without its line end: news
+// servers may reject an article with a longer one.
+inline constexpr std::size_t message_line_limit = 998;
 
 // Returns the line that starts at `pos` (with its line feed, if any) and
 // moves `pos` past it. At the end of `text` it returns an empty view.
@@ -16,6 +22,31 @@ inline std::string_view next_line(std::string_view text, std::size_t& pos) {
     std::string_view line = text.substr(pos, end - pos);
     pos = end;
     return line;
+}
+
+// What separates words unless a caller names more: blanks and line ends.
+inline constexpr std::string_view word_separators = " \t\r\n";
+
+// Returns the word that starts at or after `pos`, words being separated by
+// any of `separators`, and moves `pos` past it. After the last word it
+// returns an empty view.
+inline std::string_view next_word(std::string_view text, std::size_t& pos,
+                                  std::string_view separators = word_separators) {
+    const std::size_t start = text.find_first_not_of(separators, pos);
+    if (start == std::string_view::npos) {
+        pos = text.size();
+        return {};
+    }
+    pos = std::min(text.find_first_of(separators, start), text.size());
+    return text.substr(start, pos - start);
+}
+
+// The words of `text` (see next_word).
+inline std::vector<std::string_view> words_of(std::string_view text, std::string_view separators = word_separators) {
+    std::vector<std::string_view> words;
+    std::size_t pos = 0;
+    for (std::string_view word; !(word = next_word(text, pos, separators)).empty();) words.push_back(word);
+    return words;
 }
 
 // The line without its line feed.

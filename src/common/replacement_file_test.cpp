@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/temporary.h"
+#include "support/test_files.h"
 
 namespace quillmar {
 namespace {
@@ -22,10 +23,7 @@ protected:
         target_ = (dir_ / "target").string();
     }
 
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string read(const fs::path& path) { return test_support::read_file(path); }
     static void write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }

@@ -13,7 +13,7 @@ namespace quillmar {
 
 struct failure {
     std::string line;  // the message, without the program's prefix
-    std::string cause; // why, where `line` does not say it; empty otherwise
+    std::string cause = {}; // why, where `line` does not say it; empty otherwise
 };
 
 template <class T>

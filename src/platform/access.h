@@ -34,7 +34,7 @@ enum class entry_rule {
 
 // Examines `path` by `rule`, and every directory and link on the way to it
 // as check_path does (path_check.h); a fault above the entry is told as
-// "is reached through DIR, which PROBLEM". An entry that does not exist or
+// fault_words tells it ("lies in DIR, which PROBLEM"). An entry that does not exist or
 // cannot be examined is a fault too, naming the system's reason.
 std::optional<access_fault> check_access(const std::string& path, entry_rule rule);
 

@@ -113,9 +113,7 @@ std::optional<access_fault> check_access(const std::string& path, entry_rule rul
     const checked_path checked = check_path(path, rule);
     if (!checked.fault) return std::nullopt;
     const path_fault& f = *checked.fault;
-    return access_fault{f.where == path_fault::place::entry ? f.problem
-                                                            : "is reached through " + f.entry + ", which " + f.problem,
-                        f.fix, f.missing, f.wrong_owner};
+    return access_fault{fault_words(f), f.fix, f.missing, f.wrong_owner};
 }
 
 std::optional<std::string> locate_program(const std::string& program) {

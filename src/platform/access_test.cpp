@@ -8,16 +8,14 @@
 
 #include "platform/access.h"
 #include "platform/temporary.h"
+#include "support/test_files.h"
 
 namespace quillmar::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-void make_file(const fs::path& path, fs::perms mode) {
-    std::ofstream(path) << "#!/bin/sh\n";
-    fs::permissions(path, mode);
-}
+using test_support::make_file;
 
 // Entries made by this user, with modes and types that no group makes
 // shared: what each rule accepts and what it refuses, with the problem named.
@@ -61,6 +59,13 @@ TEST(CheckAccess, EachRuleAcceptsAndRefusesByTypeAndMode) {
     }
     EXPECT_TRUE(check_access((dir / "missing").string(), entry_rule::own_file)->missing);
     EXPECT_FALSE(check_access((dir / "fifo").string(), entry_rule::own_file)->missing);
+
+    // A fault above the entry is worded as every refusal of a path words it.
+    make_file(dir / "open-dir" / "file", fs::perms(0644));
+    const std::optional<access_fault> above = check_access((dir / "open-dir" / "file").string(), entry_rule::own_file);
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->problem, "lies in " + fs::canonical(dir / "open-dir").string() +
+                                  ", which may be written by others and has no sticky bit");
 }
 
 TEST(CheckAccess, FixNamesTheEntryAsOneShellWord) {

@@ -14,16 +14,14 @@
 #include "platform/files.h"
 #include "platform/processes.h"
 #include "platform/temporary.h"
+#include "support/test_files.h"
 
 namespace quillmar::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -75,9 +73,9 @@ TEST(CreateNewFile, RemovesWhatIsLeftWithoutFollowingIt) {
         EXPECT_GE(std::fputs("new\n", file), 0);
         EXPECT_EQ(std::fclose(file), 0);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.dir / name)));
-        EXPECT_EQ(read(e.dir / name), "new\n");
+        EXPECT_EQ(read_file(e.dir / name), "new\n");
     }
-    EXPECT_EQ(read(e.dir / "target"), "the target's text\n") << "written through a link";
+    EXPECT_EQ(read_file(e.dir / "target"), "the target's text\n") << "written through a link";
     EXPECT_FALSE(fs::exists(e.dir / "missing")) << "made where a dangling link leads";
     // A directory stays, and nothing is made.
     EXPECT_EQ(create_new_file((e.dir / "directory").string()), nullptr);

@@ -29,6 +29,17 @@ struct path_fault {
     bool wrong_owner = false; // what is wrong is who owns it
 };
 
+// What is wrong, worded to follow the entry's name: "PROBLEM", "lies in
+// DIR, which PROBLEM" or "leads through the link LINK, which PROBLEM".
+inline std::string fault_words(const path_fault& fault) {
+    switch (fault.where) {
+    case path_fault::place::entry: break;
+    case path_fault::place::directory: return "lies in " + fault.entry + ", which " + fault.problem;
+    case path_fault::place::link: return "leads through the link " + fault.entry + ", which " + fault.problem;
+    }
+    return fault.problem;
+}
+
 // Where a path leads, and the first thing on the way that another account
 // could change.
 struct checked_path {

@@ -5,6 +5,7 @@
 #include "article/server_reading.h"
 #include "article/signed_headers.h"
 #include "common/command_line.h"
+#include "common/lines.h"
 #include "common/messages.h"
 #include "common/report.h"
 #include "common/result.h"
@@ -23,8 +24,8 @@ namespace quillmar {
 
 namespace {
 
+// The help text, on the line after the usage (messages::usage).
 constexpr const char* help =
-    "usage: quillmar article output\n"
     "       quillmar -h | --help | --version\n"
     "Signs a Usenet control message with PGP. The signer named by pgp_path in\n"
     "quillmar.ini (in the working directory) signs the article's Subject,\n"
@@ -65,10 +66,11 @@ void warn_of_long_lines(std::FILE* err, const server_reading& reading, const sig
                          std::to_string(gpg_text_line_limit) +
                          " octets: GnuPG cannot sign it in a text signature (quillmar-gpg refuses it), and news "
                          "servers may reject the article.");
-    else if (const std::size_t line = first_signed_line_longer_than(reading, set.names(), 998))
+    else if (const std::size_t line = first_signed_line_longer_than(reading, set.names(), message_line_limit))
         report::line(err, prefix,
                      "warning: line " + std::to_string(line) +
-                         " of the article is longer than 998 octets, the limit of RFC 5322; news "
+                         " of the article is longer than " + std::to_string(message_line_limit) +
+                         " octets, the limit of RFC 5322; news "
                          "servers may reject the article. It is signed all the same.");
 }
 
@@ -111,7 +113,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Only as the sole argument: with two, "--help" is an article's name.
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
-        return report::answer(out, option, "quillmar", help);
+        return report::answer(out, option, "quillmar", std::string(messages::usage) + "\n" + help);
     // Too few arguments: the usage as one of the messages, where scripts read them.
     if (args.size() < 2) return say(out, std::string(messages::usage));
 
@@ -136,9 +138,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
         return say(out, apart.error(), err);
     // The text signed must be the text news servers check.
     const server_reading reading = read_as_server(a.text);
-    std::string posted;
-    if (const result<void> signable = check_before_signing(a, set, reading, read_as_posted(a, set, posted));
-        !signable)
+    const posted_article posted = read_as_posted(a, set);
+    if (const result<void> signable = check_before_signing(a, set, reading, posted.reading); !signable)
         return say(out, signable.error(), err);
     // Only what this user alone controls may choose the signer or what it signs.
     const result<std::string> signer = check_trust({ini.check, settings->pgp_path, input_path, opened.check, output_path});

@@ -37,17 +37,19 @@ signed_article_pieces compose_signed_article(const article& a, const signed_head
     return {a.header_block(), std::move(added), a.body()};
 }
 
-server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted) {
+posted_article read_as_posted(const article& a, const signed_header_set& set) {
     const signed_article_pieces pieces = compose_signed_article(a, set, "\tstand-in\n", "stand-in");
-    posted.assign(pieces.header_lines).append(pieces.added);
-    server_reading reading = read_as_server(posted);
+    auto posted = std::make_unique<std::string>(pieces.header_lines);
+    posted->append(pieces.added);
+    server_reading reading = read_as_server(*posted);
     // The body, however large, is then read where it stands.
-    if (reading.body_offset == posted.size()) {
+    if (reading.body_offset == posted->size()) {
         reading.body = pieces.body;
-        return reading;
+    } else {
+        posted->append(pieces.body);
+        reading = read_as_server(*posted);
     }
-    posted.append(pieces.body);
-    return read_as_server(posted);
+    return {std::move(posted), std::move(reading)};
 }
 
 result<void> check_output_directory(const std::string& path) {

@@ -2,6 +2,7 @@
 // with the armor lines as its continuation lines, an empty line, the body.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -39,10 +40,17 @@ signed_article_pieces compose_signed_article(const article& a, const signed_head
 
 // The signed article as news servers will read it once posted, with a
 // stand-in for the signature lines, to be checked before the article is
-// signed. `posted` receives the text the reading's views point into: the
-// part before the body, or the whole article where the servers' header
-// block would not end at the empty line after the added headers.
-server_reading read_as_posted(const article& a, const signed_header_set& set, std::string& posted);
+// signed: the reading, and the text its views point into (the part before
+// the body, or the whole article where the servers' header block would not
+// end at the empty line after the added headers), which stays where it is
+// when the value moves. The body is read where it stands in the article, so
+// the value must not outlive it.
+struct posted_article {
+    std::unique_ptr<const std::string> text;
+    server_reading reading;
+};
+
+posted_article read_as_posted(const article& a, const signed_header_set& set);
 
 // Whether the signed article can be written to `path`: its directory
 // exists, is a directory, and this user may make files in it. Otherwise

@@ -9,14 +9,12 @@
 #include "article/read_article.h"
 #include "article/signed_headers.h"
 #include "platform/temporary.h"
+#include "support/test_files.h"
 
 namespace quillmar {
 namespace {
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 class SignedArticle : public ::testing::Test {
 protected:

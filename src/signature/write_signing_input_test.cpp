@@ -10,6 +10,7 @@
 #include "article/signed_headers.h"
 #include "common/messages.h"
 #include "platform/temporary.h"
+#include "support/test_files.h"
 
 namespace quillmar {
 namespace {
@@ -17,10 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Read in text mode, as it was written.
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+std::string read_file(const fs::path& path) { return test_support::read_file(path, std::ios::in); }
 
 class SigningInput : public ::testing::Test {
 protected:

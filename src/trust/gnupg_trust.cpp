@@ -26,10 +26,9 @@ constexpr const char* configuration_files[] = {"gpg.conf", "gpg-agent.conf", "di
 // A program that a configuration file names, checked as gpg is.
 result<void> check_configured(const configured_program& named, const std::string& conf) {
     const std::string what = named.option + " " + named.file + " (in " + conf + ")";
-    const std::optional<std::string> program = platform::locate_program(named.file);
+    const std::optional<found_program> program = find_checked_program(named.file);
     if (!program) return {}; // gpg cannot run it either
-    const platform::checked_path checked = platform::check_path(*program, entry_rule::own_file);
-    if (counts(checked, true)) return path_refusal(what, *checked.fault, runs_as_you);
+    if (counts(program->checked, true)) return path_refusal(what, *program->checked.fault, runs_as_you);
     return {};
 }
 
@@ -43,11 +42,10 @@ std::string word_after(std::string_view line, std::size_t at) {
 }  // namespace
 
 result<std::optional<std::string>> trusted_gnupg_program(const std::string& name) {
-    const std::optional<std::string> found = platform::locate_program(name);
+    const std::optional<found_program> found = find_checked_program(name);
     if (!found) return std::optional<std::string>();
-    const platform::checked_path checked = platform::check_path(*found, entry_rule::own_file);
-    if (checked.fault) return path_refusal(name + " " + *found, *checked.fault, runs_as_you);
-    return std::optional<std::string>(checked.physical);
+    if (found->checked.fault) return path_refusal(name + " " + found->file, *found->checked.fault, runs_as_you);
+    return std::optional<std::string>(found->checked.physical);
 }
 
 result<std::string> trusted_gpg() {

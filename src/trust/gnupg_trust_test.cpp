@@ -7,16 +7,14 @@
 #include <fstream>
 
 #include "platform/temporary.h"
+#include "support/test_files.h"
 
 namespace quillmar {
 namespace {
 
 namespace fs = std::filesystem;
 
-void make_file(const fs::path& path, fs::perms mode, const std::string& text = "#!/bin/sh\n") {
-    std::ofstream(path) << text;
-    fs::permissions(path, mode);
-}
+using test_support::make_file;
 
 // PATH set for the life of the object.
 class path_set_to {

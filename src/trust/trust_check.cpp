@@ -47,14 +47,14 @@ result<std::string> check_trust(const trusted_inputs& in) {
     if (counts(in.settings, true)) return path_refusal(settings_file, *in.settings.fault, choose_signer);
 
     std::string signer_file;
-    if (const std::optional<std::string> signer = platform::locate_program(in.pgp_path)) {
-        const platform::checked_path program = platform::check_path(*signer, entry_rule::own_file);
+    if (const std::optional<found_program> signer = find_checked_program(in.pgp_path)) {
+        const platform::checked_path& program = signer->checked;
         if (!program.physical.empty()) {
             const std::string dir = directory_of(program.physical);
             const platform::checked_path holder = platform::check_path(dir, entry_rule::own_directory);
             if (counts(holder, true)) return path_refusal("the signer's directory " + dir, *holder.fault, change_signer);
         }
-        if (counts(program, true)) return path_refusal("the signer " + *signer, *program.fault, change_signer);
+        if (counts(program, true)) return path_refusal("the signer " + signer->file, *program.fault, change_signer);
         if (!program.fault) signer_file = program.physical;
     }
 

@@ -6,13 +6,13 @@
 
 #include "fixtures.h"
 #include "sandbox.h"
+#include "support/test_files.h"
 
 namespace e2e {
 namespace {
 
 std::string read_example(const std::string& name) {
-    std::ifstream in(std::string(EXAMPLES_DIR) + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return test_support::read_file(std::string(EXAMPLES_DIR) + "/" + name);
 }
 
 TEST(Examples, EachControlMessageSigns) {

@@ -19,6 +19,7 @@
 
 #include "fixtures.h"
 #include "sandbox.h"
+#include "support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -27,12 +28,8 @@ using files = std::map<std::string, std::string>;
 
 const std::string earlier_signed = "an earlier signed article, the only copy\n";
 
-// `text` with CR LF line ends, as a file edited on Windows has them.
-std::string crlf(const std::string& text) {
-    std::string result;
-    for (char c : text) result += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return result;
-}
+// Texts with CR LF line ends, as a file edited on Windows has them.
+using test_support::crlf;
 
 // The files every run starts with, then `changes`: a name with content is
 // added or replaced, a name with nullopt is removed.

@@ -24,6 +24,7 @@
 #include "fixtures.h"
 #include "platform/temporary.h"
 #include "sandbox.h"
+#include "support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -33,10 +34,7 @@ const std::string rsa_admin = "rsa-admin@example.org"; // signs with RSA, in the
 const std::string other = "other@elsewhere.test";      // signs, but is not in any keyring
 const std::string names = "Subject,Control,Message-ID,Date,From,Sender";
 
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using test_support::read_file;
 
 bool on_path(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -48,11 +46,7 @@ bool on_path(const std::string& program) {
     return false;
 }
 
-std::string with_crlf(const std::string& text) {
-    std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return crlf;
-}
+using test_support::crlf;
 
 // The detached signature and the signed text, rebuilt from a signed article
 // as a news server rebuilds them, written here on their own and not with any
@@ -393,7 +387,7 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
          1, "quillmar-verify: header Control at line 6 has a NUL byte\n"},
         {"a continuation line added to a signed header",
          replaced("Control: newgroup example.test\n", "Control: newgroup example.test\n\tlarkspur.evil.group\n"),
-         1, "quillmar-verify: signed header Control is folded; the signature covers its first line only\n"},
+         1, "quillmar-verify: signed header Control is folded; write it on one line\n"},
         {"the body changed", replaced("new unmoderated", "new moderated"), 1, bad_from_admin()},
         {"a line added to the body", signed_article + "\n", 1, bad_from_admin()},
         {"a signed header removed", replaced("Control: newgroup example.test\n", ""), 1,
@@ -525,7 +519,7 @@ TEST_F(GnuPG, VerifierCommandLine) {
     run_options without_gpg = program(QUILLMAR_VERIFY);
     without_gpg.env = {{"PATH", "/nonexistent"}};
     run_result refused = box.run({"folded"}, without_gpg);
-    EXPECT_EQ(refused.out, "quillmar-verify: signed header Subject is folded; the signature covers its first line only\n");
+    EXPECT_EQ(refused.out, "quillmar-verify: signed header Subject is folded; write it on one line\n");
     EXPECT_EQ(refused.status, 1);
 
     sign(box, admin);
@@ -578,7 +572,7 @@ TEST_F(GnuPG, ServersAcceptWhatIsSignedWithEd25519AndRsaKeys) {
 
             box.write("sig.asc", copy.signature);
             box.write("text", copy.text);
-            box.write("text-crlf", with_crlf(copy.text));
+            box.write("text-crlf", crlf(copy.text));
             std::string changed = copy.text;
             changed[changed.find("Control: ") + 9] ^= 0x20;
             box.write("changed", changed);
@@ -647,7 +641,7 @@ TEST_F(GnuPG, ComposedArticlesSignAndVerify) {
 
 TEST_F(GnuPG, ASigningInputWrittenOnWindowsVerifiesAgainstItsLFRebuild) {
     sandbox box;
-    box.write("pgp.tmp", with_crlf(signing_input));
+    box.write("pgp.tmp", crlf(signing_input));
     run_result run = box.run({"-u", admin, "+verbose=0", "-sa", "pgp.tmp"}, program(QUILLMAR_GPG));
     ASSERT_EQ(run.status, 0);
     std::string armor = box.read("pgp.asc");
@@ -1343,7 +1337,7 @@ TEST_F(GnuPG, ExportedFilesAreWhatGpgvAndSqvCheck) {
     const std::string lf = box.read("signed");
     std::string changed = lf;
     changed[changed.rfind('\t') + 1] ^= 0x20;
-    box.write("crlf", with_crlf(lf));
+    box.write("crlf", crlf(lf));
     box.write("changed", changed);
     std::filesystem::create_directories(box.path("out/1"));
     box.write("out/1/signature.asc", "stale\n");

@@ -30,16 +30,6 @@ TEST(Run, MissingArticleIsReportedEvenWithoutSettings) {
     EXPECT_EQ(box.files(), files{});
 }
 
-TEST(Run, ArticleThatIsADirectoryCannotBeOpened) {
-    sandbox box;
-    box.write_settings();
-    std::filesystem::create_directory(box.path("dir"));
-    run_result r = box.run({"dir", "out"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, written("quillmar.exe: cannot open file dir for input.\n"));
-    EXPECT_FALSE(box.exists("out"));
-}
-
 TEST(Run, HelpAndVersionOnlyAsTheOnlyArgument) {
     sandbox box;
     box.write("article", article);
@@ -342,43 +332,6 @@ TEST(Run, SettingsKeysIgnoreLetterCaseAndTakeTheFirstWord) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(box.read("signer-args.txt"),
               "-u\nnews@example.org\n+verbose=0\n-sa\npgp.tmp\n" + program_path(box.dir()) + "\n");
-}
-
-TEST(Run, WorkingDirectoryThatCannotTakePgpTmpIsReported) {
-    sandbox box;
-    box.write_settings();
-    box.write("article", article);
-    std::filesystem::create_directory(box.path("elsewhere"));
-    std::filesystem::permissions(box.dir(), std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::remove);
-    run_options unprivileged;
-    unprivileged.unprivileged = true; // root writes into read-only directories
-    if (const char* why = not_under_wine(unprivileged)) GTEST_SKIP() << why;
-    run_result r = box.run({"article", "elsewhere/out"}, unprivileged);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.tmp for output.\n"));
-}
-
-TEST(Run, PgpTmpThatIsADirectoryCannotBeCreated) {
-    sandbox box;
-    box.write_settings();
-    box.write("article", article);
-    std::filesystem::create_directory(box.path("pgp.tmp"));
-    run_result r = box.run({"article", "out"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.tmp for output.\n"));
-    EXPECT_FALSE(box.exists("out"));
-}
-
-TEST(Run, WriteFailureOnPgpTmpIsReported) {
-    sandbox box;
-    box.write_settings();
-    box.write("article", headers + "\n" + std::string(100000, 'x') + "\n");
-    run_result r = box.run({"article", "out"}, signer_mode("pgp2", 50000));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, written("quillmar.exe: could not write pgp.tmp.\n"));
-    EXPECT_FALSE(box.exists("pgp.asc"));
-    EXPECT_FALSE(box.exists("out"));
 }
 
 // A name for each working file, and the working file it names.

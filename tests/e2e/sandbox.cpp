@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "support/test_files.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -107,16 +109,7 @@ std::string stand_in_signer() {
 
 bool windows() { return from_env("QUILLMAR_E2E_PLATFORM", "") == "windows"; }
 
-std::string written(std::string_view text) {
-    if (!windows()) return std::string(text);
-    std::string crlf;
-    crlf.reserve(text.size() + text.size() / 16);
-    for (char c : text) {
-        if (c == '\n') crlf += '\r';
-        crlf += c;
-    }
-    return crlf;
-}
+std::string written(std::string_view text) { return windows() ? test_support::crlf(text) : std::string(text); }
 
 std::string program_path(const std::filesystem::path& path) {
     if (!windows()) return path.string();

@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "sandbox.h"
+#include "support/test_files.h"
 
 namespace e2e {
 namespace {
@@ -119,11 +120,7 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
 // the empty line before the body. One header line with a line feed alone
 // and the added lines end in a line feed, as before.
 TEST(Signing, AddedLinesEndAsTheHeaderLinesDo) {
-    auto crlf = [](const std::string& text) {
-        std::string out;
-        for (char c : text) out += c == '\n' ? "\r\n"s : std::string(1, c);
-        return out;
-    };
+    using test_support::crlf;
     // Lines that end in a line feed with no carriage return before it.
     auto bare_line_feeds = [](const std::string& text) {
         std::size_t count = 0;
@@ -328,62 +325,6 @@ TEST(Signing, StaleArmorFromAnEarlierRunIsNeverUsed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, written("quillmar.exe: could not open pgp.asc for input.\n"));
     EXPECT_FALSE(box.exists("signed"));
-}
-
-TEST(Signing, StaleArmorThatCannotBeDeletedStopsBeforeTheSigner) {
-    sandbox box;
-    box.write_settings();
-    box.write("article", article);
-    std::filesystem::create_directories(box.path("pgp.asc/inside"));
-    run_result r = box.run({"article", "signed"}, signer_mode("record"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, written("quillmar.exe: could not delete pgp.asc left from an earlier run.\n"));
-    EXPECT_FALSE(box.exists("signer-args.txt"));
-    EXPECT_FALSE(box.exists("signed"));
-}
-
-// An output found unwritable only after signing (a directory in its place;
-// a missing directory is refused before the signer runs, see the fault
-// matrix) keeps both working files.
-TEST(Signing, OutputThatCannotBeOpenedKeepsBothWorkingFiles) {
-    for (const char* output : {"a-directory"}) {
-        SCOPED_TRACE(output);
-        sandbox box;
-        box.write_settings();
-        box.write("article", article);
-        std::filesystem::create_directory(box.path("a-directory"));
-        run_result r = box.run({"article", output}, signer_mode("fixed"));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, written("quillmar.exe: cannot open file " + std::string(output) + " for output.\n"));
-        EXPECT_EQ(box.read("pgp.tmp"), written(signing_input));
-        EXPECT_EQ(box.read("pgp.asc"), stand_in::fixed_armor);
-        EXPECT_FALSE(box.exists("missing-dir"));
-    }
-}
-
-TEST(Signing, WriteFailureOnTheOutputLeavesTheExistingFileUntouched) {
-    // An unsigned header makes the output larger than the signing input, so
-    // a file size limit between the two lets pgp.tmp through and stops the
-    // signed article half-way.
-    const std::string big_headers = headers + "Comment: " + std::string(20000, 'c') + "\n";
-    const std::string big_article = big_headers + "\n" + body;
-    for (const char* output : {"signed", "article"}) {
-        SCOPED_TRACE(output);
-        sandbox box;
-        box.write_settings();
-        box.write("article", big_article);
-        if (std::string(output) == "signed") box.write("signed", "the only copy\n");
-        const files before = box.files();
-        run_result r = box.run({"article", output}, signer_mode("fixed", 10000));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, written("quillmar.exe: cannot write file " + std::string(output) +
-                             "; it is left as it was.\n"));
-        files after = box.files();
-        after.erase("pgp.tmp");
-        after.erase("pgp.asc");
-        EXPECT_EQ(after.extract("quillmar.lock").mapped(), "");
-        EXPECT_EQ(after, before) << "no temporary file left, nothing changed";
-    }
 }
 
 TEST(Signing, FailureToDeletePgpTmpIsExitStatusMinusOne) {

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     split_article(a);
     find_signed_headers(a, set);
     if (set.missing() != 0 || folded_signed_header(a, set) || !refusals.empty()) return 0;
-    std::string posted;
-    const server_reading servers = read_as_posted(a, set, posted);
+    const posted_article posted = read_as_posted(a, set);
+    const server_reading& servers = posted.reading;
     FUZZ_CHECK(!signing_input_mismatch(signing_input_head(set), a.body(),
                                        rebuild_signed_text(servers, set.names())));
     // Read whole, the posted article gives the same text.

@@ -16,9 +16,6 @@ namespace quillmar::control {
 
 namespace {
 
-// The longest line RFC 5322 allows, line end not counted.
-constexpr std::size_t line_limit = 998;
-
 // Header fields that may occur once at most.
 constexpr std::array<std::string_view, 24> once_only = {
     "Approved", "Archive", "Control", "Date", "Distribution", "Expires", "Followup-To", "From",
@@ -75,6 +72,10 @@ public:
     std::vector<finding> run() {
         // What stops quillmar from signing: the same words as quillmar's.
         for (const reading_refusal& r : signing_refusals(text_, reading_, signed_)) error(r.line, r.message);
+        // A control article is signed, or is to be: a folded signed header
+        // is refused by quillmar and by quillmar-verify alike.
+        if (kind_ != article_kind::general)
+            for (const reading_refusal& r : folded_signed_headers(reading_, signed_)) error(r.line, r.message);
         check_lines();
         check_fields();
         if (kind_ != article_kind::general) check_control();
@@ -119,10 +120,10 @@ private:
             if (in_body && content.size() > gpg_text_line_limit) {
                 error(number, "body line of " + std::to_string(content.size()) + " octets: gpg cannot sign a line "
                               "longer than " + std::to_string(gpg_text_line_limit) + " in a text signature");
-            } else if (content.size() > line_limit) {
+            } else if (content.size() > message_line_limit) {
                 const std::string text = (in_body ? "body" : "header") + std::string(" line of ") +
                                          std::to_string(content.size()) + " octets, over " +
-                                         std::to_string(line_limit);
+                                         std::to_string(message_line_limit);
                 in_body ? warning(number, text) : error(number, text);
             }
         }

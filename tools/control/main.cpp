@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/messages.h"
 #include "common/replacement_file.h"
 #include "common/report.h"
+#include "common/result.h"
 #include "common/text_file.h"
 #include "control/check_article.h"
 #include "control/compose.h"
@@ -49,11 +51,16 @@ constexpr const char* help =
 
 constexpr std::string_view prefix = "quillmar-control";
 
+// The exit statuses besides 0 and the usage error's.
+constexpr int refused_status = 1;    // an error found, or an article refused
+constexpr int unreadable_status = 2; // a file that cannot be read
+
 // Why, and the usage, on standard error; exit status 2.
 int usage_error(const std::string& why) { return report::usage_error(prefix, why, usage); }
 
-int failure(const std::string& why, int status = 1) {
-    report::line(stderr, prefix, why);
+// A failure's line on standard error; the exit status `status`.
+int said(const failure& f, int status) {
+    report::line(stderr, prefix, f.line);
     return status;
 }
 
@@ -71,13 +78,12 @@ int check_files(const std::vector<std::string>& files, std::chrono::system_clock
         const file_text read = read_text_file(file);
         if (!read.ok()) {
             std::fflush(stdout);
-            failure(unreadable(file, read.error));
-            status = 2;
+            status = said({unreadable(file, read.error)}, unreadable_status);
             continue;
         }
         const std::vector<finding> findings = check_article(read.text, now);
         for (const finding& f : findings) put(stdout, finding_line(file, f));
-        if (status == 0 && has_error(findings)) status = 1;
+        if (status == 0 && has_error(findings)) status = refused_status;
     }
     std::fflush(stdout);
     return status;
@@ -118,88 +124,112 @@ std::string misuse_words(const command_line::misuse& m, const std::string& verb)
     return command_line::words_of(m) + (m.what == command_line::misuse::unknown_option ? " for " + verb : "");
 }
 
-int compose_article(const std::string& verb, const std::vector<std::string>& args) {
+// What a verb that composes an article is asked for: the request, the list
+// file it reads (checkgroups), and where the article goes (none: standard
+// output).
+struct compose_order {
+    request r;
+    std::string list_file;
+    std::optional<std::string> output;
+};
+
+// The order the command line gives, From, Sender and Approved taken from
+// quillmar.ini where --from is not given. Its failures are usage errors.
+result<compose_order> read_compose_order(const std::string& verb, const std::vector<std::string>& args) {
     const command_line::parsed line = command_line::parse(args, compose_syntax(verb));
-    if (line.fault) return usage_error(misuse_words(*line.fault, verb));
+    if (line.fault) return failure{misuse_words(*line.fault, verb)};
     const command_line::arguments& o = line.args;
     const std::vector<std::string>& positional = o.operands;
     const std::optional<std::string> description = o.value_of("--description"), from = o.value_of("--from"),
-                                     newsgroups = o.value_of("--newsgroups"), output = o.value_of("-o"),
-                                     serial = o.value_of("--serial");
+                                     newsgroups = o.value_of("--newsgroups"), serial = o.value_of("--serial");
     const bool checkgroups = verb == "checkgroups";
 
-    request r;
+    compose_order order;
+    request& r = order.r;
     r.verb = verb;
     const std::size_t most = verb == "newgroup" ? 2 : 1;
     if (positional.empty() || positional.size() > most)
-        return usage_error(verb + (checkgroups ? " takes one FILE" : verb == "newgroup" ? " takes GROUP and perhaps \"moderated\"" : " takes one GROUP"));
+        return failure{verb + (checkgroups ? " takes one FILE" : verb == "newgroup" ? " takes GROUP and perhaps \"moderated\"" : " takes one GROUP")};
     if (positional.size() == 2 && positional[1] != "moderated")
-        return usage_error("newgroup takes \"moderated\" after GROUP, not \"" + positional[1] + "\"");
+        return failure{"newgroup takes \"moderated\" after GROUP, not \"" + positional[1] + "\""};
     r.moderated = positional.size() == 2;
-    if (verb == "newgroup" && !description) return usage_error("newgroup needs --description TEXT");
-    if (checkgroups && !newsgroups) return usage_error("checkgroups needs --newsgroups LIST");
+    if (verb == "newgroup" && !description) return failure{"newgroup needs --description TEXT"};
+    if (checkgroups && !newsgroups) return failure{"checkgroups needs --newsgroups LIST"};
 
     if (from) {
         const std::optional<mailbox> given = read_mailbox(*from);
-        if (!given) return usage_error("--from takes an e-mail address, local@domain, or Name <local@domain>");
+        if (!given) return failure{"--from takes an e-mail address, local@domain, or Name <local@domain>"};
         r.from = given->from;
         r.address = given->address;
     } else {
         const std::optional<settings_store> settings = read_quillmar_settings().store;
-        if (!settings) return usage_error("--from ADDR is needed: no quillmar.ini can be read in the working directory");
+        if (!settings) return failure{"--from ADDR is needed: no quillmar.ini can be read in the working directory"};
         const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
-        if (!sender) return usage_error("--from ADDR is needed: quillmar.ini gives no sender");
+        if (!sender) return failure{"--from ADDR is needed: quillmar.ini gives no sender"};
         if (!is_address(*sender))
-            return usage_error("--from ADDR is needed: the sender " + std::string(*sender) +
-                               " in quillmar.ini is not an e-mail address");
+            return failure{"--from ADDR is needed: the sender " + std::string(*sender) +
+                           " in quillmar.ini is not an e-mail address"};
         r.from = r.address = *sender;
     }
     r.newsgroups = newsgroups.value_or("");
     r.description = description.value_or("");
     r.scope = o.values_of("--scope");
     r.serial = serial.value_or("");
-    std::string list_file;
-    if (checkgroups) {
-        list_file = positional[0];
-        const file_text list = read_text_file(list_file);
-        if (!list.ok()) return failure(unreadable(list_file, list.error), 2);
-        read_list(list.text, r.list, r.list_lines);
-    } else {
+    if (checkgroups)
+        order.list_file = positional[0];
+    else
         r.group = positional[0];
-    }
-    if (std::string why = request_problem(r); !why.empty()) return failure("refused: " + why + ".");
+    order.output = o.value_of("-o");
+    return order;
+}
+
+// The newsgroups lines of checkgroups' list file, into the request.
+result<void> read_list_file(compose_order& order) {
+    if (order.r.verb != "checkgroups") return {};
+    const file_text list = read_text_file(order.list_file);
+    if (!list.ok()) return failure{unreadable(order.list_file, list.error)};
+    read_list(list.text, order.r.list, order.r.list_lines);
+    return {};
+}
+
+// Composes the article, dated now, and writes it where the order says, once
+// check finds no error in it; each problem check finds is said on standard
+// error, where its user can find it: a line of the list file, or the
+// arguments.
+result<void> write_article(const compose_order& order) {
+    const request& r = order.r;
+    if (std::string why = request_problem(r); !why.empty()) return failure{"refused: " + why + "."};
 
     const std::optional<std::string> unique = random_digits();
-    if (!unique) return failure("no source of random numbers for the Message-ID.");
+    if (!unique) return failure{"no source of random numbers for the Message-ID."};
     const auto now = std::chrono::system_clock::now();
     const composition c = compose(r, now, *unique);
     // The serial is the second: the next run's is larger once it has passed.
-    if (checkgroups && r.serial.empty())
+    if (r.verb == "checkgroups" && r.serial.empty())
         std::this_thread::sleep_until(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));
 
-    // Each problem where its user can find it: a line of the list file, or
-    // the arguments.
     std::vector<finding> findings = check_article(c.text, now);
     for (finding& f : findings) f.line = f.line < c.source_line.size() ? c.source_line[f.line] : 0;
     std::stable_sort(findings.begin(), findings.end(),
                      [](const finding& a, const finding& b) { return a.line < b.line; });
     for (const finding& f : findings) {
         if (f.line)
-            put(stderr, finding_line(list_file, f));
+            put(stderr, finding_line(order.list_file, f));
         else
             report::line(stderr, prefix, finding_text(f));
     }
-    if (has_error(findings)) return failure("refused: the article would not pass check; nothing written.");
+    if (has_error(findings)) return failure{"refused: the article would not pass check; nothing written."};
 
-    if (!output) {
+    if (!order.output) {
         std::fwrite(c.text.data(), 1, c.text.size(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : failure("cannot write standard output.");
+        if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
+        return failure{"cannot write standard output."};
     }
-    replacement_file out(*output);
-    if (!out.is_open()) return failure("cannot open file " + *output + " for output.");
+    replacement_file out(*order.output);
+    if (!out.is_open()) return failure{messages::fill(messages::cannot_open_output, {*order.output})};
     out.writer().write(c.text);
-    if (!out.commit()) return failure("cannot write file " + *output + "; it is left as it was.");
-    return 0;
+    if (!out.commit()) return failure{messages::fill(messages::cannot_write_output, {*order.output})};
+    return {};
 }
 
 }  // namespace
@@ -225,6 +255,10 @@ int main(int argc, char** argv) {
         }
         return check_files(line.args.operands, now);
     }
-    if (verb == "newgroup" || verb == "rmgroup" || verb == "checkgroups") return compose_article(verb, args);
-    return usage_error("unknown command " + verb);
+    if (verb != "newgroup" && verb != "rmgroup" && verb != "checkgroups") return usage_error("unknown command " + verb);
+    result<compose_order> order = read_compose_order(verb, args);
+    if (!order) return usage_error(order.error().line);
+    if (const result<void> listed = read_list_file(*order); !listed) return said(listed.error(), unreadable_status);
+    if (const result<void> written = write_article(*order); !written) return said(written.error(), refused_status);
+    return 0;
 }

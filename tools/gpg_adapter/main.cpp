@@ -4,8 +4,9 @@
 // to pgp.asc only when gpg succeeded.
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
-#include <variant>
+#include <string_view>
 #include <vector>
 
 #include "common/command_line.h"
@@ -23,10 +24,15 @@ namespace {
 
 using namespace quillmar;
 
-constexpr const char* usage = "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE";
+constexpr std::string_view program = "quillmar-gpg";
 
+// The exit status of every failure but gpg's own.
+constexpr int failure_status = 2;
+
+constexpr const char* usage = "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n";
+
+// The help text, after the usage.
 constexpr const char* help =
-    "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n"
     "       quillmar-gpg -h | --help | --version\n"
     "The signer for quillmar: takes PGP 2's command line, as quillmar runs its\n"
     "signer, and has gpg make a detached, armored text signature of FILE as\n"
@@ -46,18 +52,6 @@ platform::program_result run_gpg(const std::string& gpg_file, const std::vector<
     return platform::run_program(gpg_file, args, options);
 }
 
-int fail(const std::string& text) {
-    report::line(stderr, "quillmar-gpg", text);
-    return 2;
-}
-
-// A refusal: its line, then why it matters and the fix.
-int fail(const std::string& text, const std::string& cause) {
-    fail(text);
-    if (!cause.empty()) report::line(stderr, "quillmar-gpg", cause);
-    return 2;
-}
-
 // gpg asks for a pass phrase through pinentry, which must be told the
 // terminal when it is to ask there.
 void tell_gpg_the_terminal() {
@@ -69,25 +63,25 @@ void tell_gpg_the_terminal() {
 
 // What stops gpg from signing, found before it runs (and asks for the pass
 // phrase): a line longer than a text signature takes.
-std::optional<int> refused_before_gpg(const gpg_adapter::sign_request& request) {
+result<void> check_before_gpg(const gpg_adapter::sign_request& request) {
     const file_text read = read_text_file(request.file);
-    if (!read.ok()) return std::nullopt; // gpg says why
+    if (!read.ok()) return {}; // gpg says why
     if (std::size_t line = gpg_adapter::first_line_too_long_for_gpg(read.text))
-        return fail(gpg_adapter::signed_line_name(read.text, line, report::visible(request.file)) +
+        return failure{gpg_adapter::signed_line_name(read.text, line, report::visible(request.file)) +
                     " is longer than gpg can sign: a text signature takes lines of at most " +
                     std::to_string(gpg_text_line_limit) +
                     " characters and the line feed (gpg: \"can't handle text lines longer than 19995 "
-                    "characters\").");
-    return std::nullopt;
+                    "characters\")."};
+    return {};
 }
 
 // A gpg run (`what` it was to do, such as " to list ...", or "") that did
 // not start or did not end by itself, said so; nothing for a gpg that ended
 // with an exit status.
-std::optional<int> gpg_did_not_end_by_itself(const platform::program_result& gpg, const std::string& what) {
-    if (!gpg.started) return fail("cannot run gpg" + what + ": " + gpg.error + ".");
-    if (gpg.signal || !gpg.exited) return fail("gpg" + what + " " + report::how_ended(gpg) + ".");
-    return std::nullopt;
+result<void> check_gpg_ended(const platform::program_result& gpg, const std::string& what) {
+    if (!gpg.started) return failure{"cannot run gpg" + what + ": " + gpg.error + "."};
+    if (gpg.signal || !gpg.exited) return failure{"gpg" + what + " " + report::how_ended(gpg) + "."};
+    return {};
 }
 
 // gpg's listing of the secret keys the user id selects, before the signing
@@ -95,40 +89,40 @@ std::optional<int> gpg_did_not_end_by_itself(const platform::program_result& gpg
 // refused, since gpg would sign with whichever it finds first; a signing key
 // under 2048 bits is signed with, with a warning. A listing that finds no key
 // is left to the signing gpg, which says so in its own words.
-std::optional<int> checked_secret_keys(const std::string& gpg_file, const gpg_adapter::sign_request& request) {
+result<void> checked_secret_keys(const std::string& gpg_file, const gpg_adapter::sign_request& request) {
     std::string listing;
     platform::program_result gpg = run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
-    if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, " to list the secret keys of " + request.user_id))
-        return *failed;
+    if (result<void> ended = check_gpg_ended(gpg, " to list the secret keys of " + request.user_id); !ended)
+        return ended;
     const std::vector<gpg_adapter::secret_key> keys = gpg_adapter::usable_secret_keys(listing);
     if (keys.size() > 1) {
         std::string fingerprints;
         for (std::size_t i = 0; i < keys.size(); ++i)
             fingerprints += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i].fingerprint;
-        return fail("cannot sign as " + request.user_id + ": it matches " + std::to_string(keys.size()) +
-                    " usable secret keys, " + fingerprints +
-                    ", and gpg would sign with whichever it finds first. Give the fingerprint of the "
-                    "key to sign with as the sender in quillmar.ini.");
+        return failure{"cannot sign as " + request.user_id + ": it matches " + std::to_string(keys.size()) +
+                       " usable secret keys, " + fingerprints +
+                       ", and gpg would sign with whichever it finds first. Give the fingerprint of the "
+                       "key to sign with as the sender in quillmar.ini."};
     }
     for (const gpg_adapter::secret_key& key : keys)
         for (const std::string& weak : key.weak_signing_keys)
-            report::line(stderr, "quillmar-gpg",
+            report::line(stderr, program,
                          "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
                              ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
                              "Signing anyway.");
-    return std::nullopt;
+    return {};
 }
 
 // Why the signing gpg failed, with the fix, after gpg's own messages: from
 // its status lines, and for an unusable key from the listing of the secret
-// keys, which runs only then. Nothing more where they tell nothing known.
-void explain_failure(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+// keys, which runs only then. "" where they tell nothing known.
+std::string failure_explained(const std::string& gpg_file, const gpg_adapter::sign_request& request,
                      const std::string& status_file) {
     using gpg_adapter::signing_fault;
     const file_text status = status_file.empty() ? file_text{} : read_text_file(status_file);
     std::string cause;
     switch (gpg_adapter::fault_of(status.text)) {
-    case signing_fault::unknown: return;
+    case signing_fault::unknown: return {};
     case signing_fault::no_secret_key: cause = gpg_adapter::no_secret_key_cause(request.user_id); break;
     case signing_fault::no_pass_phrase: cause = gpg_adapter::no_pass_phrase_cause(request.user_id); break;
     case signing_fault::unusable_key: {
@@ -138,29 +132,32 @@ void explain_failure(const std::string& gpg_file, const gpg_adapter::sign_reques
         break;
     }
     }
-    report::line(stderr, "quillmar-gpg", cause);
+    return cause;
 }
 
 // gpg, and the GnuPG home it reads with the programs its configuration
 // names: nothing another user could change may run as this user, next to
-// the key. The gpg to run, or the exit status of a refusal.
-std::variant<std::string, int> trusted_gnupg() {
-    const result<std::string> gpg = trusted_gpg();
-    if (!gpg) return fail(gpg.error().line, gpg.error().cause);
+// the key. The gpg to run.
+result<std::string> trusted_gnupg() {
+    result<std::string> gpg = trusted_gpg();
+    if (!gpg) return gpg;
     const std::string home = default_gnupg_home();
-    if (home.empty()) return *gpg;
-    if (const result<void> checked = check_gnupg_home(home); !checked)
-        return fail(checked.error().line, checked.error().cause);
-    return *gpg;
+    if (home.empty()) return gpg;
+    if (const result<void> checked = check_gnupg_home(home); !checked) return checked.error();
+    return gpg;
 }
 
-int sign(const gpg_adapter::sign_request& request) {
-    if (std::optional<int> refused = refused_before_gpg(request)) return *refused;
-    const std::variant<std::string, int> trusted = trusted_gnupg();
-    if (const int* refused = std::get_if<int>(&trusted)) return *refused;
-    const std::string& gpg_file = std::get<std::string>(trusted);
+// Signs as the request asks. gpg's exit status once it has ended by itself
+// (0: signed), after saying why it did not sign where its status lines
+// tell; a failure where it did not run or end by itself, or where this
+// program refuses or cannot write the armor.
+result<int> sign(const gpg_adapter::sign_request& request) {
+    if (result<void> checked = check_before_gpg(request); !checked) return checked.error();
+    const result<std::string> trusted = trusted_gnupg();
+    if (!trusted) return trusted.error();
+    const std::string& gpg_file = *trusted;
     tell_gpg_the_terminal();
-    if (std::optional<int> refused = checked_secret_keys(gpg_file, request)) return *refused;
+    if (result<void> keys = checked_secret_keys(gpg_file, request); !keys) return keys.error();
     const std::string target = gpg_adapter::armor_path_for(request.file);
     // gpg writes the armor to its standard output, a pipe to this process:
     // it never opens a file by name that someone could have put a link at.
@@ -170,23 +167,35 @@ int sign(const gpg_adapter::sign_request& request) {
     const std::string status_file = scratch.made() ? scratch / "status" : std::string();
     const platform::program_result gpg =
         run_gpg(gpg_file, gpg_adapter::gpg_sign_arguments(request, status_file), &armor);
-    if (std::optional<int> failed = gpg_did_not_end_by_itself(gpg, "")) return *failed;
+    if (result<void> ended = check_gpg_ended(gpg, ""); !ended) return ended.error();
     if (gpg.exit_status != 0) {
-        explain_failure(gpg_file, request, status_file);
+        if (const std::string cause = failure_explained(gpg_file, request, status_file); !cause.empty())
+            report::line(stderr, program, cause);
         return gpg.exit_status;
     }
 
     const result<std::string> adapted = gpg_adapter::armor_for_quillmar(armor);
-    if (!adapted) return fail(adapted.error().line);
+    if (!adapted) return adapted.error();
     // Written to a new file of this process's own, renamed over pgp.asc.
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
     replacement_file armor_out(target);
-    if (!armor_out.is_open()) return fail("cannot create a file beside " + report::visible(target) + ".");
+    if (!armor_out.is_open()) return failure{"cannot create a file beside " + report::visible(target) + "."};
     armor_out.writer().write(*adapted);
     if (!armor_out.commit(replacement_file::durability::in_cache))
-        return fail("cannot write " + report::visible(target) + ".");
+        return failure{"cannot write " + report::visible(target) + "."};
     return 0;
+}
+
+// The user id as gpg is to be given it, then the signature.
+result<int> sign_as_given(gpg_adapter::sign_request request) {
+    const std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request.user_id);
+    if (!user_id)
+        return failure{"cannot sign as " + report::visible(request.user_id) +
+                       ": the user id must be an e-mail address (control@example.org), a key "
+                       "fingerprint (40 or 64 hex digits) or a long key id (16 hex digits)."};
+    request.user_id = *user_id;
+    return sign(request);
 }
 
 }  // namespace
@@ -202,14 +211,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
-        return report::answer(stdout, option, "quillmar-gpg", help);
-    result<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
-    if (!request) return report::usage_error("quillmar-gpg", report::visible(request.error().line), std::string(usage) + "\n");
-    std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request->user_id);
-    if (!user_id)
-        return fail("cannot sign as " + report::visible(request->user_id) +
-                    ": the user id must be an e-mail address (control@example.org), a key "
-                    "fingerprint (40 or 64 hex digits) or a long key id (16 hex digits).");
-    request->user_id = *user_id;
-    return sign(*request);
+        return report::answer(stdout, option, program, std::string(usage) + help);
+    const result<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
+    if (!request) return report::usage_error(program, report::visible(request.error().line), usage);
+    const result<int> ended = sign_as_given(*request);
+    if (ended) return *ended;
+    // Its line, then why it matters and the fix where it has them.
+    report::line(stderr, program, ended.error().line);
+    if (!ended.error().cause.empty()) report::line(stderr, program, ended.error().cause);
+    return failure_status;
 }

@@ -28,17 +28,6 @@ std::string fields_text(const server_reading& reading, std::string_view name) {
     return text;
 }
 
-std::vector<std::string_view> words_of(std::string_view text) {
-    std::vector<std::string_view> words;
-    constexpr std::string_view blanks = " \t\r\n";
-    for (std::size_t pos = 0;;) {
-        const std::size_t start = text.find_first_not_of(blanks, pos);
-        if (start == std::string_view::npos) return words;
-        pos = std::min(text.find_first_of(blanks, start), text.size());
-        words.push_back(text.substr(start, pos - start));
-    }
-}
-
 // The signed names of X-PGP-Sig's first line, without the version.
 std::vector<std::string> signed_names(const server_reading& reading) {
     const std::vector<const header_field*> found = fields_named(reading, "X-PGP-Sig");

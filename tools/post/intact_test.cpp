@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 namespace quillmar::post {
 namespace {
 
@@ -14,11 +16,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
     return text.replace(text.find(from), from.size(), to);
 }
 
-std::string crlf(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
+using test_support::crlf;
 
 TEST(Intact, WhatWasSignedMustComeBackByteForByte) {
     struct row {

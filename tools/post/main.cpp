@@ -32,10 +32,8 @@ constexpr const char* usage =
     "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
     "                     [--fetch] [--timeout SECONDS] ARTICLE...";
 
+// The help text, on the line after the usage.
 constexpr const char* help =
-    "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
-    "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
-    "                     [--fetch] [--timeout SECONDS] ARTICLE...\n"
     "       quillmar-post -h | --help | --version\n"
     "Posts each ARTICLE to a news server over NNTP, after the checks of\n"
     "quillmar-control check (and, with --keyring, quillmar-verify's verdict).\n"
@@ -203,7 +201,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
-        return report::answer(stdout, option, "quillmar-post", help);
+        return report::answer(stdout, option, prefix, std::string(usage) + "\n" + help);
     platform::prepare_process();
     const char* nntpserver = std::getenv("NNTPSERVER");
     const result<post_arguments> given = parse_post_arguments(args, nntpserver ? nntpserver : "");

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/ascii.h"
+#include "common/lines.h"
 #include "common/report.h"
 #include "platform/access.h"
 #include "platform/names.h"
@@ -16,12 +17,8 @@ namespace {
 // line) are left out.
 std::vector<std::string_view> netrc_words(std::string_view text) {
     std::vector<std::string_view> words;
-    constexpr std::string_view blanks = " \t\r\n";
-    for (std::size_t pos = 0;;) {
-        const std::size_t start = text.find_first_not_of(blanks, pos);
-        if (start == std::string_view::npos) return words;
-        pos = std::min(text.find_first_of(blanks, start), text.size());
-        const std::string_view word = text.substr(start, pos - start);
+    std::size_t pos = 0;
+    for (std::string_view word; !(word = next_word(text, pos)).empty();) {
         if (word == "macdef") {
             const std::size_t end = text.find("\n\n", pos);
             if (end == std::string_view::npos) return words;
@@ -30,6 +27,7 @@ std::vector<std::string_view> netrc_words(std::string_view text) {
         }
         words.push_back(word);
     }
+    return words;
 }
 
 }  // namespace

@@ -9,19 +9,6 @@ namespace quillmar::verify {
 
 namespace {
 
-constexpr std::string_view blanks = " \t\r\n";
-
-// The words of `text`, separated by blanks and by `more`.
-std::vector<std::string> words(std::string_view text, std::string_view more = "") {
-    const std::string separators = std::string(blanks) + std::string(more);
-    std::vector<std::string> found;
-    for (std::size_t pos = 0;;) {
-        const std::size_t start = text.find_first_not_of(separators, pos);
-        if (start == std::string_view::npos) return found;
-        pos = text.find_first_of(separators, start);
-        found.emplace_back(text.substr(start, pos == std::string_view::npos ? pos : pos - start));
-    }
-}
 
 void add(std::vector<std::string>& groups, std::string group) {
     if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(std::move(group));
@@ -39,20 +26,21 @@ control_groups groups_acted_on(const server_reading& reading) {
     control_groups acted;
     acted.control = value_of(reading, "Control");
     if (!acted.control) return acted;
-    const std::vector<std::string> parts = words(*acted.control);
-    std::string verb = parts.empty() ? "" : parts[0];
+    const std::vector<std::string_view> parts = words_of(*acted.control);
+    std::string verb = parts.empty() ? "" : std::string(parts[0]);
     for (char& c : verb) c = ascii_lower(c);
     if (verb == "newgroup" || verb == "rmgroup") {
-        if (parts.size() > 1) add(acted.groups, parts[1]);
+        if (parts.size() > 1) add(acted.groups, std::string(parts[1]));
     } else if (verb == "checkgroups") {
         for (std::size_t i = 1; i < parts.size(); ++i)
-            if (!parts[i].starts_with('!') && !parts[i].starts_with('#')) add(acted.groups, parts[i] + ".*");
+            if (!parts[i].starts_with('!') && !parts[i].starts_with('#')) add(acted.groups, std::string(parts[i]) + ".*");
         std::size_t pos = 0;
         for (std::string_view line; !(line = next_line(reading.body, pos)).empty();)
-            if (const std::vector<std::string> on_line = words(line); !on_line.empty())
-                add(acted.groups, on_line[0]);
+            if (const std::vector<std::string_view> on_line = words_of(line); !on_line.empty())
+                add(acted.groups, std::string(on_line[0]));
     } else if (const std::optional<std::string> newsgroups = value_of(reading, "Newsgroups")) {
-        for (std::string& group : words(*newsgroups, ",")) add(acted.groups, std::move(group));
+        for (std::string_view group : words_of(*newsgroups, std::string(word_separators) + ","))
+            add(acted.groups, std::string(group));
     }
     return acted;
 }

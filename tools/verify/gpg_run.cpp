@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-failure no_verdict(std::string why) { return {{}, std::move(why)}; }
-
 // Starts `program` (gpg or gpgv) with `args` and waits for it: every run of
 // GnuPG goes through here.
 // Each is found, and checked from the root down, once a run: nothing another
@@ -75,11 +73,11 @@ result<std::string> read_keyring(const std::string& path) {
     const std::string name = report::visible(path);
     const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
     file_text read = read_opened_file(opened.opened, opened.error);
-    if (!read.ok()) return no_verdict("cannot open keyring " + name + ": " + report::file_failure(path, read.error) + ".");
+    if (!read.ok()) return failure{"cannot open keyring " + name + ": " + report::file_failure(path, read.error) + "."};
     if (opened.check.fault)
-        return no_verdict(in_one_sentence(path_refusal("the keyring " + name, *opened.check.fault,
+        return failure{in_one_sentence(path_refusal("the keyring " + name, *opened.check.fault,
                                                        {"another user could choose the keys that sign for your server"})) +
-                          ".");
+                          "."};
     return std::move(read.text);
 }
 
@@ -94,10 +92,10 @@ result<std::string> keyring_for_gpg(const std::string& path, const std::string& 
     const std::string keyring = scratch / "keyring.gpg";
     const platform::program_result dearmor = start_gpg(
         joined(quiet, {"--quiet", "--homedir", scratch / "home", "--yes", "--output", keyring}, {"--dearmor", path}));
-    if (!dearmor.started) return no_verdict("cannot run gpg: " + dearmor.error + ".");
+    if (!dearmor.started) return failure{"cannot run gpg: " + dearmor.error + "."};
     if (dearmor.status() != 0)
-        return no_verdict("cannot read the armored keyring " + report::visible(path) + ": gpg " +
-                          report::how_ended(dearmor) + ".");
+        return failure{"cannot read the armored keyring " + report::visible(path) + ": gpg " +
+                          report::how_ended(dearmor) + "."};
     return keyring;
 }
 
@@ -124,11 +122,11 @@ result<gpg_keys> homedir_home(const std::string& dir) {
     std::error_code ec;
     const fs::file_status status = fs::status(platform::file_path(dir), ec);
     if (!fs::exists(status))
-        return no_verdict("the GnuPG home directory " + report::visible(dir) + " does not exist.");
+        return failure{"the GnuPG home directory " + report::visible(dir) + " does not exist."};
     if (!fs::is_directory(status))
-        return no_verdict("the GnuPG home directory " + report::visible(dir) + " is not a directory.");
+        return failure{"the GnuPG home directory " + report::visible(dir) + " is not a directory."};
     if (const result<void> checked = check_gnupg_home(dir); !checked)
-        return no_verdict(in_one_sentence(checked.error()) + ".");
+        return failure{in_one_sentence(checked.error()) + "."};
     return gpg_keys{{"--homedir", dir}, "the GnuPG home " + report::visible(dir), {}};
 }
 
@@ -194,7 +192,7 @@ result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::tem
     if (!given.homedir.empty()) return homedir_home(given.homedir);
     if (const std::string home = default_gnupg_home(); !home.empty())
         if (const result<void> checked = check_gnupg_home(home); !checked)
-            return no_verdict(in_one_sentence(checked.error()) + ".");
+            return failure{in_one_sentence(checked.error()) + "."};
     return gpg_keys{{}, "gpg's default home", {}};
 }
 
@@ -207,7 +205,7 @@ result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& k
     platform::delete_file(signature);
     platform::delete_file(text);
     if (!write_text_file(signature, check.signature) || !write_text_file(text, text_for_gpg(check)))
-        return no_verdict("cannot write a temporary file.");
+        return failure{"cannot write a temporary file."};
     // The status lines and the messages both come through standard output,
     // told apart by the status lines' prefix: no file to make and read back
     // for each article.
@@ -218,15 +216,15 @@ result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& k
     platform::program_result gpg;
     if (!keys.gpgv.empty()) gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, text}), options);
     // A gpgv that another user could change is refused, not passed over.
-    if (!keys.gpgv.empty() && !gnupg_program("gpgv")) return no_verdict("cannot run gpgv: " + gpg.error + ".");
+    if (!keys.gpgv.empty() && !gnupg_program("gpgv")) return failure{"cannot run gpgv: " + gpg.error + "."};
     if (!gpg.started) {
         output.clear();
         gpg = start_gpg(joined(joined(quiet, common, {"--trust-model", "always", "--no-auto-key-retrieve"}),
                                keys.home, {"--verify", signature, text}),
                         options);
     }
-    if (!gpg.started) return no_verdict("cannot run gpg: " + gpg.error + ".");
-    if (!gpg.exited) return no_verdict("gpg " + report::how_ended(gpg) + ".");
+    if (!gpg.started) return failure{"cannot run gpg: " + gpg.error + "."};
+    if (!gpg.exited) return failure{"gpg " + report::how_ended(gpg) + "."};
     gpg_verdict verdict = read_gpg_status(output, gpg.exit_status);
     if (show_output || verdict.result == gpg_verdict::gpg_failed) pass_on_gpg_log(output, gpg.exit_status);
     return verdict;
@@ -261,8 +259,8 @@ result<user_id_listing> list_user_ids(const gpg_keys& keys) {
     const platform::program_result gpg = start_gpg(
         joined(joined(quiet, {"--quiet", "--trust-model", "always"}, {}), keys.home,
                {"--with-colons", "--fixed-list-mode", "--list-keys"}), options);
-    if (!gpg.started) return no_verdict("cannot run gpg: " + gpg.error + ".");
-    if (gpg.status() != 0) return no_verdict("cannot list the keys of " + keys.named + ": gpg " + report::how_ended(gpg) + ".");
+    if (!gpg.started) return failure{"cannot run gpg: " + gpg.error + "."};
+    if (gpg.status() != 0) return failure{"cannot list the keys of " + keys.named + ": gpg " + report::how_ended(gpg) + "."};
     return read_key_listing(listing);
 }
 

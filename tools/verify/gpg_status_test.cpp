@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace quillmar::verify {
 namespace {
 
@@ -13,45 +15,56 @@ const std::string good_lines =
     "[GNUPG:] GOODSIG 2AFC8326CCFC9A48 Demo Admin <demo@example.org>\n"
     "[GNUPG:] VALIDSIG " + sub + " 2026-12-16 1797430843 0 4 0 22 8 01 " + fpr + "\n";
 
-TEST(GpgStatus, GoodSignatureGivesUserIdAndPrimaryFingerprint) {
-    gpg_verdict v = read_gpg_status("[GNUPG:] PLAINTEXT 74 1797430843 pgp.tmp\n" + good_lines, 0);
-    EXPECT_EQ(v.result, gpg_verdict::good);
-    EXPECT_EQ(v.user_id, "Demo Admin <demo@example.org>");
-    EXPECT_EQ(v.fingerprint, fpr);
-    EXPECT_EQ(v.key_id, "2AFC8326CCFC9A48");
-
-    // Without the primary key's fingerprint, the signing key's.
-    v = read_gpg_status("[GNUPG:] GOODSIG 2AFC8326CCFC9A48 A\n[GNUPG:] VALIDSIG " + fpr +
-                            " 2026-12-16 1797430843 0 4 0 22 8 01\n",
-                        0);
-    EXPECT_EQ(v.result, gpg_verdict::good);
-    EXPECT_EQ(v.fingerprint, fpr);
-
-    // Escaped bytes in the user id are restored; a lone '%' stays.
-    v = read_gpg_status("[GNUPG:] GOODSIG 1 Ren%C3%A9 100%25 <r@x>%\n[GNUPG:] VALIDSIG " + fpr + "\n", 0);
-    EXPECT_EQ(v.user_id, "Ren\xC3\xA9 100% <r@x>%");
-}
-
-TEST(GpgStatus, ASignatureByAKeyThatHasExpiredSincePasses) {
-    const std::string lines = "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED " + fpr + " 0\n[GNUPG:] KEYEXPIRED 1\n"
-                              "[GNUPG:] EXPKEYSIG 2AFC8326CCFC9A48 Old <o@x>\n[GNUPG:] VALIDSIG " + fpr +
-                              " 2026-12-06 1796596030 0 4 0 22 8 01 " + fpr + "\n";
-    for (const std::string& text : {lines, good_lines + lines}) {
-        gpg_verdict v = read_gpg_status(text, 0);
-        EXPECT_EQ(v.result, gpg_verdict::expired_key);
-        EXPECT_TRUE(v.passes());
-        EXPECT_EQ(v.fingerprint, fpr);
-        EXPECT_EQ(v.user_id, "Old <o@x>");
+// The key a verdict names: the primary key's fingerprint where gpg gives
+// it, the user id with gpg's escapes undone, and whether it passes. A
+// field left out is not checked in that row.
+TEST(GpgStatus, VerdictsNameTheirKey) {
+    const std::string expired = "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED " + fpr + " 0\n[GNUPG:] KEYEXPIRED 1\n"
+                                "[GNUPG:] EXPKEYSIG 2AFC8326CCFC9A48 Old <o@x>\n[GNUPG:] VALIDSIG " + fpr +
+                                " 2026-12-06 1796596030 0 4 0 22 8 01 " + fpr + "\n";
+    struct row {
+        const char* what;
+        std::string lines;
+        int exit_status;
+        gpg_verdict::kind result;
+        std::optional<std::string> fingerprint, user_id, key_id;
+        std::optional<bool> passes;
+    };
+    const row rows[] = {
+        {"good: the user id and the primary key's fingerprint",
+         "[GNUPG:] PLAINTEXT 74 1797430843 pgp.tmp\n" + good_lines, 0, gpg_verdict::good, fpr,
+         "Demo Admin <demo@example.org>", "2AFC8326CCFC9A48", {}},
+        {"good without the primary key's fingerprint: the signing key's",
+         "[GNUPG:] GOODSIG 2AFC8326CCFC9A48 A\n[GNUPG:] VALIDSIG " + fpr + " 2026-12-16 1797430843 0 4 0 22 8 01\n", 0,
+         gpg_verdict::good, fpr, {}, {}, {}},
+        {"escaped bytes in the user id are restored; a lone '%' stays",
+         "[GNUPG:] GOODSIG 1 Ren%C3%A9 100%25 <r@x>%\n[GNUPG:] VALIDSIG " + fpr + "\n", 0, gpg_verdict::good, {},
+         "Ren\xC3\xA9 100% <r@x>%", {}, {}},
+        {"a signature by a key that has expired since passes", expired, 0, gpg_verdict::expired_key, fpr,
+         "Old <o@x>", {}, true},
+        {"after a good one, a signature by a key that has expired since passes", good_lines + expired, 0,
+         gpg_verdict::expired_key, fpr, "Old <o@x>", {}, true},
+        {"bad: the fingerprint of the key gpg considered",
+         "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED " + sub + " 0\n[GNUPG:] KEY_CONSIDERED " + fpr + " 0\n"
+         "[GNUPG:] BADSIG 2AFC8326CCFC9A48 Demo <d@x>\n",
+         1, gpg_verdict::bad, fpr, {}, {}, false},
+    };
+    for (const row& r : rows) {
+        const gpg_verdict v = read_gpg_status(r.lines, r.exit_status);
+        EXPECT_EQ(v.result, r.result) << r.what;
+        if (r.fingerprint) {
+            EXPECT_EQ(v.fingerprint, *r.fingerprint) << r.what;
+        }
+        if (r.user_id) {
+            EXPECT_EQ(v.user_id, *r.user_id) << r.what;
+        }
+        if (r.key_id) {
+            EXPECT_EQ(v.key_id, *r.key_id) << r.what;
+        }
+        if (r.passes) {
+            EXPECT_EQ(v.passes(), *r.passes) << r.what;
+        }
     }
-}
-
-TEST(GpgStatus, BadSignatureNamesTheFingerprintOfTheKeyGpgConsidered) {
-    gpg_verdict v = read_gpg_status("[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED " + sub + " 0\n"
-                                    "[GNUPG:] KEY_CONSIDERED " + fpr + " 0\n"
-                                    "[GNUPG:] BADSIG 2AFC8326CCFC9A48 Demo <d@x>\n", 1);
-    EXPECT_EQ(v.result, gpg_verdict::bad);
-    EXPECT_EQ(v.fingerprint, fpr);
-    EXPECT_FALSE(v.passes());
 }
 
 TEST(GpgStatus, EverythingElseIsNotGood) {

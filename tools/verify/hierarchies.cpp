@@ -8,17 +8,6 @@ namespace quillmar::verify {
 
 namespace {
 
-constexpr std::string_view blanks = " \t\r";
-
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> found;
-    for (std::size_t pos = 0;;) {
-        const std::size_t start = text.find_first_not_of(blanks, pos);
-        if (start == std::string_view::npos) return found;
-        pos = text.find_first_of(blanks, start);
-        found.push_back(text.substr(start, pos == std::string_view::npos ? pos : pos - start));
-    }
-}
 
 bool hex_digits(std::string_view word) {
     return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
@@ -130,7 +119,7 @@ result<hierarchy_pins> read_hierarchies(std::string_view text, const std::string
     for (std::size_t number = 1; pos < text.size(); ++number) {
         std::string_view line = without_line_end(next_line(text, pos));
         line = line.substr(0, line.find('#'));
-        const std::vector<std::string_view> parts = words(line);
+        const std::vector<std::string_view> parts = words_of(line);
         if (parts.empty()) continue;
         auto malformed = [&](const std::string& what) {
             return failure{file + ":" + std::to_string(number) + ": " + what, {}};

@@ -39,9 +39,8 @@ constexpr const char* usage =
     "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
     "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n";
 
+// The help text, after the usage.
 constexpr const char* help =
-    "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
-    "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n"
     "       quillmar-verify -h | --help | --version\n"
     "Checks the X-PGP-Sig signature of signed control messages with gpg, as a\n"
     "news server does: the detached signature against the signed headers and\n"
@@ -70,6 +69,10 @@ constexpr const char* help =
 
 constexpr std::string_view prefix = "quillmar-verify";
 
+// The exit status when a file or gpg fails before any article is judged:
+// INN reads 255 as a failure that is not a verdict.
+int failure_status(const verify_arguments& given) { return given.inn ? 255 : 1; }
+
 // What is needed to judge the articles of one run, prepared once.
 struct run_context {
     const verify_arguments& given;
@@ -79,18 +82,12 @@ struct run_context {
     std::optional<result<user_id_listing>> listing;  // listed when first needed
 };
 
-article_verdict failed(std::string why) {
-    article_verdict v;
-    v.cause = std::move(why);
-    return v;
-}
-
 // The article's text: the file, or standard input for "-".
 result<std::string> read_article(const std::string& name) {
     if (name != "-") {
         file_text read = read_text_file(name);
         if (!read.ok())
-            return failure{{}, "cannot open file " + report::visible(name) + ": " +
+            return failure{"cannot open file " + report::visible(name) + ": " +
                                    report::file_failure(name, read.error) + "."};
         return std::move(read.text);
     }
@@ -98,7 +95,7 @@ result<std::string> read_article(const std::string& name) {
     std::string text;
     char buffer[65536];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) text.append(buffer, got);
-    if (std::ferror(stdin)) return failure{{}, "cannot read standard input: " + report::file_failure("", errno) + "."};
+    if (std::ferror(stdin)) return failure{"cannot read standard input: " + report::file_failure("", errno) + "."};
     return text;
 }
 
@@ -109,7 +106,7 @@ result<void> check_hierarchy_path(const std::string& path) {
     if (!fault) return {};
     std::string cause = "the hierarchy file " + report::visible(path) + " " + fault->problem;
     if (!fault->fix.empty()) cause += "; to mend it: " + fault->fix;
-    return failure{{}, cause + "."};
+    return failure{cause + "."};
 }
 
 // The hierarchy file's rules, read before any article is judged.
@@ -117,10 +114,10 @@ result<hierarchy_pins> read_pins(const std::string& path) {
     if (const result<void> checked = check_hierarchy_path(path); !checked) return checked.error();
     const file_text read = read_text_file(path, platform::file_rule::regular);
     if (!read.ok())
-        return failure{{}, "cannot open the hierarchy file " + report::visible(path) + ": " +
+        return failure{"cannot open the hierarchy file " + report::visible(path) + ": " +
                                report::file_failure(path, read.error) + "."};
     const result<hierarchy_pins> pins = read_hierarchies(read.text, report::visible(path));
-    if (!pins) return failure{{}, pins.error().line + "."};
+    if (!pins) return failure{pins.error().line + "."};
     return pins;
 }
 
@@ -130,7 +127,7 @@ result<void> replace_in(const std::string& dir, const char* name, const std::str
     replacement_file file(path);
     if (file.is_open()) file.writer().write(text);
     if (!file.is_open() || !file.commit(replacement_file::durability::in_cache))
-        return failure{{}, "cannot write " + report::visible(path) + "."};
+        return failure{"cannot write " + report::visible(path) + "."};
     return {};
 }
 
@@ -141,7 +138,7 @@ result<void> export_files(const std::string& dir, const server_check* check) {
     std::error_code ec;
     fs::create_directories(platform::file_path(dir), ec);
     if (!fs::is_directory(platform::file_path(dir), ec))
-        return failure{{}, "cannot make the directory " + report::visible(dir) + " for --export."};
+        return failure{"cannot make the directory " + report::visible(dir) + " for --export."};
     const std::string signature = platform::path_name(platform::file_path(dir) / "signature.asc");
     const std::string text = platform::path_name(platform::file_path(dir) / "signed-text");
     if (!check || !check->refusal.empty()) {
@@ -207,16 +204,16 @@ void judge_permission(article_verdict& v, const run_context& run) {
 // Judges the article as a news server does.
 article_verdict judge(const std::string& name, run_context& run, const std::string& export_dir) {
     const result<std::string> text = read_article(name);
-    if (!text) return failed(text.error().cause);
-    const server_reading reading = read_as_server(*text);
     article_verdict v;
     // No verdict: what was learnt of the article stays, for --json.
     const auto no_verdict = [&v](const failure& f) {
         v.verdict = article_verdict::failed;
         v.line.clear();
-        v.cause = f.cause;
+        v.cause = f.line;
         return v;
     };
+    if (!text) return no_verdict(text.error());
+    const server_reading reading = read_as_server(*text);
     if (run.pins) v.allowed = false; // until a good signature by a key listed for every group
     const control_groups acted = groups_acted_on(reading);
     v.control = acted.control;
@@ -252,7 +249,7 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
     if (need_ids) {
         const result<user_id_listing>& listing = listing_of(run, *keys);
         if (!listing) return no_verdict(listing.error());
-        if (listing->empty()) return no_verdict({{}, keys->named + " holds no public key."});
+        if (listing->empty()) return no_verdict({keys->named + " holds no public key."});
         if (auto found = listing->find(v.fingerprint); found != listing->end()) v.user_ids = found->second;
     }
     judge_permission(v, run);
@@ -273,25 +270,20 @@ int report_verdict(const article_verdict& v, const std::string& article, bool se
         return inn_status(v);
     }
     if (v.line.empty()) return plain_status(v);
-    if (several) platform::write_message(stdout, report::visible(article) + ": " + v.line + "\n");
-    else report::line(stdout, prefix, v.line);
+    // "ARTICLE: VERDICT" for several, "quillmar-verify: VERDICT" for one.
+    report::line(stdout, several ? report::visible(article) : std::string(prefix), v.line);
     return plain_status(v);
 }
 
-int verify_articles(const verify_arguments& given) {
-    const int failure_status = given.inn ? 255 : 1;
+// The verdicts on every article; the exit status they make, the worst of
+// them. A failure stops the run before any article is judged.
+result<int> verify_articles(const verify_arguments& given) {
     const platform::temporary_directory scratch("quillmar-verify-");
-    if (!scratch.made()) {
-        report::line(stderr, prefix, "cannot create a temporary directory.");
-        return failure_status;
-    }
+    if (!scratch.made()) return failure{"cannot create a temporary directory."};
     run_context run{given, scratch, std::nullopt, std::nullopt, std::nullopt};
     if (!given.hierarchies.empty()) {
         result<hierarchy_pins> pins = read_pins(given.hierarchies);
-        if (!pins) {
-            report::line(stderr, prefix, pins.error().cause);
-            return failure_status;
-        }
+        if (!pins) return pins.error();
         run.pins = std::move(*pins);
     }
     const bool several = given.articles.size() > 1;
@@ -314,11 +306,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
-        return report::answer(stdout, option, "quillmar-verify", help);
+        return report::answer(stdout, option, prefix, std::string(usage) + help);
     const read_arguments read = parse_verify_arguments(args);
     if (!read.given) {
         report::usage_error(prefix, read.fault, usage);
         return read.inn ? 255 : report::usage_status;
     }
-    return verify_articles(*read.given);
+    const result<int> verified = verify_articles(*read.given);
+    if (!verified) {
+        report::line(stderr, prefix, verified.error().line);
+        return failure_status(*read.given);
+    }
+    return *verified;
 }

@@ -78,12 +78,8 @@ std::string detached_signature(const pgp_sig& sig) {
 server_check rebuild_for_check(const server_reading& reading, const pgp_sig& sig) {
     if (const std::vector<reading_refusal> twice = two_way_headers(reading, sig.names); !twice.empty())
         return {twice.front().message, {}, {}};
-    // Servers read a folded header each in its own way.
-    for (const std::string& name : sig.names)
-        for (const header_field* field : fields_named(reading, name))
-            if (field->lines > 1)
-                return {"signed header " + name + " is folded; the signature covers its first line only",
-                        {}, {}};
+    if (const std::vector<reading_refusal> folded = folded_signed_headers(reading, sig.names); !folded.empty())
+        return {folded.front().message, {}, {}};
 
     std::optional<std::string> data = armor_data(sig.armor_lines);
     if (data && classify_packets(*data) == packet_content::signed_message)

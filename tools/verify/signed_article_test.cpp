@@ -173,7 +173,7 @@ TEST(ServerCheck, RefusesWhatAServerWouldNotCheckAsSigned) {
         {"a signed header folded, before all else",
          "Subject: s\nControl: newgroup\n\tlarkspur.gardens\nMessage-ID: <m>\nDate: d\nFrom: f\n"
          "Sender: s\nX-PGP-Sig: 2 " + six + "\n\towGbwMvMyCFmeeH8x4mZM18ynrYuYS3OTczJyVb\n\t=5mZh\n",
-         "signed header Control is folded; the signature covers its first line only"},
+         "signed header Control is folded; write it on one line"},
         {"a signed header missing", "Subject: s\nMessage-ID: <m>\nDate: d\nFrom: f\nSender: s\n"
                                     "X-PGP-Sig: 2 " + six + "\n" + signature_lines,
          "signed header Control is missing from the article"},
