@@ -12,6 +12,7 @@
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/text_file.h"
+#include "gpg_adapter/key_choice.h"
 #include "gpg_adapter/sign_command.h"
 #include "gpg_adapter/signing_failure.h"
 #include "platform/console.h"
@@ -90,6 +91,16 @@ std::optional<int> gpg_did_not_end_by_itself(const platform::program_result& gpg
     return std::nullopt;
 }
 
+// A warning for each signing key under 2048 bits among `keys`.
+void warn_of_weak_keys(const std::vector<gpg_adapter::secret_key>& keys) {
+    for (const gpg_adapter::secret_key& key : keys)
+        for (const std::string& weak : key.weak_signing_keys)
+            report::line(stderr, "quillmar-gpg",
+                         "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
+                             ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
+                             "Signing anyway.");
+}
+
 // gpg's listing of the secret keys the user id selects, before the signing
 // gpg runs and asks for the pass phrase: more than one usable key is
 // refused, since gpg would sign with whichever it finds first; a signing key
@@ -110,13 +121,20 @@ std::optional<int> checked_secret_keys(const std::string& gpg_file, const gpg_ad
                     ", and gpg would sign with whichever it finds first. Give the fingerprint of the "
                     "key to sign with as the sender in quillmar.ini.");
     }
-    for (const gpg_adapter::secret_key& key : keys)
-        for (const std::string& weak : key.weak_signing_keys)
-            report::line(stderr, "quillmar-gpg",
-                         "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
-                             ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
-                             "Signing anyway.");
+    warn_of_weak_keys(keys);
     return std::nullopt;
+}
+
+// The warning of a signing key under 2048 bits where no listing came before
+// gpg signed: only an RSA or DSA key, as gpg's status lines say it signed
+// with, can be one, and only then are the secret keys listed.
+void warn_of_a_weak_key(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+                        const std::string& status_file) {
+    if (status_file.empty() || !gpg_adapter::signed_with_rsa_or_dsa(read_text_file(status_file).text)) return;
+    std::string listing;
+    const platform::program_result gpg = run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
+    if (gpg.started && gpg.exited && gpg.exit_status == 0)
+        warn_of_weak_keys(gpg_adapter::usable_secret_keys(listing));
 }
 
 // Why the signing gpg failed, with the fix, after gpg's own messages: from
@@ -160,7 +178,10 @@ int sign(const gpg_adapter::sign_request& request) {
     if (const int* refused = std::get_if<int>(&trusted)) return *refused;
     const std::string& gpg_file = std::get<std::string>(trusted);
     tell_gpg_the_terminal();
-    if (std::optional<int> refused = checked_secret_keys(gpg_file, request)) return *refused;
+    // A whole fingerprint names one key: gpg is not asked to list it first.
+    const bool listed = !gpg_adapter::names_one_key(request.user_id);
+    if (listed)
+        if (std::optional<int> refused = checked_secret_keys(gpg_file, request)) return *refused;
     const std::string target = gpg_adapter::armor_path_for(request.file);
     // gpg writes the armor to its standard output, a pipe to this process:
     // it never opens a file by name that someone could have put a link at.
@@ -175,6 +196,8 @@ int sign(const gpg_adapter::sign_request& request) {
         explain_failure(gpg_file, request, status_file);
         return gpg.exit_status;
     }
+
+    if (!listed) warn_of_a_weak_key(gpg_file, request, status_file);
 
     const result<std::string> adapted = gpg_adapter::armor_for_quillmar(armor);
     if (!adapted) return fail(adapted.error().line);
