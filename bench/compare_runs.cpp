@@ -5,8 +5,9 @@
 //   compare_runs ROUNDS [--fresh PATH]... LABEL COMMAND [LABEL COMMAND]...
 //
 // A COMMAND is words separated by spaces; ";" separates the steps of one
-// command, which run one after the other, and "> PATH" sends a step's
-// standard output to PATH (created or emptied). No quoting: the benchmark's
+// command, which run one after the other, "> PATH" sends a step's standard
+// output to PATH (created or emptied), and "-C DIR" before a step's program
+// runs it in the directory DIR (as make -C does). No quoting: the benchmark's
 // paths have no spaces. The first round warms up and is not counted. Every
 // step must exit with status 0, or the whole comparison fails. Each PATH
 // given with --fresh is deleted before every run, outside the timing, so
@@ -38,7 +39,8 @@ namespace {
 
 struct step {
     std::vector<std::string> words;
-    std::string output; // empty: the standard output is inherited
+    std::string output;    // empty: the standard output is inherited
+    std::string directory; // empty: the working directory
 };
 
 struct command {
@@ -58,6 +60,8 @@ std::vector<step> parse(const std::string& text) {
             steps.emplace_back();
         } else if (word == ">") {
             if (!(words >> steps.back().output)) return {};
+        } else if (word == "-C" && steps.back().words.empty()) {
+            if (!(words >> steps.back().directory)) return {};
         } else {
             steps.back().words.push_back(word);
         }
@@ -78,6 +82,7 @@ bool run_step(const step& s, long& peak_rss_kb, double& cpu_ms) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!s.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, s.directory.c_str());
     if (!s.output.empty())
         posix_spawn_file_actions_addopen(&actions, 1, s.output.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0666);

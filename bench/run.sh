@@ -6,6 +6,12 @@
 #
 # Needs cmake, g++, make and libgtest-dev (as ./test.sh does); the GnuPG rows
 # need gnupg and a build that has the quillmar-gpg adapter.
+#
+#   bench/run.sh [--before REV]
+#
+# With --before, the code of the git revision REV (such as main) is built
+# too, in build-bench/before/, and its quillmar (with its quillmar-gpg) runs
+# in the same rounds as the current code's in the 1 KB and GnuPG rows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # quillmar signs only in directories no other user may write.
@@ -17,7 +23,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # --- build -----------------------------------------------------------------
 mkdir -p "$build"
 log=$build/bench-build.log
-targets=(quillmar stand_in_signer spawn_only compare_runs gpg_arguments quillmar-gpg quillmar-control quillmar-verify)
+targets=(quillmar stand_in_signer spawn_only required_work compare_runs gpg_arguments quillmar-gpg quillmar-control quillmar-verify)
 if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
     cat "$log" >&2
@@ -27,11 +33,31 @@ fi
 quillmar=$build/quillmar
 signer=$build/stand_in_signer
 spawn_only=$build/bench/spawn_only
+required_work=$build/bench/required_work
 compare=$build/bench/compare_runs
 gpg_arguments=$build/bench/gpg_arguments
 adapter=$build/tools/quillmar-gpg
 control=$build/tools/quillmar-control
 verify=$build/tools/quillmar-verify
+
+# --- the previous code, with --before REV -----------------------------------
+quillmar_before= adapter_before=
+if [[ ${1:-} == --before && -n ${2:-} ]]; then
+    rm -rf "$build/before-src" && mkdir -p "$build/before-src"
+    if ! { git -C "$root" archive "$2" | tar -x -C "$build/before-src" &&
+           cmake -S "$build/before-src" -B "$build/before" -DCMAKE_BUILD_TYPE=Release -DQUILLMAR_TESTS=OFF \
+               -DQUILLMAR_STAND_IN_SIGNER=OFF &&
+           cmake --build "$build/before" -j"$jobs" --target quillmar quillmar-gpg; } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "bench: the build of $2 failed" >&2
+        exit 1
+    fi
+    quillmar_before=$build/before/quillmar
+    adapter_before=$build/before/tools/quillmar-gpg
+elif (($#)); then
+    echo "usage: bench/run.sh [--before REV]" >&2
+    exit 2
+fi
 
 # --- inputs ----------------------------------------------------------------
 work=$(mktemp -d "${TMPDIR:-/tmp}/quillmar-bench.XXXXXX")
@@ -78,27 +104,54 @@ export STANDIN_MODE=fixed
 results=$work/results
 : >"$results"
 measure() { "$compare" "$@" >>"$results"; }
+# measure_sets SETS ROUNDS [--fresh PATH | LABEL COMMAND]...: SETS separate
+# compare_runs of ROUNDS rounds each, their labels marked "@1", "@2" ...;
+# the table takes the median of the sets' medians, as it would of as many
+# runs of the benchmark.
+sets=5
+measure_sets() {
+    local count=$1 rounds=$2 set i
+    shift 2
+    local given=("$@")
+    for ((set = 1; set <= count; ++set)); do
+        local fresh=() args=()
+        for ((i = 0; i < ${#given[@]}; i += 2)); do
+            if [[ ${given[i]} == --fresh ]]; then
+                fresh+=("${given[i]}" "${given[i + 1]}")
+            else
+                args+=("${given[i]}@$set" "${given[i + 1]}")
+            fi
+        done
+        "$compare" "$rounds" "${fresh[@]}" "${args[@]}" >>"$results"
+    done
+}
 
 # Every run writes new files, as a run that signs a new article into a new
 # OUTPUT does: the files of the last run are deleted before each run, outside
 # the timing (pgp.asc too, so that the stand-in creates it on both sides).
 # One row shows the cost of replacing an existing OUTPUT instead.
 #
-# So that a power cut leaves the old OUTPUT or the whole new one, the signed
-# article is flushed to the disk before it replaces OUTPUT: the floor of a
-# small run makes one flushed write of the same size (spawn_only
-# --flushed-write), a new file each time; the floor of a large run flushes
-# its second copy and the directory (sync copy-2 .).
+# The floor of a small run is required_work: the file work every run must
+# do (read quillmar.ini and the article, the lock, pgp.tmp, the signer,
+# pgp.asc, OUTPUT written durably, the working files deleted), in C. So that
+# a power cut leaves the old OUTPUT or the whole new one, the signed article
+# is flushed to the disk before it replaces OUTPUT; spawn_only, which starts
+# the signer and makes one flushed write of the same size (--flushed-write),
+# is shown beside it. The floor of a large run flushes its second copy and
+# the directory (sync copy-2 .).
 signed_bytes() { # signed_bytes ARTICLE: the size of its signed article
     "$quillmar" "$1" sized >/dev/null
     stat -c %s sized
     rm -f sized
 }
 flush_1k="--flushed-write flushed $(signed_bytes article-1k)"
-measure 400 --fresh signed --fresh pgp.asc --fresh flushed \
-    small "$quillmar article-1k signed" spawn "$spawn_only $signer $sender $flush_1k"
-measure 300 --fresh pgp.asc --fresh flushed \
-    small-replace "$quillmar article-1k signed" spawn-replace "$spawn_only $signer $sender $flush_1k"
+before_small=()
+[[ -n $quillmar_before ]] && before_small=(--fresh signed-before small-before "$quillmar_before article-1k signed-before")
+measure_sets "$sets" 150 --fresh signed --fresh pgp.asc --fresh floor-out --fresh flushed \
+    small "$quillmar article-1k signed" required "$required_work $signer $sender article-1k floor-out" \
+    spawn "$spawn_only $signer $sender $flush_1k" "${before_small[@]}"
+measure 300 --fresh pgp.asc \
+    small-replace "$quillmar article-1k signed" required-replace "$required_work $signer $sender article-1k floor-out"
 # Checking the 4,000-group example checkgroups against signing it, dated
 # now so that check measures its Date against the clock without an error.
 LC_ALL=C sed "s/^Date: .*/Date: $(LC_ALL=C date -u '+%a, %d %b %Y %H:%M:%S +0000')/" \
@@ -115,9 +168,12 @@ done
 # With GnuPG: quillmar with quillmar-gpg against the floor of that chain, all
 # in one command: gpg alone, signing the same signing input with the options
 # quillmar-gpg gives it (gpg_arguments takes them from quillmar-gpg's code;
-# checked below against what quillmar-gpg passes); the spawn floor for the
-# two processes the chain adds (with the flushed write on the small body, as
-# above); and the two cat copies. gpg alone is timed besides, for reference.
+# checked below against what quillmar-gpg passes), then required_work with
+# the stand-in, whose start stands for quillmar-gpg's. gpg alone is timed
+# besides, for reference. The sender is an address, as a new administrator
+# names it, for which quillmar-gpg lists the secret keys before gpg signs;
+# one more row has the key's fingerprint as the sender, which needs no
+# listing.
 gpg_note=
 if ! command -v gpg >/dev/null; then
     gpg_note="skipped: gpg not installed"
@@ -128,9 +184,7 @@ else
     export GNUPGHOME=$gpg_home
     gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
         --quick-generate-key "quillmar bench <$sender>" ed25519 sign never >/dev/null 2>&1
-    mkdir "$work/gnupg"
-    cd "$work/gnupg"
-    printf 'pgp_path %s\nsender %s\n' "$adapter" "$sender" >quillmar.ini
+    fingerprint=$(gpg --with-colons --list-keys "<$sender>" 2>/dev/null | awk -F: '$1 == "fpr" {print $10; exit}')
 
     # Check that gpg alone gets what quillmar-gpg gives gpg: quillmar-gpg
     # runs a gpg that records its arguments.
@@ -141,34 +195,48 @@ printf '%s\\n' "\$@" >"$work/gpg-saw"
 exit 1
 EOF
     chmod +x "$work/recording-gpg/gpg"
+    cd "$work"
     PATH=$work/recording-gpg:$PATH "$adapter" -u "$sender" +verbose=0 -sa probe.tmp 2>/dev/null || true
     # quillmar-gpg's status file lies in a temporary directory of its own.
     if ! diff <(sed 's|^/.*/status$|STATUS|' "$work/gpg-saw") <("$gpg_arguments" "$sender" probe.tmp STATUS) >&2; then
         echo "bench: gpg_arguments no longer gives gpg what quillmar-gpg does (< quillmar-gpg, > gpg_arguments)" >&2
         exit 1
     fi
-    for size in 1k 16m; do
-        cp "../stand-in/article-$size" .
+
+    # gnupg_rows LABEL SIZE SENDER ROUNDS: the chain signing article-SIZE as
+    # SENDER against its floor, in a directory of its own under $work.
+    gnupg_rows() {
+        local label=$1 size=$2 user=$3 rounds=$4 gpg_alone
+        mkdir "$work/gnupg-$label"
+        cd "$work/gnupg-$label"
+        printf 'pgp_path %s\nsender %s\n' "$adapter" "$user" >quillmar.ini
+        cp "$work/stand-in/article-$size" .
         # The signing input a run gives the signer, as the recording stand-in saw it.
         mkdir record && cd record
-        printf 'pgp_path %s\nsender %s\n' "$signer" "$sender" >quillmar.ini
+        printf 'pgp_path %s\nsender %s\n' "$signer" "$user" >quillmar.ini
         STANDIN_MODE=record "$quillmar" "../article-$size" signed
         mv signer-saw.tmp "../input-$size"
         cd .. && rm -rf record
         # gpg writes the armor to its standard output, as quillmar-gpg has it.
-        gpg_alone="gpg $("$gpg_arguments" "$sender" "input-$size" "$work/gnupg/status" | tr '\n' ' ')> alone.asc"
-        # The flushed write of the signed article: spawn_only's on the small
-        # body, the second copy's (sync) on the large one.
-        flush= sync_copy=
-        [[ $size == 1k ]] && flush="--flushed-write flushed $(signed_bytes "article-$size")"
-        [[ $size == 16m ]] && sync_copy=" ; sync copy-2 ."
-        case $size in 1k) rounds=60 ;; 16m) rounds=15 ;; esac
-        measure "$rounds" --fresh signed --fresh alone.asc --fresh pgp.asc --fresh flushed \
-            --fresh copy-1 --fresh copy-2 \
-            "g-$size" "$quillmar article-$size signed" \
-            "gfloor-$size" "$gpg_alone ; $spawn_only $signer $sender $flush ; cat article-$size > copy-1 ; cat article-$size > copy-2$sync_copy" \
-            "gpg-$size" "$gpg_alone"
-    done
+        gpg_alone="gpg $("$gpg_arguments" "$user" "input-$size" "$work/gnupg-$label/status" | tr '\n' ' ')> alone.asc"
+        # The previous code's chain, in a directory whose quillmar.ini names
+        # its quillmar-gpg.
+        local before=()
+        if [[ -n $quillmar_before ]]; then
+            local there=$work/gnupg-$label-before
+            mkdir "$there"
+            printf 'pgp_path %s\nsender %s\n' "$adapter_before" "$user" >"$there/quillmar.ini"
+            before=(--fresh "$there/signed" --fresh "$there/pgp.asc"
+                    "gb-$label" "-C $there $quillmar_before $work/gnupg-$label/article-$size signed")
+        fi
+        measure_sets "$sets" "$rounds" --fresh signed --fresh alone.asc --fresh pgp.asc --fresh floor-out \
+            "g-$label" "$quillmar article-$size signed" \
+            "gfloor-$label" "$gpg_alone ; $required_work $signer $user article-$size floor-out" \
+            "gpg-$label" "$gpg_alone" "${before[@]}"
+    }
+    gnupg_rows 1k 1k "$sender" 30
+    gnupg_rows 1k-fpr 1k "$fingerprint" 30
+    gnupg_rows 16m 16m "$sender" 5
 
     # Judging 200 signed articles in one run of quillmar-verify, against a
     # shell loop of gpgv over the files it exports for them (--export), with
@@ -194,30 +262,48 @@ cpu=$(awk -F': *' '/^model name/ {print $2; exit}' /proc/cpuinfo 2>/dev/null || 
 fs=$(df -T "$work" | awk 'NR == 2 {print $2}')
 echo "quillmar benchmark: $(nproc) CPUs, ${cpu:-unknown CPU}, $(uname -sr), temp dir on $fs"
 echo "medians of interleaved runs, each writing new files; ratio = wall time, cpu = processor"
-echo "time (user + system, the signer included). Floors: spawn = start the stand-in signer"
-echo "and wait; flush = write a file of the signed article's size, fsync it and its directory;"
-echo "cat = copy the article twice with cat and fsync the second copy and its directory; GnuPG"
-echo "floor = gpg alone signing the same input with quillmar-gpg's options + spawn (+ flush for"
-echo "1 KB) + cat; gpgv = a shell loop of gpgv over the 200 articles' exported files"
+echo "time (user + system, the signer included); rows marked * are the medians of $sets sets."
+echo "Floors: required = the run's required file work in C (read quillmar.ini and the article,"
+echo "lock, pgp.tmp, start the stand-in signer and wait, read pgp.asc, OUTPUT written, flushed,"
+echo "renamed, its directory flushed, working files deleted); spawn + flush = start the"
+echo "stand-in and wait, then write a file of the signed article's size and fsync it and its"
+echo "directory; cat = copy the article twice with cat and fsync the second copy and its"
+echo "directory; GnuPG floor = gpg alone signing the same input with quillmar-gpg's options +"
+echo "required; gpgv = a shell loop of gpgv over the 200 articles' exported files"
 echo
 awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
     -v bytes="4096 1048576 16777216 67108864" -v names="4 KB,1 MB,16 MB,64 MB" '
-    { median[$1] = $2; rss[$1] = $4; cpu[$1] = $5 }
+    function median_of(list,    v, n, i, j, t) {
+        n = split(list, v, " ")
+        for (i = 2; i <= n; ++i)
+            for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; --j) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
+        return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    }
+    # A label "NAME@SET" is one set of NAME: the median of the sets counts.
+    { label = $1; sub(/@[0-9]+$/, "", label)
+      times[label] = times[label] " " $2; cpus[label] = cpus[label] " " $5
+      if ($4 > rss[label]) rss[label] = $4 }
     function verdict(ok) { return ok ? "ok" : "MISSED" }
     function row(name, q, floor, ratio, cr, target, mem) {
-        printf "%-27s %10s %10s %7s %7s  %-14s %s\n", name, q, floor, ratio, cr, target, mem
+        printf "%-31s %10s %10s %7s %7s  %-14s %s\n", name, q, floor, ratio, cr, target, mem
     }
     function cpu_ratio(a, b) { return sprintf("%.3f", cpu[a] / cpu[b]) }
     function ms(v) { return sprintf("%.1f ms", v) }
     END {
+        for (label in times) { median[label] = median_of(times[label]); cpu[label] = median_of(cpus[label]) }
         row("row", "quillmar", "floor", "ratio", "cpu", "target", "peak RSS (target <= 1.25 x body + 8 MB)")
-        r = median["small"] / median["spawn"]
-        row("1 KB body vs spawn + flush", ms(median["small"]), ms(median["spawn"]), sprintf("%.3f", r),
-            cpu_ratio("small", "spawn"), "<= 1.10 " verdict(r <= 1.10), "")
-        row("  same, OUTPUT replaced", ms(median["small-replace"]), ms(median["spawn-replace"]),
-            sprintf("%.3f", median["small-replace"] / median["spawn-replace"]),
-            cpu_ratio("small-replace", "spawn-replace"), "(no target)", "")
-        n = split(sizes, s, " "); split(bytes, b, " "); split(names, label, ",")
+        r = median["small"] / median["required"]
+        row("1 KB body vs required work *", ms(median["small"]), ms(median["required"]), sprintf("%.3f", r),
+            cpu_ratio("small", "required"), "<= 1.05 " verdict(r <= 1.05), "")
+        if ("small-before" in median)
+            row("  previous code, same rounds *", ms(median["small-before"]), "",
+                sprintf("%.3f", median["small-before"] / median["required"]), cpu_ratio("small-before", "required"), "", "")
+        row("  vs spawn + flush *", "", ms(median["spawn"]), sprintf("%.3f", median["small"] / median["spawn"]),
+            cpu_ratio("small", "spawn"), "(no target)", "")
+        row("  same, OUTPUT replaced", ms(median["small-replace"]), ms(median["required-replace"]),
+            sprintf("%.3f", median["small-replace"] / median["required-replace"]),
+            cpu_ratio("small-replace", "required-replace"), "(no target)", "")
+        n = split(sizes, s, " "); split(bytes, b, " "); split(names, size_name, ",")
         for (i = 1; i <= n; ++i) {
             q = "q-" s[i]; c = "cat-" s[i]
             r = median[q] / median[c]
@@ -225,7 +311,7 @@ awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
             mb = rss[q] / 1024; limit = 1.25 * b[i] / 1048576 + 8
             multiple = b[i] >= 1048576 ? sprintf(" = %.2f x body", mb * 1048576 / b[i]) : ""
             mem = sprintf("%.1f MB%s, limit %.1f MB %s", mb, multiple, limit, verdict(mb <= limit))
-            row(label[i] " body vs cat", ms(median[q]), ms(median[c]), sprintf("%.3f", r),
+            row(size_name[i] " body vs cat", ms(median[q]), ms(median[c]), sprintf("%.3f", r),
                 cpu_ratio(q, c), target, mem)
         }
         r = median["check-cg"] / median["q-cg"]
@@ -238,14 +324,17 @@ awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
         if (gpg_note != "") {
             row("GnuPG rows", gpg_note, "", "", "", "", "")
         } else {
-            split("1k 16m", gs, " "); split("1 KB,16 MB", gl, ",")
-            for (i = 1; i <= 2; ++i) {
+            split("1k 1k-fpr 16m", gs, " ")
+            split("1 KB body, GnuPG vs floor *|1 KB, fingerprint sender *|16 MB body, GnuPG vs floor *", gl, "|")
+            for (i = 1; i <= 3; ++i) {
                 q = "g-" gs[i]; f = "gfloor-" gs[i]
                 r = median[q] / median[f]
-                row(gl[i] " body, GnuPG vs floor", ms(median[q]), ms(median[f]), sprintf("%.3f", r),
-                    cpu_ratio(q, f), "<= 1.10 " verdict(r <= 1.10), "")
-                row("  gpg alone (in the floor)", "", ms(median["gpg-" gs[i]]), "",
-                    "", "", "")
+                row(gl[i], ms(median[q]), ms(median[f]), sprintf("%.3f", r),
+                    cpu_ratio(q, f), gs[i] == "1k-fpr" ? "(no target)" : "<= 1.10 " verdict(r <= 1.10), "")
+                if (("gb-" gs[i]) in median)
+                    row("  previous code, same rounds *", ms(median["gb-" gs[i]]), "",
+                        sprintf("%.3f", median["gb-" gs[i]] / median[f]), cpu_ratio("gb-" gs[i], f), "", "")
+                row("  gpg alone (in the floor)", "", ms(median["gpg-" gs[i]]), "", "", "", "")
             }
             r = median["v-200"] / median["gpgv-200"]
             row("verify 200 articles vs gpgv", ms(median["v-200"]), ms(median["gpgv-200"]), sprintf("%.3f", r),

@@ -75,4 +75,23 @@ struct checked_file {
 };
 checked_file open_checked(const std::string& path, entry_rule rule);
 
+// While one exists, the walks of check_path and open_checked keep every
+// directory they open, and a later walk through the same directory takes
+// it up again instead of looking its name up and opening it anew. Each walk
+// still examines every directory it passes (by the descriptor it goes on
+// from) and judges it before looking anything up in it: only the lookups
+// are saved, for a program that checks several paths below the same
+// directories, one after the other. One at a time; POSIX only (Windows
+// walks as before).
+class walk_memory {
+public:
+    walk_memory();
+    ~walk_memory();
+    walk_memory(const walk_memory&) = delete;
+    walk_memory& operator=(const walk_memory&) = delete;
+
+private:
+    bool owner_ = false; // false for one made while another exists
+};
+
 }  // namespace quillmar::platform

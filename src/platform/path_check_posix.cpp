@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,18 @@ void push_components(std::deque<std::string>& into, std::string_view path, bool 
     else into.insert(into.end(), parts.begin(), parts.end());
 }
 
+// The directories that walks have opened while a walk_memory exists, by
+// their physical paths, held open until it ends.
+std::map<std::string, int>* remembered = nullptr;
+
+// The directory at the physical path `path` that an earlier walk opened, or
+// -1.
+int remembered_directory(const std::string& path) {
+    if (remembered == nullptr) return -1;
+    const auto found = remembered->find(path);
+    return found == remembered->end() ? -1 : found->second;
+}
+
 // The directories from "/" down to the one the walk stands in, each held
 // open, and each judged before anything in it is looked up.
 class directory_chain {
@@ -63,15 +76,27 @@ public:
 
     void to_root() {
         close_all();
-        steps_.push_back({open("/", directory_flags), "", {}, false});
+        const int held = remembered_directory("/");
+        steps_.push_back({held >= 0 ? held : open("/", directory_flags), "", {}, false, held >= 0});
         if (steps_.back().fd >= 0 && fstat(steps_.back().fd, &steps_.back().st) != 0) close_last();
+        else if (held < 0) remember();
     }
     // Into the directory `name`, opened as `fd` and described by `st`.
-    void enter(int fd, const std::string& name, const struct stat& st) { steps_.push_back({fd, name, st, false}); }
+    void enter(int fd, const std::string& name, const struct stat& st) {
+        steps_.push_back({fd, name, st, false, false});
+        remember();
+    }
+    // Into the directory `name` that an earlier walk opened as `fd`, when
+    // it can still be examined (`st`). False when it cannot.
+    bool enter_again(int fd, const std::string& name, struct stat& st) {
+        if (fstat(fd, &st) != 0) return false;
+        steps_.push_back({fd, name, st, false, true});
+        return true;
+    }
     // To the physical parent; "/" is its own parent.
     void leave() {
         if (steps_.size() > 1) {
-            close(steps_.back().fd);
+            release(steps_.back());
             steps_.pop_back();
         }
     }
@@ -90,6 +115,7 @@ private:
         std::string name;
         struct stat st;
         bool judged;
+        bool kept; // held by the walk memory, which closes it
     };
     std::vector<step> steps_;
 
@@ -99,14 +125,22 @@ private:
         for (std::size_t i = 1; i < count; ++i) p += "/" + steps_[i].name;
         return p;
     }
+    static void release(const step& s) {
+        if (s.fd >= 0 && !s.kept) close(s.fd);
+    }
     void close_last() {
-        close(steps_.back().fd);
+        release(steps_.back());
         steps_.back().fd = -1;
     }
     void close_all() {
-        for (const step& s : steps_)
-            if (s.fd >= 0) close(s.fd);
+        for (const step& s : steps_) release(s);
         steps_.clear();
+    }
+    // The walk memory, where there is one, keeps the directory just entered.
+    void remember() {
+        step& last = steps_.back();
+        if (remembered == nullptr || last.fd < 0) return;
+        if (remembered->emplace(path(), last.fd).second) last.kept = true;
     }
 };
 
@@ -150,6 +184,11 @@ public:
                 note({chain.path(), path_fault::place::directory, above->problem, above->fix, false,
                       above->wrong_owner});
             struct stat st;
+            // A directory an earlier walk opened here is taken up again,
+            // and examined anew.
+            if (const int held = remembered_directory(chain.path_of_child(name));
+                held >= 0 && chain.enter_again(held, name, st))
+                continue;
             if (fstatat(chain.fd(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return missing(chain, name);
             if (S_ISLNK(st.st_mode)) {
                 follow_link(chain, name, st, pending, links);
@@ -291,6 +330,19 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     result.opened.file = file;
     result.opened.info.size = static_cast<std::uintmax_t>(st.st_size);
     return result;
+}
+
+walk_memory::walk_memory() {
+    if (remembered != nullptr) return;
+    remembered = new std::map<std::string, int>;
+    owner_ = true;
+}
+
+walk_memory::~walk_memory() {
+    if (!owner_) return;
+    for (const auto& [path, fd] : *remembered) close(fd);
+    delete remembered;
+    remembered = nullptr;
 }
 
 }  // namespace quillmar::platform

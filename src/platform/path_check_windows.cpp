@@ -316,4 +316,7 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     return result;
 }
 
+walk_memory::walk_memory() { (void)owner_; }
+walk_memory::~walk_memory() = default;
+
 }  // namespace quillmar::platform

@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <optional>
+
 #include "article/check_before_signing.h"
 #include "article/read_article.h"
 #include "article/server_reading.h"
@@ -117,6 +119,10 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Too few arguments: the usage as one of the messages, where scripts read them.
     if (args.size() < 2) return say(out, std::string(messages::usage));
 
+    // The paths checked below share most of their directories (the working
+    // directory's, the signer's): each walk from the root takes up the
+    // directories an earlier one opened, until the signer is chosen.
+    std::optional<platform::walk_memory> walks(std::in_place);
     // Read at the start; a missing value is reported after the article.
     const quillmar_settings ini = read_quillmar_settings();
     const settings_store store = ini.store.value_or(settings_create(settings_keys));
@@ -144,6 +150,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Only what this user alone controls may choose the signer or what it signs.
     const result<std::string> signer = check_trust({ini.check, settings->pgp_path, input_path, opened.check, output_path});
     if (!signer) return say(out, signer.error(), err);
+    walks.reset();
     warn_of_long_lines(err, reading, set);
     // No signer runs, and no pass phrase is asked for, for a run that could
     // not write its result.

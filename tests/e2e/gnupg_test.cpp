@@ -1062,6 +1062,51 @@ TEST_F(GnuPG, AUserIdOfTwoSecretKeysIsRefusedNamingBoth) {
     }
 }
 
+// gpg runs once where the sender is a whole fingerprint, which names one
+// key, and lists the secret keys first where it could select several (an
+// address, a long key id); an ed25519 key needs no listing after signing.
+TEST_F(GnuPG, OnlyASenderThatCouldSelectSeveralKeysIsListedBeforeSigning) {
+    const std::string fpr = fingerprint(admin);
+    std::string real_gpg;
+    for (const char* dir : {"/usr/local/bin", "/usr/bin", "/bin"})
+        if (std::filesystem::exists(std::string(dir) + "/gpg")) {
+            real_gpg = std::string(dir) + "/gpg";
+            break;
+        }
+    ASSERT_FALSE(real_gpg.empty());
+    struct row {
+        std::string sender;
+        std::string commands; // the first argument after the status file of each gpg run, one a line
+    };
+    const row rows[] = {
+        {fpr, "--no-emit-version\n"},
+        {"0x" + fpr, "--no-emit-version\n"},
+        {admin, "--batch --list-secret-keys\n--no-emit-version\n"},
+        {fpr.substr(24), "--batch --list-secret-keys\n--no-emit-version\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.sender);
+        sandbox box;
+        std::filesystem::create_directory(box.path("bin"));
+        // Each run's first argument, and the listing's command, then gpg itself.
+        box.write("bin/gpg", "#!/bin/sh\n"
+                             "case \"$1\" in --status-file) shift 2 ;; esac\n"
+                             "case \"$3\" in --list-secret-keys) echo \"$1 $3\" ;; *) echo \"$1\" ;; esac >>" +
+                                 box.path("runs").string() + "\nexec " + real_gpg + " \"$@\"\n");
+        std::filesystem::permissions(box.path("bin/gpg"), std::filesystem::perms::owner_all);
+        box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + r.sender + "\n");
+        box.write("article", article);
+        run_options options;
+        options.env = {{"PATH", box.path("bin").string() + ":/usr/bin:/bin"}};
+        run_result run = box.run({"article", "signed"}, options);
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(box.read("runs"), r.commands);
+        run_result verdict = verify_with_keyring(box, "signed");
+        EXPECT_EQ(verdict.out, good_from_admin());
+    }
+}
+
 // An RSA key under 2048 bits signs, with a warning: gpgv accepts the
 // signature, Sequoia's sqv rejects it.
 TEST_F(GnuPG, AnRsa1024KeySignsWithAWarning) {
@@ -1070,13 +1115,22 @@ TEST_F(GnuPG, AnRsa1024KeySignsWithAWarning) {
                   .status,
               0);
     const std::string fpr = fingerprint("small@example.org");
+    // Named by its fingerprint, the key is not listed before gpg signs: the
+    // warning comes from the listing made after, once gpg said it signed
+    // with an RSA key.
+    for (const std::string& sender : {fpr, std::string("small@example.org")}) {
+        SCOPED_TRACE(sender);
+        sandbox named;
+        run_result run = run_signing(named, sender);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quillmar-gpg: warning: the signing key of " + fpr +
+                               " is RSA 1024, under 2048 bits: news servers running Sequoia (sqv) reject its "
+                               "signatures. Signing anyway.\n");
+        EXPECT_TRUE(named.exists("signed"));
+    }
     sandbox box;
-    run_result run = run_signing(box, "small@example.org");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "quillmar-gpg: warning: the signing key of " + fpr +
-                           " is RSA 1024, under 2048 bits: news servers running Sequoia (sqv) reject its "
-                           "signatures. Signing anyway.\n");
+    ASSERT_EQ(run_signing(box, "small@example.org").status, 0);
     ASSERT_TRUE(box.exists("signed"));
     const server_copy copy = rebuilt_by_server(box.read("signed"));
     box.write("sig.asc", copy.signature);

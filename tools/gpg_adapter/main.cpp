@@ -13,6 +13,7 @@
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/text_file.h"
+#include "gpg_adapter/key_choice.h"
 #include "gpg_adapter/sign_command.h"
 #include "gpg_adapter/signing_failure.h"
 #include "platform/console.h"
@@ -84,6 +85,16 @@ result<void> check_gpg_ended(const platform::program_result& gpg, const std::str
     return {};
 }
 
+// A warning for each signing key under 2048 bits among `keys`.
+void warn_of_weak_keys(const std::vector<gpg_adapter::secret_key>& keys) {
+    for (const gpg_adapter::secret_key& key : keys)
+        for (const std::string& weak : key.weak_signing_keys)
+            report::line(stderr, program,
+                         "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
+                             ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
+                             "Signing anyway.");
+}
+
 // gpg's listing of the secret keys the user id selects, before the signing
 // gpg runs and asks for the pass phrase: more than one usable key is
 // refused, since gpg would sign with whichever it finds first; a signing key
@@ -104,13 +115,20 @@ result<void> checked_secret_keys(const std::string& gpg_file, const gpg_adapter:
                        ", and gpg would sign with whichever it finds first. Give the fingerprint of the "
                        "key to sign with as the sender in quillmar.ini."};
     }
-    for (const gpg_adapter::secret_key& key : keys)
-        for (const std::string& weak : key.weak_signing_keys)
-            report::line(stderr, program,
-                         "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
-                             ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
-                             "Signing anyway.");
+    warn_of_weak_keys(keys);
     return {};
+}
+
+// The warning of a signing key under 2048 bits where no listing came before
+// gpg signed: only an RSA or DSA key, as gpg's status lines say it signed
+// with, can be one, and only then are the secret keys listed.
+void warn_of_a_weak_key(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+                        const std::string& status_file) {
+    if (status_file.empty() || !gpg_adapter::signed_with_rsa_or_dsa(read_text_file(status_file).text)) return;
+    std::string listing;
+    const platform::program_result gpg = run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
+    if (gpg.started && gpg.exited && gpg.exit_status == 0)
+        warn_of_weak_keys(gpg_adapter::usable_secret_keys(listing));
 }
 
 // Why the signing gpg failed, with the fix, after gpg's own messages: from
@@ -157,7 +175,10 @@ result<int> sign(const gpg_adapter::sign_request& request) {
     if (!trusted) return trusted.error();
     const std::string& gpg_file = *trusted;
     tell_gpg_the_terminal();
-    if (result<void> keys = checked_secret_keys(gpg_file, request); !keys) return keys.error();
+    // A whole fingerprint names one key: gpg is not asked to list it first.
+    const bool listed = !gpg_adapter::names_one_key(request.user_id);
+    if (listed)
+        if (result<void> keys = checked_secret_keys(gpg_file, request); !keys) return keys.error();
     const std::string target = gpg_adapter::armor_path_for(request.file);
     // gpg writes the armor to its standard output, a pipe to this process:
     // it never opens a file by name that someone could have put a link at.
@@ -173,6 +194,8 @@ result<int> sign(const gpg_adapter::sign_request& request) {
             report::line(stderr, program, cause);
         return gpg.exit_status;
     }
+
+    if (!listed) warn_of_a_weak_key(gpg_file, request, status_file);
 
     const result<std::string> adapted = gpg_adapter::armor_for_quillmar(armor);
     if (!adapted) return adapted.error();

@@ -1,6 +1,7 @@
 #include "gpg_adapter/sign_command.h"
 
 #include "gpg_adapter/colon_listing.h"
+#include "gpg_adapter/key_choice.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -62,8 +63,8 @@ bool is_address(std::string_view text) {
 std::optional<std::string> gpg_user_id(std::string_view user_id) {
     std::string_view digits = user_id;
     if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
-    if ((digits.size() == 16 || digits.size() == 40 || digits.size() == 64) && is_hex(digits))
-        return std::string(user_id);
+    // A whole fingerprint, or a long key id.
+    if (names_one_key(user_id) || (digits.size() == 16 && is_hex(digits))) return std::string(user_id);
     if (user_id.size() > 2 && user_id.front() == '<' && user_id.back() == '>')
         user_id = user_id.substr(1, user_id.size() - 2);
     if (!is_address(user_id)) return std::nullopt;
