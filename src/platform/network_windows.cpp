@@ -314,15 +314,9 @@ public:
 
     result<std::string> read_line(std::size_t limit) override {
         for (;;) {
-            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end + 1);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            if (buffer_.size() > limit)
-                return failure{where_ + " sent a line longer than " + std::to_string(limit) + " bytes", {}};
+            if (std::optional<result<std::string>> line = received_line(limit, where_)) return std::move(*line);
             if (!tls_) {
-                if (result<void> got = receive_raw(buffer_); !got) return got.error();
+                if (result<void> got = receive_raw(received_); !got) return got.error();
                 continue;
             }
             if (result<void> got = decrypt_more(); !got) return got.error();
@@ -435,7 +429,7 @@ private:
         return got;
     }
 
-    // Decrypts the next record into `buffer_`, reading from the socket as
+    // Decrypts the next record into `received_`, reading from the socket as
     // needed.
     result<void> decrypt_more() {
         for (;;) {
@@ -452,7 +446,7 @@ private:
                     std::string extra;
                     for (const SecBuffer& b : buffers) {
                         if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0)
-                            buffer_.append(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
+                            received_.append(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
                         if (b.BufferType == SECBUFFER_EXTRA && b.cbBuffer > 0)
                             extra.assign(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
                     }
@@ -503,7 +497,6 @@ private:
     bool has_credentials_ = false, has_context_ = false, tls_ = false;
     SecPkgContext_StreamSizes sizes_{};
     std::string incoming_; // bytes from the server not yet decrypted
-    std::string buffer_;   // decrypted (or plain) bytes not yet read
 };
 
 }  // namespace

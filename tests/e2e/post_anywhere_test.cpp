@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 
+#include "news_server.h"
 #include "sandbox.h"
 
 namespace e2e {
@@ -22,7 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string admin = "admin@larkspur.test";
 
 run_options post_program() {
     run_options options;
@@ -47,6 +46,19 @@ std::string general_article(const sandbox& box, const std::string& group = "lark
     if (!date.empty() && date.back() == '\n') date.pop_back();
     return "From: a@larkspur.test\nNewsgroups: " + group + "\nSubject: hello\nMessage-ID: " + id + "\nDate: " + date +
            "\n\nHello.\n";
+}
+
+// A run that ended with 1 and wrote one line: `line` itself where `whole`,
+// else a line that begins with it, where the rest is the TLS library's or the
+// system's words.
+void expect_one_line(const run_result& run, const std::string& line, bool whole) {
+    const std::string out = without_cr(run.out);
+    if (whole)
+        EXPECT_EQ(out, line) << run.err;
+    else
+        EXPECT_TRUE(out.starts_with(line)) << out << run.err;
+    EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
+    EXPECT_EQ(run.status, 1);
 }
 
 std::string message_id_of(const std::string& article) {
@@ -261,13 +273,7 @@ TEST(PostAnywhere, StarttlsRefusedOrNotStartedKeepsTheArticleBack) {
         EXPECT_EQ(server.heard().find("AUTHINFO"), std::string::npos) << server.heard();
         EXPECT_EQ(server.heard().find("POST"), std::string::npos) << server.heard();
         EXPECT_NE(server.heard().find("STARTTLS"), std::string::npos) << server.heard();
-        const std::string out = without_cr(run.out);
-        if (r.whole)
-            EXPECT_EQ(out, r.out_start) << run.err;
-        else
-            EXPECT_TRUE(out.starts_with(r.out_start)) << out << run.err;
-        EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-        EXPECT_EQ(run.status, 1);
+        expect_one_line(run, r.out_start, r.whole);
     }
 }
 
@@ -279,75 +285,46 @@ TEST(PostAnywhere, StarttlsRefusedOrNotStartedKeepsTheArticleBack) {
 class PostAnywhereToCyrus : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            skip_ = "the news server's master must be started as root";
-            return;
-        }
-        if (!fs::exists("/usr/lib/cyrus/bin/nntpd") || !fs::exists("/usr/sbin/saslpasswd2")) {
-            skip_ = "Cyrus nntpd is not installed (cyrus-nntpd, cyrus-imapd, sasl2-bin)";
-            return;
-        }
-        top_dir_ = std::make_unique<quillmar::platform::temporary_directory>("qmpa.", "/tmp");
-        ASSERT_TRUE(top_dir_->made());
-        // The server's services run as the user cyrus, who must reach its directory.
-        fs::permissions(top_dir_->path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
-        server_ = top_dir_->path() / "server";
-        sandbox box;
-        const run_result started =
-            box.run_command({CYRUS_SERVER, "start", server_.string(), "poster", "s3cret-pass", "larkspur.old"}, {});
-        ASSERT_EQ(started.status, 0) << started.out << started.err;
-        std::ifstream ports(server_ / "ports");
-        ports >> plain_port_ >> tls_port_;
-        ASSERT_FALSE(tls_port_.empty());
-        const fs::path home = top_dir_->path() / "home";
-        fs::create_directory(home);
-        fs::permissions(home, fs::perms::owner_all);
-        setenv("GNUPGHOME", home.c_str(), 1);
-        ASSERT_EQ(box.run_command({"gpg", "--batch", "--passphrase", "", "--quick-gen-key", "Larkspur Admin <" + admin +
-                                   ">", "ed25519", "sign", "never"}).status,
-                  0);
+        skip_ = news_server::unavailable();
+        if (!skip_.empty()) return;
+        server_ = std::make_unique<news_server>();
+        ASSERT_EQ(server_->start({"larkspur.old"}), "");
     }
-    static void TearDownTestSuite() {
-        sandbox box;
-        if (!server_.empty()) box.run_command({CYRUS_SERVER, "stop", server_.string()}, {});
-        if (top_dir_) box.run_command({"gpgconf", "--kill", "gpg-agent"}, {});
-        top_dir_.reset();
-    }
+    static void TearDownTestSuite() { server_.reset(); }
 
     // An rmgroup article signed by the admin, as `name` in the box; its text.
     std::string signed_rmgroup(const std::string& name) const {
         const run_result composed = box_.run_command(
-            {QUILLMAR_CONTROL, "rmgroup", "larkspur.old", "--from", admin, "-o", name + ".unsigned"});
+            {QUILLMAR_CONTROL, "rmgroup", "larkspur.old", "--from", news_admin, "-o", name + ".unsigned"});
         EXPECT_EQ(composed.status, 0) << composed.err;
-        box_.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+        box_.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + news_admin + "\n");
         const run_result signed_run = box_.run_command({QUILLMAR_BIN, name + ".unsigned", name});
         EXPECT_EQ(signed_run.status, 0) << signed_run.out << signed_run.err;
         return box_.read(name);
     }
+
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
-        box_.write("netrc", "machine 127.0.0.1 login poster password s3cret-pass\n");
+        box_.write("netrc", "machine 127.0.0.1 login " + news_poster + " password " + news_password + "\n");
         fs::permissions(box_.path("netrc"), fs::perms::owner_read | fs::perms::owner_write);
     }
 
     run_result post(const std::vector<std::string>& args, const std::string& ca = "ca.pem") const {
-        std::vector<std::string> all = {"--cacert", program_path(server_ / ca)};
+        std::vector<std::string> all = {"--cacert", program_path(server_->dir() / ca)};
         all.insert(all.end(), args.begin(), args.end());
         return box_.run(all, post_program());
     }
 
     sandbox box_;
     static inline std::string skip_;
-    static inline std::unique_ptr<quillmar::platform::temporary_directory> top_dir_;
-    static inline fs::path server_;
-    static inline std::string plain_port_, tls_port_;
+    static inline std::unique_ptr<news_server> server_;
 };
 
 TEST_F(PostAnywhereToCyrus, PostsOverTlsWithTheCaGivenAndFetchesBackIntact) {
     for (const bool starttls : {false, true}) {
         SCOPED_TRACE(starttls ? "STARTTLS" : "implicit TLS");
         const std::string article = signed_rmgroup("a");
-        std::vector<std::string> args = {"--server", "127.0.0.1:" + (starttls ? plain_port_ : tls_port_), "--netrc",
+        std::vector<std::string> args = {"--server", starttls ? server_->plain_server() : server_->tls_server(), "--netrc",
                                          "netrc", "--fetch", "a"};
         if (starttls) args.insert(args.begin(), "--starttls");
         const run_result run = post(args);
@@ -362,7 +339,7 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
     signed_rmgroup("a");
     box_.write("open", "machine 127.0.0.1 login poster password s3cret-pass\n");
     fs::permissions(box_.path("open"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-    const std::string tls = "127.0.0.1:" + tls_port_, plain = "127.0.0.1:" + plain_port_;
+    const std::string tls = server_->tls_server(), plain = server_->plain_server();
     struct row {
         const char* what;
         std::vector<std::string> args;
@@ -392,13 +369,7 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         const run_result run = r.ca.empty() ? box_.run(r.args, post_program()) : post(r.args, r.ca);
-        const std::string out = without_cr(run.out);
-        if (r.whole)
-            EXPECT_EQ(out, r.out) << run.err;
-        else
-            EXPECT_TRUE(out.starts_with(r.out)) << out << run.err;
-        EXPECT_EQ(out.find('\n'), out.size() - 1) << out;
-        EXPECT_EQ(run.status, 1);
+        expect_one_line(run, r.out, r.whole);
     }
 }
 
