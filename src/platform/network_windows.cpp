@@ -2,8 +2,9 @@
 // the system (no DLL comes with the program). Schannel is told not to judge
 // the server's certificate itself; it is judged here, after the handshake
 // and before any byte is sent, by the system's chain engine and its SSL
-// policy with the host name or address asked for, and with --cacert's CA
-// trusted as a root for this connection alone.
+// policy with the host name or address asked for, and with the CAs of
+// --cacert (every certificate of the PEM file) trusted as roots for this
+// connection alone.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <sspi.h>
 #include <wincrypt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -77,36 +79,52 @@ int connect_within(SOCKET s, const addrinfo& to, int time_limit_ms) {
     return 0;
 }
 
-// The first certificate of a PEM file, or null with the reason in `problem`.
-PCCERT_CONTEXT read_ca_file(const std::string& ca_file, std::string& problem) {
+// Every certificate of a PEM file, in a store in memory, or null with the
+// reason in `problem`.
+HCERTSTORE read_ca_file(const std::string& ca_file, std::string& problem) {
     std::FILE* file = _wfopen(wide(ca_file).c_str(), L"rb");
     if (!file) {
-        problem = system_message(GetLastError() ? GetLastError() : ERROR_FILE_NOT_FOUND, ca_file);
+        problem = std::strerror(errno);
         return nullptr;
     }
     std::string text;
     char chunk[4096];
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
     std::fclose(file);
-    const std::size_t begin = text.find("-----BEGIN CERTIFICATE-----");
-    const std::size_t end = text.find("-----END CERTIFICATE-----", begin == std::string::npos ? 0 : begin);
-    if (begin == std::string::npos || end == std::string::npos) {
+    HCERTSTORE cas = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+    if (!cas) {
+        problem = system_words(GetLastError());
+        return nullptr;
+    }
+    constexpr std::string_view begin_line = "-----BEGIN CERTIFICATE-----", end_line = "-----END CERTIFICATE-----";
+    std::size_t count = 0;
+    for (std::size_t begin = 0; (begin = text.find(begin_line, begin)) != std::string::npos;) {
+        const std::size_t end = text.find(end_line, begin);
+        if (end == std::string::npos) break;
+        const std::string_view pem(text.data() + begin, end + end_line.size() - begin);
+        begin = end + end_line.size();
+        DWORD size = 0;
+        std::vector<BYTE> der;
+        if (CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                                 &size, nullptr, nullptr)) {
+            der.resize(size);
+            CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+                                 &size, nullptr, nullptr);
+        }
+        if (der.empty() || !CertAddEncodedCertificateToStore(cas, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+                                                             der.data(), size, CERT_STORE_ADD_ALWAYS, nullptr)) {
+            problem = "its certificate number " + std::to_string(count + 1) + " cannot be read";
+            CertCloseStore(cas, 0);
+            return nullptr;
+        }
+        ++count;
+    }
+    if (count == 0) {
         problem = "it holds no PEM certificate";
+        CertCloseStore(cas, 0);
         return nullptr;
     }
-    const std::string pem = text.substr(begin, end + 25 - begin);
-    DWORD size = 0;
-    if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
-                              nullptr, nullptr)) {
-        problem = "its certificate is not valid base64";
-        return nullptr;
-    }
-    std::vector<BYTE> der(size);
-    CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size,
-                         nullptr, nullptr);
-    PCCERT_CONTEXT ca = CertCreateCertificateContext(X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, der.data(), size);
-    if (!ca) problem = "its certificate cannot be read: " + system_words(GetLastError());
-    return ca;
+    return cas;
 }
 
 // Why the policy refused a certificate, in words.
@@ -170,33 +188,29 @@ bool names_address(PCCERT_CONTEXT cert, const std::string& host) {
     return found;
 }
 
-// Whether the chain's root is `ca` (the same encoded certificate).
-bool chain_ends_at(PCCERT_CHAIN_CONTEXT chain, PCCERT_CONTEXT ca) {
-    if (!ca || chain->cChain == 0) return false;
+// Whether the chain's root is one of `cas` (the same encoded certificate).
+bool chain_ends_at(PCCERT_CHAIN_CONTEXT chain, HCERTSTORE cas) {
+    if (!cas || chain->cChain == 0) return false;
     const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
     if (simple->cElement == 0) return false;
     PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
-    return root->cbCertEncoded == ca->cbCertEncoded &&
-           std::memcmp(root->pbCertEncoded, ca->pbCertEncoded, ca->cbCertEncoded) == 0;
+    PCCERT_CONTEXT found =
+        CertFindCertificateInStore(cas, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_EXISTING, root, nullptr);
+    if (!found) return false;
+    CertFreeCertificateContext(found);
+    return true;
 }
 
 // Judges the server's certificate: a chain to a root of the system's store
-// or to `ca`, valid now, for a TLS server, naming `host`. Empty when it may
-// be trusted, else why not.
-std::string judge_certificate(PCCERT_CONTEXT server, PCCERT_CONTEXT ca, const std::string& host) {
-    // The certificates the server sent, and the CA, may be used to build
-    // the chain; only the system's roots, and the CA, end one that is trusted.
+// or to one of `cas` (null: none), valid now, for a TLS server, naming
+// `host`. Empty when it may be trusted, else why not.
+std::string judge_certificate(PCCERT_CONTEXT server, HCERTSTORE cas, const std::string& host) {
+    // The certificates the server sent, and the CAs, may be used to build
+    // the chain; only the system's roots, and the CAs, end one that is trusted.
     HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
     if (!extra) return "its chain cannot be built: " + system_words(GetLastError());
     if (server->hCertStore) CertAddStoreToCollection(extra, server->hCertStore, 0, 0);
-    HCERTSTORE ca_store = nullptr;
-    if (ca) {
-        ca_store = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
-        if (ca_store) {
-            CertAddCertificateContextToStore(ca_store, ca, CERT_STORE_ADD_ALWAYS, nullptr);
-            CertAddStoreToCollection(extra, ca_store, 0, 0);
-        }
-    }
+    if (cas) CertAddStoreToCollection(extra, cas, 0, 0);
     LPSTR server_auth = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
     CERT_CHAIN_PARA para{};
     para.cbSize = sizeof para;
@@ -208,11 +222,11 @@ std::string judge_certificate(PCCERT_CONTEXT server, PCCERT_CONTEXT ca, const st
     if (!CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
         problem = "its chain cannot be built: " + system_words(GetLastError());
     } else {
-        // The CA of --cacert is a root for this connection: a chain that
+        // The CAs of --cacert are roots for this connection: a chain that
         // ends at it, with nothing wrong but that the system does not know
         // the root, passes the policy's other checks (the name among them).
         const DWORD wrong = chain->TrustStatus.dwErrorStatus;
-        const bool ends_at_ca = chain_ends_at(chain, ca) && (wrong & ~CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
+        const bool ends_at_ca = chain_ends_at(chain, cas) && (wrong & ~CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
         std::wstring name = wide(host);
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
         ssl.cbSize = sizeof ssl;
@@ -242,7 +256,6 @@ std::string judge_certificate(PCCERT_CONTEXT server, PCCERT_CONTEXT ca, const st
         CertFreeCertificateChain(chain);
     }
     CertCloseStore(extra, 0);
-    if (ca_store) CertCloseStore(ca_store, 0);
     return problem;
 }
 
@@ -261,11 +274,11 @@ public:
 
     result<void> start_tls(const std::string& ca_file, bool& not_tls) override {
         not_tls = false;
-        PCCERT_CONTEXT ca = nullptr;
+        HCERTSTORE cas = nullptr;
         if (!ca_file.empty()) {
             std::string problem;
-            ca = read_ca_file(ca_file, problem);
-            if (!ca) return failure{"cannot read the CA file " + ca_file + ": " + problem, {}};
+            cas = read_ca_file(ca_file, problem);
+            if (!cas) return failure{"cannot read the CA file " + ca_file + ": " + problem, {}};
         }
         result<void> done = handshake(not_tls);
         if (done) {
@@ -273,12 +286,12 @@ public:
             if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK || !server) {
                 done = failure{"the TLS certificate of " + where_ + " is not trusted: the server sent none", {}};
             } else {
-                if (const std::string problem = judge_certificate(server, ca, host_); !problem.empty())
+                if (const std::string problem = judge_certificate(server, cas, host_); !problem.empty())
                     done = failure{"the TLS certificate of " + where_ + " is not trusted: " + problem, {}};
                 CertFreeCertificateContext(server);
             }
         }
-        if (ca) CertFreeCertificateContext(ca);
+        if (cas) CertCloseStore(cas, 0);
         if (!done) return done;
         if (QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK)
             return failure{"the TLS handshake with " + where_ + " failed: the record sizes are unknown", {}};
