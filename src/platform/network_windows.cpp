@@ -127,11 +127,13 @@ HCERTSTORE read_ca_file(const std::string& ca_file, std::string& problem) {
     return cas;
 }
 
+constexpr const char* untrusted_issuer = "it was not issued by a trusted certification authority";
+
 // Why the policy refused a certificate, in words.
 std::string policy_words(DWORD error, const std::string& host) {
     switch (error) {
     case static_cast<DWORD>(CERT_E_UNTRUSTEDROOT):
-        return "it was not issued by a trusted certification authority";
+        return untrusted_issuer;
     case static_cast<DWORD>(CERT_E_CHAINING):
         return "no chain leads from it to a trusted certification authority";
     case static_cast<DWORD>(CERT_E_CN_NO_MATCH):
@@ -150,7 +152,7 @@ std::string policy_words(DWORD error, const std::string& host) {
 // Why the chain engine found the chain wanting, in words.
 std::string chain_words(DWORD status) {
     if (status & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT))
-        return "it was not issued by a trusted certification authority";
+        return untrusted_issuer;
     if (status & CERT_TRUST_IS_NOT_TIME_VALID) return "it has expired or is not yet valid";
     if (status & CERT_TRUST_IS_REVOKED) return "it has been revoked";
     if (status & (CERT_TRUST_IS_NOT_VALID_FOR_USAGE | CERT_TRUST_CTL_IS_NOT_VALID_FOR_USAGE))
