@@ -66,9 +66,10 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 if command -v x86_64-w64-mingw32-g++ >/dev/null && command -v wine >/dev/null; then
   rc=0
   QUILLMAR_WINDOWS_REPORT="$reports/windows.xml" QUILLMAR_WINDOWS_UNIT_REPORT="$reports/windows-unit.xml" \
-    tests/windows/run.sh || rc=$?
+    QUILLMAR_WINDOWS_POST_REPORT="$reports/windows-post.xml" tests/windows/run.sh || rc=$?
   count windows "$reports/windows.xml" "$rc"
   count windows-unit "$reports/windows-unit.xml" "$rc"
+  count windows-post "$reports/windows-post.xml" "$rc"
 else
   not_run+=("windows (x86_64-w64-mingw32-g++ or wine missing)")
 fi

@@ -30,6 +30,11 @@ enum class entry_rule {
     // Owned and written as own_file, of whatever type: an entry of a
     // directory whose every entry must be this user's.
     own_entry,
+    // A file that holds a password: as own_file, and nobody else may read
+    // it either (POSIX: no permission bits for its group or others; Windows:
+    // an access list that grants nothing to anyone but this user, SYSTEM and
+    // the Administrators).
+    password_file,
 };
 
 // Examines `path` by `rule`, and every directory and link on the way to it

@@ -93,7 +93,11 @@ std::optional<access_fault> judge(const struct stat& st, entry_rule rule, const 
     const bool others_write = (st.st_mode & S_IWOTH) != 0;
     const bool acl = (st.st_mode & S_IWGRP) != 0 && has_access_acl(path);
     const bool group_write = (st.st_mode & S_IWGRP) != 0 && (acl || !is_private_group(st.st_gid));
-    if (!others_write && !group_write) return std::nullopt;
+    if (!others_write && !group_write) {
+        if (rule == entry_rule::password_file && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            return access_fault{"holds a password and may be read by others", "chmod 600 " + word};
+        return std::nullopt;
+    }
 
     std::string problem = others_write ? "may be written by others"
                           : acl        ? "has an access control list that may let others write it"
@@ -108,13 +112,6 @@ std::optional<access_fault> judge(const struct stat& st, entry_rule rule, const 
 }
 
 }  // namespace posix
-
-std::optional<access_fault> check_access(const std::string& path, entry_rule rule) {
-    const checked_path checked = check_path(path, rule);
-    if (!checked.fault) return std::nullopt;
-    const path_fault& f = *checked.fault;
-    return access_fault{fault_words(f), f.fix, f.missing, f.wrong_owner};
-}
 
 std::optional<std::string> locate_program(const std::string& program) {
     if (program.find('/') != std::string::npos) return program;

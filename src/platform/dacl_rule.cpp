@@ -41,6 +41,10 @@ std::optional<fault> judge(const judged_entry& entry, std::optional<entry_rule> 
     if (rule) {
         if (const grant* g = untrusted_grant(security, write_rights))
             return take_away(false, entry.name, "may be written by ", g->who);
+        if (*rule == entry_rule::password_file)
+            for (const grant& g : *security.dacl)
+                if (!g.who.may_read_secrets && g.rights != 0)
+                    return take_away(false, entry.name, "holds a password and may be read by ", g.who);
     } else {
         if (const grant* g = untrusted_grant(security, write_dac | write_owner))
             return take_away(false, entry.name, "may have its permissions or owner changed by ", g->who);

@@ -29,6 +29,9 @@ struct account {
     std::string name;     // as messages name it: "DOMAIN\user", or its SID's text
     std::string sid;      // its SID's text, as icacls takes it: "S-1-5-11"
     bool trusted = false; // this user, or an account the trust check allows in that place
+    // This user, SYSTEM or the Administrators: the accounts that may read a
+    // file that holds a password.
+    bool may_read_secrets = false;
 };
 
 // A grant of an access list that applies to the entry itself (a grant only
@@ -72,6 +75,8 @@ struct fault {
 // be written by nobody else, and under own_directory and own_file must
 // belong to a trusted account. Either way the directory that holds it may
 // give nobody else FILE_DELETE_CHILD. GENERIC_ALL counts as every right.
+// Under password_file the entry may grant nothing at all, not even reading,
+// to an account but those that may read secrets.
 std::optional<fault> judge(const judged_entry& entry, std::optional<entry_rule> rule);
 
 }  // namespace quillmar::platform::dacl

@@ -5,7 +5,12 @@
 namespace quillmar::platform::dacl {
 namespace {
 
-const account me{"HOST\\admin", "S-1-5-21-1-2-3-1001", true};
+const account me{"HOST\\admin", "S-1-5-21-1-2-3-1001", true, true};
+const account system_account{"S-1-5-18", "S-1-5-18", true, true};
+const account administrators{"S-1-5-32-544", "S-1-5-32-544", true, true};
+// Trusted to own and write what the system installs, but no reader of passwords.
+const account installer{"NT SERVICE\\TrustedInstaller", "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",
+                        true, false};
 const account users{"NT AUTHORITY\\Authenticated Users", "S-1-5-11", false};
 const account other{"HOST\\other", "S-1-5-21-1-2-3-1002", false};
 
@@ -13,6 +18,7 @@ const account other{"HOST\\other", "S-1-5-21-1-2-3-1002", false};
 // Authenticated Users the rights to create entries.
 constexpr std::uint32_t full = 0x1f01ff; // FILE_ALL_ACCESS
 constexpr std::uint32_t create_entries = write_data | append_data;
+constexpr std::uint32_t read_only = 0x120089; // FILE_GENERIC_READ
 
 descriptor owned_by(const account& owner, std::vector<grant> grants) { return {owner, std::move(grants)}; }
 
@@ -75,6 +81,28 @@ TEST(DaclRule, JudgesEntriesAndTheDirectoriesAboveThem) {
          entry_rule::own_file, expected{true, "lets what is in it be renamed or deleted by NT AUTHORITY\\Authenticated Users"}},
         {"a file judged without its directory", {"a.txt", owned_by(me, {{me, full}}), false, "", {}},
          entry_rule::own_file, {}},
+        {"a file others may read under own_file", in_root(owned_by(me, {{me, full}, {users, read_only}})),
+         entry_rule::own_file, {}},
+        {"a password file for the user, SYSTEM and the Administrators",
+         in_root(owned_by(me, {{me, full}, {system_account, full}, {administrators, full}})),
+         entry_rule::password_file, {}},
+        {"a password file others may read", in_root(owned_by(me, {{me, full}, {users, read_only}})),
+         entry_rule::password_file,
+         expected{false, "holds a password and may be read by NT AUTHORITY\\Authenticated Users"}},
+        {"a password file another account may only see the permissions of",
+         in_root(owned_by(me, {{me, full}, {other, 0x20000 /* READ_CONTROL */}})), entry_rule::password_file,
+         expected{false, "holds a password and may be read by HOST\\other"}},
+        {"a password file the installer service may read",
+         in_root(owned_by(me, {{me, full}, {installer, read_only}})), entry_rule::password_file,
+         expected{false, "holds a password and may be read by NT SERVICE\\TrustedInstaller"}},
+        {"a password file others may write: told as written", in_root(owned_by(me, {{me, full}, {users, full}})),
+         entry_rule::password_file, expected{false, "may be written by NT AUTHORITY\\Authenticated Users"}},
+        {"another account's password file", in_root(owned_by(other, {{me, full}})), entry_rule::password_file,
+         expected{false, "is owned by HOST\\other, not by this user or an administrator"}},
+        {"a password file in a directory that lets others delete what is in it",
+         {"C:\\shared\\_netrc", owned_by(me, {{me, full}}), false, "C:\\shared", owned_by(me, {{users, generic_all}})},
+         entry_rule::password_file,
+         expected{true, "lets what is in it be renamed or deleted by NT AUTHORITY\\Authenticated Users"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -97,6 +125,11 @@ TEST(DaclRule, TheFixNamesWhereTheRightIsAndWhoHoldsIt) {
                                     "icacls \"C:\\shared\" /inheritance:d /remove:g *S-1-5-11");
     kept.security.owner = other;
     EXPECT_EQ(judge(kept, {})->fix, "use a folder of your own under %USERPROFILE%");
+    const judged_entry netrc{"C:\\Users\\admin\\_netrc", owned_by(me, {{me, full}, {users, read_only}}), false,
+                             "C:\\Users\\admin", owned_by(me, {{me, full}})};
+    EXPECT_EQ(judge(netrc, entry_rule::password_file)->fix,
+              "use a folder of your own under %USERPROFILE%, or take the right away: "
+              "icacls \"C:\\Users\\admin\\_netrc\" /inheritance:d /remove:g *S-1-5-11");
 }
 
 }  // namespace

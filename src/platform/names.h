@@ -24,4 +24,9 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
 // page; POSIX: the bytes as they stand.
 std::string ansi_to_utf8(std::string_view text);
 
+// The file of the user's passwords for servers, where curl and ftp look for
+// it: ~/.netrc on POSIX, %USERPROFILE%\_netrc on Windows. Empty when the
+// home is unknown.
+std::string netrc_file();
+
 }  // namespace quillmar::platform

@@ -72,4 +72,9 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
 
 std::string ansi_to_utf8(std::string_view text) { return utf8(utf16_from(CP_ACP, text)); }
 
+std::string netrc_file() {
+    const wchar_t* home = _wgetenv(L"USERPROFILE");
+    return home && *home ? utf8(home) + "\\_netrc" : std::string();
+}
+
 }  // namespace quillmar::platform

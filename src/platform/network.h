@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,22 @@ public:
     // failure when the time limit passes, the server closes the connection
     // or the line is longer.
     virtual result<std::string> read_line(std::size_t limit) = 0;
+
+protected:
+    // The next whole line of what has been read and not yet taken
+    // (`received_`), taken from it; nothing while it holds no line end yet;
+    // a failure once it holds more than `limit` bytes without one.
+    std::optional<result<std::string>> received_line(std::size_t limit, const std::string& where) {
+        if (const std::size_t end = received_.find('\n'); end != std::string::npos) {
+            std::string line = received_.substr(0, end + 1);
+            received_.erase(0, end + 1);
+            return line;
+        }
+        if (received_.size() > limit)
+            return failure{where + " sent a line longer than " + std::to_string(limit) + " bytes", {}};
+        return std::nullopt;
+    }
+    std::string received_;
 };
 
 }  // namespace quillmar::platform

@@ -131,13 +131,7 @@ public:
 
     result<std::string> read_line(std::size_t limit) override {
         for (;;) {
-            if (const std::size_t end = buffer_.find('\n'); end != std::string::npos) {
-                std::string line = buffer_.substr(0, end + 1);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            if (buffer_.size() > limit)
-                return failure{where_ + " sent a line longer than " + std::to_string(limit) + " bytes", {}};
+            if (std::optional<result<std::string>> line = received_line(limit, where_)) return std::move(*line);
             char chunk[16384];
             errno = 0;
             long got = 0;
@@ -156,7 +150,7 @@ public:
                 if (got < 0) return failure{"cannot read from " + where_ + ": " + lost(errno), {}};
                 if (got == 0) return failure{where_ + " closed the connection", {}};
             }
-            buffer_.append(chunk, static_cast<std::size_t>(got));
+            received_.append(chunk, static_cast<std::size_t>(got));
         }
     }
 
@@ -173,7 +167,6 @@ private:
     std::string host_, where_;
     SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
-    std::string buffer_;
 };
 
 }  // namespace

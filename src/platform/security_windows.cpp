@@ -73,6 +73,11 @@ struct trusted_accounts {
             if (!known->empty() && EqualSid(sid, const_cast<BYTE*>(known->data()))) return true;
         return false;
     }
+    bool may_read_secrets(PSID sid) const {
+        for (const sid_bytes* known : {&user, &system, &administrators})
+            if (!known->empty() && EqualSid(sid, const_cast<BYTE*>(known->data()))) return true;
+        return false;
+    }
     bool may_write(PSID sid) const {
         return may_own(sid) ||
                (!creator_owner.empty() && EqualSid(sid, const_cast<BYTE*>(creator_owner.data())));
@@ -96,11 +101,12 @@ std::string account_name(PSID sid) {
     return sid_text(sid, "an unknown account");
 }
 
-// Only an account that is not trusted is ever named in a message: the
-// others are not looked up, which may take a question to a domain.
-dacl::account describe_account(PSID sid, bool trusted) {
+// Only an account that is not trusted, or may not read a password, is ever
+// named in a message: the others are not looked up, which may take a
+// question to a domain.
+dacl::account describe_account(PSID sid, bool trusted, bool may_read_secrets) {
     const std::string text = sid_text(sid, "SID");
-    return {trusted ? text : account_name(sid), text, trusted};
+    return {trusted && may_read_secrets ? text : account_name(sid), text, trusted, may_read_secrets};
 }
 
 // Owner and access list as GetSecurityInfo and GetNamedSecurityInfo give
@@ -120,7 +126,7 @@ constexpr SECURITY_INFORMATION owner_and_dacl = OWNER_SECURITY_INFORMATION | DAC
 dacl::descriptor describe_security(PSID owner, PACL dacl) {
     static const trusted_accounts trusted;
     dacl::descriptor result;
-    if (owner != nullptr) result.owner = describe_account(owner, trusted.may_own(owner));
+    if (owner != nullptr) result.owner = describe_account(owner, trusted.may_own(owner), trusted.may_read_secrets(owner));
     if (dacl == nullptr) return result;
     result.dacl.emplace();
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
@@ -130,7 +136,7 @@ dacl::descriptor describe_security(PSID owner, PACL dacl) {
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE)) continue;
         auto* allowed = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
         PSID sid = &allowed->SidStart;
-        result.dacl->push_back({describe_account(sid, trusted.may_write(sid)), allowed->Mask});
+        result.dacl->push_back({describe_account(sid, trusted.may_write(sid), trusted.may_read_secrets(sid)), allowed->Mask});
     }
     return result;
 }

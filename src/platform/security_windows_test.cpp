@@ -173,6 +173,29 @@ TEST(SecurityWindows, NamesTheAccountAtFaultAndItsSid) {
     EXPECT_FALSE(describe_security(sid(me), nullptr).dacl) << "no access list: everyone may do anything";
 }
 
+// A file that holds a password may be read by this user, SYSTEM and the
+// Administrators alone: not by the accounts trusted only to own or write
+// what the system installs, nor by whoever creates entries.
+TEST(SecurityWindows, OnlyTheUserTheSystemAndTheAdministratorsReadPasswords) {
+    const dacl::descriptor security =
+        described(me, {{&me, FILE_GENERIC_READ}, {&system_account, FILE_GENERIC_READ},
+                       {&administrators, FILE_GENERIC_READ}, {&unix_root, FILE_GENERIC_READ},
+                       {&creator_owner, FILE_GENERIC_READ}, {&everyone, FILE_GENERIC_READ}});
+    ASSERT_TRUE(security.dacl);
+    ASSERT_EQ(security.dacl->size(), 6u);
+    const bool readers[] = {true, true, true, false, false, false};
+    for (std::size_t i = 0; i < 6; ++i) {
+        SCOPED_TRACE((*security.dacl)[i].who.sid);
+        EXPECT_EQ((*security.dacl)[i].who.may_read_secrets, readers[i]);
+    }
+    EXPECT_TRUE(security.owner->may_read_secrets);
+    dacl::judged_entry entry{"C:\\_netrc", security, false, "C:\\", std::nullopt};
+    const std::optional<dacl::fault> fault = dacl::judge(entry, entry_rule::password_file);
+    ASSERT_TRUE(fault);
+    EXPECT_EQ(fault->problem.rfind("holds a password and may be read by ", 0), 0u) << fault->problem;
+    EXPECT_NE(fault->fix.find("*S-1-22-1-0"), std::string::npos) << fault->fix;
+}
+
 TEST(SecurityWindows, ReadsTheDescriptorOfAnOpenDirectory) {
     temporary_directory dir("quillmar-security-");
     ASSERT_TRUE(dir.made());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "news_server.h"
 #include "sandbox.h"
 
 namespace e2e {
@@ -21,54 +22,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string admin = "admin@larkspur.test";
-const std::string poster = "poster", password = "s3cret-pass";
+const std::string& admin = news_admin;
+const std::string& poster = news_poster;
+const std::string& password = news_password;
 
 class Post : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (geteuid() != 0) {
-            skip_ = "the news server's master must be started as root";
-            return;
-        }
-        if (!fs::exists("/usr/lib/cyrus/bin/nntpd") || !fs::exists("/usr/sbin/saslpasswd2")) {
-            skip_ = "Cyrus nntpd is not installed (cyrus-nntpd, cyrus-imapd, sasl2-bin)";
-            return;
-        }
-        top_dir_ = std::make_unique<quillmar::platform::temporary_directory>("qmp.", "/tmp");
-        ASSERT_TRUE(top_dir_->made());
-        top_ = top_dir_->path();
-        // The server's services run as the user cyrus, who must reach its directory.
-        fs::permissions(top_, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
-        server_ = top_ / "server";
-        run_result started = sandbox().run({"start", server_.string(), poster, password, "larkspur.config",
-                                            "larkspur.gardens.alpine", "larkspur.old"},
-                                           program(CYRUS_SERVER));
-        ASSERT_EQ(started.status, 0) << started.out << started.err;
-        std::ifstream ports(server_ / "ports");
-        ports >> plain_port_ >> tls_port_;
-        ASSERT_FALSE(tls_port_.empty());
-
-        fs::create_directory(top_ / "home");
-        fs::permissions(top_ / "home", fs::perms::owner_all);
-        setenv("GNUPGHOME", (top_ / "home").c_str(), 1);
-        ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", "Larkspur Admin <" + admin + ">", "ed25519",
-                       "sign", "never"})
-                      .status, 0);
-        const run_result exported = gpg({"--export", admin});
+        skip_ = news_server::unavailable();
+        if (!skip_.empty()) return;
+        server_ = std::make_unique<news_server>();
+        const std::string failed = server_->start({"larkspur.config", "larkspur.gardens.alpine", "larkspur.old"});
+        ASSERT_EQ(failed, "");
+        const run_result exported = server_->gpg({"--export", admin});
         ASSERT_EQ(exported.status, 0);
-        keyring_ = (top_ / "admin.pub").string();
+        keyring_ = (server_->top() / "admin.pub").string();
         sandbox().write(keyring_, exported.out);
     }
 
-    static void TearDownTestSuite() {
-        if (!server_.empty()) sandbox().run({"stop", server_.string()}, program(CYRUS_SERVER));
-        if (top_dir_) {
-            sandbox().run({"--kill", "gpg-agent"}, program("gpgconf"));
-            std::error_code ec;
-            fs::remove_all(top_, ec);
-        }
-    }
+    static void TearDownTestSuite() { server_.reset(); }
 
     void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
@@ -81,7 +53,6 @@ protected:
         options.program = name;
         return options;
     }
-    static run_result gpg(const std::vector<std::string>& args) { return sandbox().run(args, program("gpg")); }
 
     // A control article composed with `command` and signed by the admin, as
     // `name` in the box.
@@ -106,12 +77,12 @@ protected:
     // quillmar-post with the test CA and the netrc file, unless `args` name others.
     run_result post(std::vector<std::string> args) const {
         const auto given = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
-        if (!given("--cacert")) args.insert(args.begin(), {"--cacert", (server_ / "ca.pem").string()});
+        if (!given("--cacert")) args.insert(args.begin(), {"--cacert", (server_->dir() / "ca.pem").string()});
         if (!given("--netrc")) args.insert(args.begin(), {"--netrc", "netrc"});
         return box_.run(args, program(QUILLMAR_POST));
     }
-    static std::string tls_server() { return "127.0.0.1:" + tls_port_; }
-    static std::string plain_server() { return "127.0.0.1:" + plain_port_; }
+    static std::string tls_server() { return server_->tls_server(); }
+    static std::string plain_server() { return server_->plain_server(); }
 
     std::string message_id(const std::string& name) const {
         const std::string text = box_.read(name);
@@ -124,9 +95,8 @@ protected:
 
     sandbox box_;
     static inline std::string skip_;
-    static inline std::unique_ptr<quillmar::platform::temporary_directory> top_dir_;
-    static inline fs::path top_, server_;
-    static inline std::string plain_port_, tls_port_, keyring_;
+    static inline std::unique_ptr<news_server> server_;
+    static inline std::string keyring_;
 };
 
 TEST_F(Post, EachKindOverImplicitTlsInOneConnectionFetchedBackAndVerified) {
@@ -146,7 +116,7 @@ TEST_F(Post, EachKindOverStarttlsFromNntpserver) {
         k == "newgroup" ? newgroup("article") : k == "rmgroup" ? rmgroup("article") : checkgroups("article");
         run_options options = program(QUILLMAR_POST);
         options.env = {{"NNTPSERVER", plain_server()}};
-        const run_result run = box_.run({"--starttls", "--cacert", (server_ / "ca.pem").string(), "--netrc", "netrc",
+        const run_result run = box_.run({"--starttls", "--cacert", (server_->dir() / "ca.pem").string(), "--netrc", "netrc",
                                          "--keyring", keyring_, "--fetch", "article"},
                                         options);
         EXPECT_EQ(run.out, intact("article")) << run.err;
@@ -172,7 +142,7 @@ TEST_F(Post, RefusalsAndFailuresGiveOneLinePerArticle) {
          "a: not sent: the server refused the login: 481 Invalid login\n"
          "b: not sent: the server refused the login: 481 Invalid login\n"},
         {"a certificate from another CA, refused before the login",
-         {"--server", tls_server(), "--cacert", (server_ / "other-ca.pem").string(), "a"},
+         {"--server", tls_server(), "--cacert", (server_->dir() / "other-ca.pem").string(), "a"},
          "a: not sent: the TLS certificate of " + tls_server() + " is not trusted: unable to get local issuer "
                                                                  "certificate\n"},
         {"--plain with a password", {"--server", plain_server(), "--plain", "a"},

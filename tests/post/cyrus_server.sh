@@ -31,6 +31,8 @@ imap_command() { # PORT ADMIN-PASSWORD COMMAND...: runs IMAP commands as the adm
     return $failed
 }
 
+in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+
 start() {
     local dir=$1 user=$2 password=$3; shift 3
     mkdir -m 700 "$dir"
@@ -52,6 +54,9 @@ start() {
     local base
     for attempt in 1 2 3 4 5; do
         base=$((20000 + (RANDOM % 4000) * 10))
+        # Ports another server (another test run's among them) holds would
+        # answer as if this one had started, and with another password.
+        if in_use "$base" || in_use "$((base + 1))" || in_use "$((base + 2))"; then continue; fi
         cat >"$dir/imapd.conf" <<CONF
 configdirectory: $dir/conf
 defaultpartition: default

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds quillmar.exe, quillmar-gpg.exe, quillmar-verify.exe, quillmar-control.exe and the
+# Builds quillmar.exe, quillmar-gpg.exe, quillmar-verify.exe, quillmar-control.exe,
+# quillmar-post.exe and the
 # stand-ins for the signer and for gpg with MinGW-w64, checks the zip that
 # `cpack -G ZIP` makes of the programs, and runs the end-to-end suite against
 # them under Wine. The test binary itself is the one built for this machine;
@@ -17,7 +18,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 # The same options as ./test.sh's build, so that neither undoes the other's.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=ON \
   -DQUILLMAR_WERROR=ON -DQUILLMAR_SANITIZE=OFF -DQUILLMAR_FUZZ=OFF -DQUILLMAR_STATIC_LIBC=OFF
-cmake --build build -j"$jobs" --target quillmar_e2e_tests
+cmake --build build -j"$jobs" --target quillmar_e2e_tests quillmar_post_e2e_tests
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DQUILLMAR_TESTS=OFF -DQUILLMAR_STAND_IN_SIGNER=ON -DQUILLMAR_WERROR=ON
@@ -34,7 +35,7 @@ cmake --build build-windows-unit -j"$jobs" --target quillmar_windows_unit_tests
 # MinGW runtime's (libstdc++-6.dll, libgcc_s_seh-1.dll, libwinpthread-1.dll).
 for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
            build-windows/tools/quillmar-verify.exe build-windows/tools/quillmar-control.exe \
-           build-windows/stand_in_signer.exe \
+           build-windows/tools/quillmar-post.exe build-windows/stand_in_signer.exe \
            build-windows/stand-in-gpg/gpg.exe; do
   if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name: lib'; then
     echo "run.sh: $exe needs a MinGW runtime DLL" >&2
@@ -43,7 +44,7 @@ for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
 done
 
 # The zip for Windows users, as the README makes it.
-tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify quillmar-control
+tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify quillmar-control quillmar-post
 
 # Wine reads the arguments it hands a Windows program, and the names of
 # files, in the character set of the locale: UTF-8, in which the tests write
@@ -104,4 +105,12 @@ QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$
   QUILLMAR_E2E_CONTROL="$root/build-windows/tools/quillmar-control.exe" \
   QUILLMAR_E2E_STAND_IN_GPG="$root/build-windows/stand-in-gpg/gpg.exe" \
   build/tests/quillmar_e2e_tests "${report[@]}" || status=1
+
+# quillmar-post.exe: the tests of quillmar-post that run wherever it runs,
+# Cyrus nntpd among them (as root), the articles signed by this machine's build.
+post_report=()
+if [ -n "${QUILLMAR_WINDOWS_POST_REPORT:-}" ]; then post_report=("--gtest_output=xml:$QUILLMAR_WINDOWS_POST_REPORT"); fi
+QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$sandboxes" \
+  QUILLMAR_E2E_POST="$root/build-windows/tools/quillmar-post.exe" \
+  build/tests/quillmar_post_e2e_tests --gtest_filter='PostAnywhere*' "${post_report[@]}" || status=1
 exit "$status"

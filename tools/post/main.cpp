@@ -13,6 +13,7 @@
 #include "common/report.h"
 #include "common/result.h"
 #include "common/text_file.h"
+#include "platform/names.h"
 #include "platform/processes.h"
 #include "post/before_sending.h"
 #include "post/intact.h"
@@ -78,7 +79,7 @@ result<std::optional<credentials>> server_credentials(const post_arguments& give
     const std::string path = given.netrc.value_or(default_netrc_file());
     if (path.empty()) return std::optional<credentials>();
     std::error_code ec;
-    if (!given.netrc && !std::filesystem::exists(path, ec)) return std::optional<credentials>();
+    if (!given.netrc && !std::filesystem::exists(platform::file_path(path), ec)) return std::optional<credentials>();
     const file_text read = read_text_file(path, platform::file_rule::regular);
     if (!read.ok()) return failure{"cannot read the netrc file " + report::visible(path) + ": " +
                                        report::file_failure(path, read.error), {}};

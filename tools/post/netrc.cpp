@@ -1,8 +1,5 @@
 #include "post/netrc.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "common/ascii.h"
 #include "common/lines.h"
 #include "common/report.h"
@@ -66,23 +63,14 @@ result<std::optional<credentials>> netrc_credentials(std::string_view text, std:
     return failure{"the netrc file has no login " + user + " for " + std::string(host), {}};
 }
 
-std::string default_netrc_file() {
-    const char* home = std::getenv("HOME");
-    return home && *home ? std::string(home) + "/.netrc" : std::string();
-}
+std::string default_netrc_file() { return platform::netrc_file(); }
 
-// The path check.
+// The path check, with the rule for a file that holds a password.
 std::optional<std::string> netrc_file_problem(const std::string& path) {
-    if (const std::optional<platform::access_fault> fault = platform::check_access(path, platform::entry_rule::own_file))
+    if (const std::optional<platform::access_fault> fault =
+            platform::check_access(path, platform::entry_rule::password_file))
         return "the netrc file " + report::visible(path) + " " + fault->problem +
                (fault->fix.empty() ? "" : " (" + fault->fix + ")");
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::perms mode = fs::status(platform::file_path(path), ec).permissions();
-    if (ec) return "the netrc file " + report::visible(path) + " cannot be examined: " + ec.message();
-    if ((mode & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none)
-        return "the netrc file " + report::visible(path) + " holds a password and may be read by others (chmod 600 " +
-               report::visible(path) + ")";
     return std::nullopt;
 }
 

@@ -28,13 +28,15 @@ std::vector<credentials> netrc_entries(std::string_view text, std::string_view h
 result<std::optional<credentials>> netrc_credentials(std::string_view text, std::string_view host,
                                                      const std::string& user);
 
-// The file's name when --netrc does not give one: ~/.netrc, or empty when
-// the home is unknown.
+// The file's name when --netrc does not give one: ~/.netrc (Windows:
+// %USERPROFILE%\_netrc), or empty when the home is unknown.
 std::string default_netrc_file();
 
 // Why the netrc file at `path`, which holds a password, may not be used:
-// another user could change it or a directory on its way, or its mode gives
-// its group or others any access. Nothing when it may be used.
+// another user could change it or a directory on its way, or others may
+// read it (POSIX: its mode gives its group or others any access; Windows: its
+// access list grants anything to anyone but the user, SYSTEM and the
+// Administrators). Nothing when it may be used.
 std::optional<std::string> netrc_file_problem(const std::string& path);
 
 }  // namespace quillmar::post

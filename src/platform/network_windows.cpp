@@ -1,0 +1,564 @@
+// The connection on Windows: Winsock, with TLS by Schannel, which is part of
+// the system (no DLL comes with the program). Schannel is told not to judge
+// the server's certificate itself; it is judged here, after the handshake
+// and before any byte is sent, by the system's chain engine and its SSL
+// policy with the host name or address asked for, and with the CAs of
+// --cacert (every certificate of the PEM file) trusted as roots for this
+// connection alone.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#define SECURITY_WIN32
+#include <schannel.h>
+#include <security.h>
+#include <sspi.h>
+#include <wincrypt.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/network.h"
+#include "platform/platform_windows.h"
+
+namespace quillmar::platform {
+
+namespace {
+
+std::string system_words(DWORD error) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(error));
+    return system_message(error, "") + " (" + code + ")";
+}
+
+std::string socket_words(int error) {
+    if (error == WSAETIMEDOUT) return "no answer within the time limit";
+    return system_message(static_cast<DWORD>(error), "");
+}
+
+// Winsock, started once for the process.
+bool winsock_started() {
+    static const bool started = [] {
+        WSADATA data;
+        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }();
+    return started;
+}
+
+bool is_ip_address(const std::string& host) {
+    unsigned char address[16];
+    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
+}
+
+// Connects the socket within the time limit: a non-blocking connect, then a
+// wait for it to finish. 0, or the Winsock error.
+int connect_within(SOCKET s, const addrinfo& to, int time_limit_ms) {
+    u_long on = 1, off = 0;
+    ioctlsocket(s, FIONBIO, &on);
+    if (connect(s, to.ai_addr, static_cast<int>(to.ai_addrlen)) != 0) {
+        const int error = WSAGetLastError();
+        if (error != WSAEWOULDBLOCK) return error;
+        fd_set writable, failed;
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        FD_SET(s, &writable);
+        FD_SET(s, &failed);
+        timeval wait{time_limit_ms / 1000, (time_limit_ms % 1000) * 1000};
+        const int ready = select(0, nullptr, &writable, &failed, &wait);
+        if (ready == 0) return WSAETIMEDOUT;
+        if (ready == SOCKET_ERROR) return WSAGetLastError();
+        int so_error = 0;
+        int size = sizeof so_error;
+        if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&so_error), &size) != 0)
+            return WSAGetLastError();
+        if (so_error != 0) return so_error;
+        if (!FD_ISSET(s, &writable)) return WSAECONNREFUSED;
+    }
+    ioctlsocket(s, FIONBIO, &off);
+    return 0;
+}
+
+// Every certificate of a PEM file, in a store in memory, or null with the
+// reason in `problem`.
+HCERTSTORE read_ca_file(const std::string& ca_file, std::string& problem) {
+    std::FILE* file = _wfopen(wide(ca_file).c_str(), L"rb");
+    if (!file) {
+        problem = std::strerror(errno);
+        return nullptr;
+    }
+    std::string text;
+    char chunk[4096];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+    std::fclose(file);
+    HCERTSTORE cas = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
+    if (!cas) {
+        problem = system_words(GetLastError());
+        return nullptr;
+    }
+    constexpr std::string_view begin_line = "-----BEGIN CERTIFICATE-----", end_line = "-----END CERTIFICATE-----";
+    std::size_t count = 0;
+    for (std::size_t begin = 0; (begin = text.find(begin_line, begin)) != std::string::npos;) {
+        const std::size_t end = text.find(end_line, begin);
+        if (end == std::string::npos) break;
+        const std::string_view pem(text.data() + begin, end + end_line.size() - begin);
+        begin = end + end_line.size();
+        DWORD size = 0;
+        std::vector<BYTE> der;
+        if (CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr,
+                                 &size, nullptr, nullptr)) {
+            der.resize(size);
+            CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
+                                 &size, nullptr, nullptr);
+        }
+        if (der.empty() || !CertAddEncodedCertificateToStore(cas, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
+                                                             der.data(), size, CERT_STORE_ADD_ALWAYS, nullptr)) {
+            problem = "its certificate number " + std::to_string(count + 1) + " cannot be read";
+            CertCloseStore(cas, 0);
+            return nullptr;
+        }
+        ++count;
+    }
+    if (count == 0) {
+        problem = "it holds no PEM certificate";
+        CertCloseStore(cas, 0);
+        return nullptr;
+    }
+    return cas;
+}
+
+constexpr const char* untrusted_issuer = "it was not issued by a trusted certification authority";
+
+// Why the policy refused a certificate, in words.
+std::string policy_words(DWORD error, const std::string& host) {
+    switch (error) {
+    case static_cast<DWORD>(CERT_E_UNTRUSTEDROOT):
+        return untrusted_issuer;
+    case static_cast<DWORD>(CERT_E_CHAINING):
+        return "no chain leads from it to a trusted certification authority";
+    case static_cast<DWORD>(CERT_E_CN_NO_MATCH):
+        return "it is not for " + host;
+    case static_cast<DWORD>(CERT_E_EXPIRED):
+        return "it has expired or is not yet valid";
+    case static_cast<DWORD>(CERT_E_WRONG_USAGE):
+        return "it is not for a TLS server";
+    case static_cast<DWORD>(CRYPT_E_REVOKED):
+        return "it has been revoked";
+    default:
+        return system_words(error);
+    }
+}
+
+// Why the chain engine found the chain wanting, in words.
+std::string chain_words(DWORD status) {
+    if (status & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT))
+        return untrusted_issuer;
+    if (status & CERT_TRUST_IS_NOT_TIME_VALID) return "it has expired or is not yet valid";
+    if (status & CERT_TRUST_IS_REVOKED) return "it has been revoked";
+    if (status & (CERT_TRUST_IS_NOT_VALID_FOR_USAGE | CERT_TRUST_CTL_IS_NOT_VALID_FOR_USAGE))
+        return "it is not for a TLS server";
+    if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID) return "its signature is not valid";
+    char code[16];
+    std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(status));
+    return std::string("its chain has faults (status 0x") + code + ")";
+}
+
+// Whether the certificate names the IP address `host` among its subject's
+// other names. The system's SSL policy matches names; an address is matched
+// here, byte for byte, as RFC 6125 asks (never against the common name).
+bool names_address(PCCERT_CONTEXT cert, const std::string& host) {
+    unsigned char address[16];
+    DWORD size = 0;
+    if (inet_pton(AF_INET, host.c_str(), address) == 1) size = 4;
+    else if (inet_pton(AF_INET6, host.c_str(), address) == 1) size = 16;
+    else return false;
+    const CERT_EXTENSION* extension = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
+                                                        cert->pCertInfo->rgExtension);
+    if (!extension) return false;
+    CERT_ALT_NAME_INFO* names = nullptr;
+    DWORD names_size = 0;
+    if (!CryptDecodeObjectEx(X509_ASN_ENCODING, X509_ALTERNATE_NAME, extension->Value.pbData, extension->Value.cbData,
+                             CRYPT_DECODE_ALLOC_FLAG, nullptr, &names, &names_size))
+        return false;
+    bool found = false;
+    for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
+        const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
+        found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == size &&
+                std::memcmp(entry.IPAddress.pbData, address, size) == 0;
+    }
+    LocalFree(names);
+    return found;
+}
+
+// Whether the chain's root is one of `cas` (the same encoded certificate).
+bool chain_ends_at(PCCERT_CHAIN_CONTEXT chain, HCERTSTORE cas) {
+    if (!cas || chain->cChain == 0) return false;
+    const CERT_SIMPLE_CHAIN* simple = chain->rgpChain[0];
+    if (simple->cElement == 0) return false;
+    PCCERT_CONTEXT root = simple->rgpElement[simple->cElement - 1]->pCertContext;
+    PCCERT_CONTEXT found =
+        CertFindCertificateInStore(cas, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING, 0, CERT_FIND_EXISTING, root, nullptr);
+    if (!found) return false;
+    CertFreeCertificateContext(found);
+    return true;
+}
+
+// Judges the server's certificate: a chain to a root of the system's store
+// or to one of `cas` (null: none), valid now, for a TLS server, naming
+// `host`. Empty when it may be trusted, else why not.
+std::string judge_certificate(PCCERT_CONTEXT server, HCERTSTORE cas, const std::string& host) {
+    // The certificates the server sent, and the CAs, may be used to build
+    // the chain; only the system's roots, and the CAs, end one that is trusted.
+    HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
+    if (!extra) return "its chain cannot be built: " + system_words(GetLastError());
+    if (server->hCertStore) CertAddStoreToCollection(extra, server->hCertStore, 0, 0);
+    if (cas) CertAddStoreToCollection(extra, cas, 0, 0);
+    LPSTR server_auth = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
+    CERT_CHAIN_PARA para{};
+    para.cbSize = sizeof para;
+    para.RequestedUsage.dwType = USAGE_MATCH_TYPE_AND;
+    para.RequestedUsage.Usage.cUsageIdentifier = 1;
+    para.RequestedUsage.Usage.rgpszUsageIdentifier = &server_auth;
+    PCCERT_CHAIN_CONTEXT chain = nullptr;
+    std::string problem;
+    if (!CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
+        problem = "its chain cannot be built: " + system_words(GetLastError());
+    } else {
+        // The CAs of --cacert are roots for this connection: a chain that
+        // ends at it, with nothing wrong but that the system does not know
+        // the root, passes the policy's other checks (the name among them).
+        const DWORD wrong = chain->TrustStatus.dwErrorStatus;
+        const bool ends_at_ca = chain_ends_at(chain, cas) && (wrong & ~CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
+        std::wstring name = wide(host);
+        SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
+        ssl.cbSize = sizeof ssl;
+        ssl.dwAuthType = AUTHTYPE_SERVER;
+        // An address is matched below, not by the policy, which matches
+        // names.
+        const bool address = is_ip_address(host);
+        constexpr DWORD ignore_name = 0x00001000; // SECURITY_FLAG_IGNORE_CERT_CN_INVALID (wininet.h)
+        if (address) ssl.fdwChecks = ignore_name;
+        else ssl.pwszServerName = name.data();
+        CERT_CHAIN_POLICY_PARA policy{};
+        policy.cbSize = sizeof policy;
+        policy.dwFlags = ends_at_ca ? CERT_CHAIN_POLICY_ALLOW_UNKNOWN_CA_FLAG : 0;
+        policy.pvExtraPolicyPara = &ssl;
+        CERT_CHAIN_POLICY_STATUS status{};
+        status.cbSize = sizeof status;
+        if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
+            problem = "the system's policy could not judge it: " + system_words(GetLastError());
+        else if (status.dwError != 0)
+            problem = policy_words(status.dwError, host);
+        else if (wrong != 0 && !ends_at_ca)
+            // A chain the engine found faults in is refused, whatever the
+            // policy said (Wine's passes a chain that leads to no root).
+            problem = chain_words(wrong);
+        else if (address && !names_address(server, host))
+            problem = "it is not for " + host;
+        CertFreeCertificateChain(chain);
+    }
+    CertCloseStore(extra, 0);
+    return problem;
+}
+
+class windows_connection final : public network_connection {
+public:
+    windows_connection(SOCKET s, std::string host, std::string where)
+        : socket_(s), host_(std::move(host)), where_(std::move(where)) {}
+    ~windows_connection() override {
+        if (has_context_) {
+            close_notify();
+            DeleteSecurityContext(&context_);
+        }
+        if (has_credentials_) FreeCredentialsHandle(&credentials_);
+        closesocket(socket_);
+    }
+
+    result<void> start_tls(const std::string& ca_file, bool& not_tls) override {
+        not_tls = false;
+        HCERTSTORE cas = nullptr;
+        if (!ca_file.empty()) {
+            std::string problem;
+            cas = read_ca_file(ca_file, problem);
+            if (!cas) return failure{"cannot read the CA file " + ca_file + ": " + problem, {}};
+        }
+        result<void> done = handshake(not_tls);
+        if (done) {
+            PCCERT_CONTEXT server = nullptr;
+            if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK || !server) {
+                done = failure{"the TLS certificate of " + where_ + " is not trusted: the server sent none", {}};
+            } else {
+                if (const std::string problem = judge_certificate(server, cas, host_); !problem.empty())
+                    done = failure{"the TLS certificate of " + where_ + " is not trusted: " + problem, {}};
+                CertFreeCertificateContext(server);
+            }
+        }
+        if (cas) CertCloseStore(cas, 0);
+        if (!done) return done;
+        if (QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK)
+            return failure{"the TLS handshake with " + where_ + " failed: the record sizes are unknown", {}};
+        tls_ = true;
+        return {};
+    }
+
+    bool is_tls() const override { return tls_; }
+
+    result<void> send(std::string_view bytes) override {
+        if (!tls_) return send_raw(bytes);
+        while (!bytes.empty()) {
+            const std::size_t part = std::min<std::size_t>(bytes.size(), sizes_.cbMaximumMessage);
+            std::vector<char> record(sizes_.cbHeader + part + sizes_.cbTrailer);
+            std::memcpy(record.data() + sizes_.cbHeader, bytes.data(), part);
+            SecBuffer buffers[4] = {
+                {sizes_.cbHeader, SECBUFFER_STREAM_HEADER, record.data()},
+                {static_cast<unsigned long>(part), SECBUFFER_DATA, record.data() + sizes_.cbHeader},
+                {sizes_.cbTrailer, SECBUFFER_STREAM_TRAILER, record.data() + sizes_.cbHeader + part},
+                {0, SECBUFFER_EMPTY, nullptr},
+            };
+            SecBufferDesc message{SECBUFFER_VERSION, 4, buffers};
+            if (const SECURITY_STATUS status = EncryptMessage(&context_, 0, &message, 0); status != SEC_E_OK)
+                return failure{"cannot send to " + where_ + ": " + system_words(static_cast<DWORD>(status)), {}};
+            if (result<void> sent = send_raw(std::string_view(
+                    record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer));
+                !sent)
+                return sent;
+            bytes.remove_prefix(part);
+        }
+        return {};
+    }
+
+    result<std::string> read_line(std::size_t limit) override {
+        for (;;) {
+            if (std::optional<result<std::string>> line = received_line(limit, where_)) return std::move(*line);
+            if (!tls_) {
+                if (result<void> got = receive_raw(received_); !got) return got.error();
+                continue;
+            }
+            if (result<void> got = decrypt_more(); !got) return got.error();
+        }
+    }
+
+private:
+    result<void> send_raw(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const int sent = ::send(socket_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
+            if (sent == SOCKET_ERROR)
+                return failure{"cannot send to " + where_ + ": " + socket_words(WSAGetLastError()), {}};
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return {};
+    }
+
+    // Appends what the server sends next to `into`.
+    result<void> receive_raw(std::string& into) {
+        char chunk[16384];
+        const int got = recv(socket_, chunk, sizeof chunk, 0);
+        if (got == SOCKET_ERROR)
+            return failure{"cannot read from " + where_ + ": " + socket_words(WSAGetLastError()), {}};
+        if (got == 0) return failure{where_ + " closed the connection", {}};
+        into.append(chunk, static_cast<std::size_t>(got));
+        return {};
+    }
+
+    result<void> handshake(bool& not_tls) {
+        SCHANNEL_CRED settings{};
+        settings.dwVersion = SCHANNEL_CRED_VERSION;
+        // TLS 1.2 at least, as on POSIX; the certificate is judged here.
+        settings.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT | 0x00002000 /* SP_PROT_TLS1_3_CLIENT */;
+        settings.dwFlags = SCH_CRED_MANUAL_CRED_VALIDATION | SCH_CRED_NO_DEFAULT_CREDS | SCH_USE_STRONG_CRYPTO;
+        TimeStamp expiry;
+        SECURITY_STATUS status =
+            AcquireCredentialsHandleW(nullptr, const_cast<LPWSTR>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND, nullptr,
+                                      &settings, nullptr, nullptr, &credentials_, &expiry);
+        if (status != SEC_E_OK) {
+            // A system without TLS 1.3 refuses to be asked for it.
+            settings.grbitEnabledProtocols = SP_PROT_TLS1_2_CLIENT;
+            status = AcquireCredentialsHandleW(nullptr, const_cast<LPWSTR>(UNISP_NAME_W), SECPKG_CRED_OUTBOUND,
+                                               nullptr, &settings, nullptr, nullptr, &credentials_, &expiry);
+        }
+        if (status != SEC_E_OK)
+            return failure{"cannot start TLS: " + system_words(static_cast<DWORD>(status)), {}};
+        has_credentials_ = true;
+        // The name is sent (SNI) where it is a name, not an address.
+        std::wstring target = is_ip_address(host_) ? std::wstring() : wide(host_);
+        return continue_handshake(target, not_tls);
+    }
+
+    // The handshake from where it stands: `incoming_` holds what the server
+    // sent that was not yet used.
+    result<void> continue_handshake(std::wstring& target, bool& not_tls) {
+        constexpr DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
+                                 ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR;
+        const std::string failed = "the TLS handshake with " + where_ + " failed: ";
+        bool first = !has_context_;
+        for (;;) {
+            SecBuffer in_buffers[2] = {
+                {static_cast<unsigned long>(incoming_.size()), SECBUFFER_TOKEN, incoming_.data()},
+                {0, SECBUFFER_EMPTY, nullptr},
+            };
+            SecBufferDesc in{SECBUFFER_VERSION, 2, in_buffers};
+            SecBuffer out_buffers[1] = {{0, SECBUFFER_TOKEN, nullptr}};
+            SecBufferDesc out{SECBUFFER_VERSION, 1, out_buffers};
+            DWORD got = 0;
+            TimeStamp expiry;
+            SECURITY_STATUS status = InitializeSecurityContextW(
+                &credentials_, first ? nullptr : &context_, target.empty() ? nullptr : target.data(), wanted, 0, 0,
+                first ? nullptr : &in, 0, first ? &context_ : nullptr, &out, &got, &expiry);
+            if (first && (status == SEC_I_CONTINUE_NEEDED || status == SEC_E_OK || status == SEC_E_INCOMPLETE_MESSAGE))
+                has_context_ = true;
+            first = false;
+            if (out_buffers[0].pvBuffer) {
+                const std::string_view token(static_cast<const char*>(out_buffers[0].pvBuffer), out_buffers[0].cbBuffer);
+                result<void> sent = token.empty() ? result<void>() : send_raw(token);
+                FreeContextBuffer(out_buffers[0].pvBuffer);
+                if (!sent) return failure{failed + sent.error().line, {}};
+            }
+            if (status == SEC_E_INCOMPLETE_MESSAGE) {
+                if (result<void> more = receive_handshake(not_tls); !more) return failure{failed + more.error().line, {}};
+                continue;
+            }
+            if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
+                if (!incoming_.empty() && incoming_[0] != 0x16 && incoming_[0] != 0x15) not_tls = true;
+                return failure{failed + system_words(static_cast<DWORD>(status)), {}};
+            }
+            // What the server sent beyond the handshake's last message
+            // stays for the next step, or for the first record read.
+            if (in_buffers[1].BufferType == SECBUFFER_EXTRA && in_buffers[1].cbBuffer > 0)
+                incoming_.erase(0, incoming_.size() - in_buffers[1].cbBuffer);
+            else if (!incoming_.empty() || status == SEC_E_OK)
+                incoming_.clear();
+            if (status == SEC_E_OK) return {};
+            if (incoming_.empty())
+                if (result<void> more = receive_handshake(not_tls); !more) return failure{failed + more.error().line, {}};
+        }
+    }
+
+    // Reads on during the handshake; a server whose first byte begins no TLS
+    // record is not a TLS server.
+    result<void> receive_handshake(bool& not_tls) {
+        result<void> got = receive_raw(incoming_);
+        if (got && !incoming_.empty() && incoming_[0] != 0x16 && incoming_[0] != 0x15) {
+            not_tls = true;
+            return failure{"the server did not answer as a TLS server does", {}};
+        }
+        return got;
+    }
+
+    // Decrypts the next record into `received_`, reading from the socket as
+    // needed.
+    result<void> decrypt_more() {
+        for (;;) {
+            if (!incoming_.empty()) {
+                SecBuffer buffers[4] = {
+                    {static_cast<unsigned long>(incoming_.size()), SECBUFFER_DATA, incoming_.data()},
+                    {0, SECBUFFER_EMPTY, nullptr},
+                    {0, SECBUFFER_EMPTY, nullptr},
+                    {0, SECBUFFER_EMPTY, nullptr},
+                };
+                SecBufferDesc message{SECBUFFER_VERSION, 4, buffers};
+                const SECURITY_STATUS status = DecryptMessage(&context_, &message, 0, nullptr);
+                if (status == SEC_E_OK || status == SEC_I_RENEGOTIATE || status == SEC_I_CONTEXT_EXPIRED) {
+                    std::string extra;
+                    for (const SecBuffer& b : buffers) {
+                        if (b.BufferType == SECBUFFER_DATA && b.cbBuffer > 0)
+                            received_.append(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
+                        if (b.BufferType == SECBUFFER_EXTRA && b.cbBuffer > 0)
+                            extra.assign(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
+                    }
+                    incoming_ = std::move(extra);
+                    if (status == SEC_I_CONTEXT_EXPIRED) return failure{where_ + " closed the connection", {}};
+                    if (status == SEC_I_RENEGOTIATE) {
+                        // TLS 1.3 sends tickets and key updates after the
+                        // handshake; Schannel takes them through the
+                        // handshake's call.
+                        std::wstring target = is_ip_address(host_) ? std::wstring() : wide(host_);
+                        bool not_tls = false;
+                        if (result<void> again = continue_handshake(target, not_tls); !again) return again.error();
+                    }
+                    return {};
+                }
+                if (status != SEC_E_INCOMPLETE_MESSAGE)
+                    return failure{"cannot read from " + where_ + ": " + system_words(static_cast<DWORD>(status)), {}};
+            }
+            if (result<void> got = receive_raw(incoming_); !got) return got.error();
+        }
+    }
+
+    // Tells the server that the connection ends, as TLS asks; whatever
+    // fails here is of no consequence.
+    void close_notify() {
+        DWORD type = SCHANNEL_SHUTDOWN;
+        SecBuffer shutdown_buffer{sizeof type, SECBUFFER_TOKEN, &type};
+        SecBufferDesc shutdown{SECBUFFER_VERSION, 1, &shutdown_buffer};
+        if (ApplyControlToken(&context_, &shutdown) != SEC_E_OK) return;
+        SecBuffer out_buffers[1] = {{0, SECBUFFER_TOKEN, nullptr}};
+        SecBufferDesc out{SECBUFFER_VERSION, 1, out_buffers};
+        DWORD got = 0;
+        TimeStamp expiry;
+        constexpr DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
+                                 ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM;
+        InitializeSecurityContextW(&credentials_, &context_, nullptr, wanted, 0, 0, nullptr, 0, nullptr, &out, &got,
+                                   &expiry);
+        if (out_buffers[0].pvBuffer) {
+            ::send(socket_, static_cast<const char*>(out_buffers[0].pvBuffer), static_cast<int>(out_buffers[0].cbBuffer), 0);
+            FreeContextBuffer(out_buffers[0].pvBuffer);
+        }
+    }
+
+    SOCKET socket_;
+    std::string host_, where_;
+    CredHandle credentials_{};
+    CtxtHandle context_{};
+    bool has_credentials_ = false, has_context_ = false, tls_ = false;
+    SecPkgContext_StreamSizes sizes_{};
+    std::string incoming_; // bytes from the server not yet decrypted
+};
+
+}  // namespace
+
+std::unique_ptr<network_connection> network_connection::open(const std::string& host, const std::string& port,
+                                                              std::chrono::seconds time_limit, open_failure& failed) {
+    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    if (!winsock_started()) {
+        failed.what = {"cannot connect to " + where + ": Winsock cannot be started", {}};
+        return nullptr;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
+        failed.what = {"cannot connect to " + where + ": " + socket_words(error), {}};
+        return nullptr;
+    }
+    const int limit_ms = static_cast<int>(std::chrono::milliseconds(time_limit).count());
+    int last_error = 0;
+    bool all_refused = true;
+    for (const addrinfo* to = found; to; to = to->ai_next) {
+        const SOCKET s = socket(to->ai_family, to->ai_socktype, to->ai_protocol);
+        if (s == INVALID_SOCKET) {
+            last_error = WSAGetLastError();
+            all_refused = false;
+            continue;
+        }
+        // Not handed on to the programs this one runs.
+        SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
+        last_error = connect_within(s, *to, limit_ms);
+        if (last_error == 0) {
+            freeaddrinfo(found);
+            // Each read and write waits for the time limit at most.
+            const DWORD wait = static_cast<DWORD>(limit_ms);
+            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+            setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+            return std::make_unique<windows_connection>(s, host, where);
+        }
+        if (last_error != WSAECONNREFUSED) all_refused = false;
+        closesocket(s);
+    }
+    freeaddrinfo(found);
+    failed.refused = all_refused && last_error == WSAECONNREFUSED;
+    failed.what = {"cannot connect to " + where + ": " + socket_words(last_error), {}};
+    return nullptr;
+}
+
+}  // namespace quillmar::platform
