@@ -30,6 +30,18 @@ std::string line_list(const std::vector<const header_field*>& fields) {
     return text;
 }
 
+// A refusal for each of `names` that stands more than once, at its first
+// copy, worded by `message` (NAME, the lines); the fix keeps one, `why`.
+void refuse_repeated(std::vector<reading_refusal>& refusals, const server_reading& reading,
+                     const std::vector<std::string>& names, std::string_view message, std::string_view why) {
+    for (const std::string& name : names) {
+        const std::vector<const header_field*> found = fields_named(reading, name);
+        if (found.size() < 2) continue;
+        refusals.push_back({found[0]->line, words(message, {name, line_list(found)}),
+                            "keep one " + name + std::string(why)});
+    }
+}
+
 // The message for `field`, found for the signed name `name`, when it is not
 // written as "Name: value"; empty when it is.
 std::string_view form_problem(const header_field& field, std::string_view name) {
@@ -97,14 +109,8 @@ void by_line(std::vector<reading_refusal>& refusals) {
 
 std::vector<reading_refusal> two_way_headers(const server_reading& reading, const std::vector<std::string>& names) {
     std::vector<reading_refusal> refusals = duplicate_signed_headers(reading, names);
-    for (const std::string& name : acted_on_unsigned) {
-        const std::vector<const header_field*> found = fields_named(reading, name);
-        if (found.size() < 2) continue;
-        refusals.push_back(
-            {found[0]->line, words(messages::unsigned_header_twice, {name, line_list(found)}),
-             "keep one " + name + " header: news servers act on it, and one may take the first copy, "
-             "another the second."});
-    }
+    refuse_repeated(refusals, reading, acted_on_unsigned, messages::unsigned_header_twice,
+                    " header: news servers act on it, and one may take the first copy, another the second.");
     for (const header_field& field : reading.fields) {
         if (std::size_t at = lone_carriage_return(field.text); at != std::string_view::npos) {
             const std::size_t line = line_at(field.text, at, field.line);
@@ -132,14 +138,9 @@ std::vector<reading_refusal> two_way_headers(const server_reading& reading, cons
 std::vector<reading_refusal> duplicate_signed_headers(const server_reading& reading,
                                                       const std::vector<std::string>& names) {
     std::vector<reading_refusal> refusals;
-    for (const std::string& name : names) {
-        const std::vector<const header_field*> found = fields_named(reading, name);
-        if (found.size() < 2) continue;
-        refusals.push_back(
-            {found[0]->line, words(messages::header_twice, {name, line_list(found)}),
-             "keep one " + name + " header: news servers compare header names without letter case, "
-             "blanks before the colon ignored, and may act on a copy the signature does not cover."});
-    }
+    refuse_repeated(refusals, reading, names, messages::header_twice,
+                    " header: news servers compare header names without letter case, blanks before the colon "
+                    "ignored, and may act on a copy the signature does not cover.");
     return refusals;
 }
 
