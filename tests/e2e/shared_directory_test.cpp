@@ -50,8 +50,8 @@ TEST(SharedDirectory, OverlappingRunsEachSignTheirOwnArticle) {
             const std::string n = std::to_string(round * runs + i);
             SCOPED_TRACE("run " + n);
             run_result r = started[static_cast<std::size_t>(i)].wait();
-            EXPECT_EQ(r.status, 0);
-            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "") << r.err;
             const std::string group = "example.group" + n;
             EXPECT_EQ(box.read("signed-" + n),
                       signed_by_pgp2(with_group(headers, group), with_group(signing_input, group), body));
