@@ -53,6 +53,13 @@ platform::program_result run_gpg(const std::string& gpg_file, const std::vector<
     return platform::run_program(gpg_file, args, options);
 }
 
+// gpg's listing of the secret keys the request's user id selects, into
+// `listing`.
+platform::program_result list_secret_keys(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+                                          std::string& listing) {
+    return run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
+}
+
 // gpg asks for a pass phrase through pinentry, which must be told the
 // terminal when it is to ask there.
 void tell_gpg_the_terminal() {
@@ -102,7 +109,7 @@ void warn_of_weak_keys(const std::vector<gpg_adapter::secret_key>& keys) {
 // is left to the signing gpg, which says so in its own words.
 result<void> checked_secret_keys(const std::string& gpg_file, const gpg_adapter::sign_request& request) {
     std::string listing;
-    platform::program_result gpg = run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
+    const platform::program_result gpg = list_secret_keys(gpg_file, request, listing);
     if (result<void> ended = check_gpg_ended(gpg, " to list the secret keys of " + request.user_id); !ended)
         return ended;
     const std::vector<gpg_adapter::secret_key> keys = gpg_adapter::usable_secret_keys(listing);
@@ -126,7 +133,7 @@ void warn_of_a_weak_key(const std::string& gpg_file, const gpg_adapter::sign_req
                         const std::string& status_file) {
     if (status_file.empty() || !gpg_adapter::signed_with_rsa_or_dsa(read_text_file(status_file).text)) return;
     std::string listing;
-    const platform::program_result gpg = run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
+    const platform::program_result gpg = list_secret_keys(gpg_file, request, listing);
     if (gpg.started && gpg.exited && gpg.exit_status == 0)
         warn_of_weak_keys(gpg_adapter::usable_secret_keys(listing));
 }
@@ -135,7 +142,7 @@ void warn_of_a_weak_key(const std::string& gpg_file, const gpg_adapter::sign_req
 // its status lines, and for an unusable key from the listing of the secret
 // keys, which runs only then. "" where they tell nothing known.
 std::string failure_explained(const std::string& gpg_file, const gpg_adapter::sign_request& request,
-                     const std::string& status_file) {
+                              const std::string& status_file) {
     using gpg_adapter::signing_fault;
     const file_text status = status_file.empty() ? file_text{} : read_text_file(status_file);
     std::string cause;
@@ -145,7 +152,7 @@ std::string failure_explained(const std::string& gpg_file, const gpg_adapter::si
     case signing_fault::no_pass_phrase: cause = gpg_adapter::no_pass_phrase_cause(request.user_id); break;
     case signing_fault::unusable_key: {
         std::string listing;
-        run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
+        list_secret_keys(gpg_file, request, listing);
         cause = gpg_adapter::unusable_key_cause(listing, request.user_id);
         break;
     }
