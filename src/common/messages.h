@@ -117,20 +117,114 @@ inline constexpr std::array all = {
     cannot_open_output, cannot_write_output,
 };
 
-// `message` with its words in braces replaced, in order, by `values`.
-inline std::string fill(std::string_view message, std::initializer_list<std::string_view> values) {
+// The words of the refusal of a path another user could change, which
+// make up the line not_trusted stands for ("WHAT PATH PROBLEM.") and its
+// cause on standard error ("RISK; to mend it: FIX"). Every program that
+// checks a path says them so; quillmar(1) documents each under DIAGNOSTICS.
+namespace trust {
+
+// WHAT: the entries quillmar checks. (quillmar.ini is named by itself.)
+inline constexpr std::string_view working_directory = "the working directory {dir}";
+inline constexpr std::string_view signer_directory = "the signer's directory {dir}";
+inline constexpr std::string_view signer = "the signer {file}";
+inline constexpr std::string_view article = "the article {article}";
+inline constexpr std::string_view output_directory = "the output's directory {dir}";
+
+// PATH: where the fault lies, when not in the entry itself.
+inline constexpr std::string_view in_directory = "lies in {dir}, which {problem}";
+inline constexpr std::string_view through_link = "leads through the link {link}, which {problem}";
+
+// PROBLEM: what another user could do, or why the entry cannot be trusted.
+inline constexpr std::string_view not_a_directory = "is not a directory";
+inline constexpr std::string_view not_a_regular_file = "is not a regular file";
+inline constexpr std::string_view owned_by_another = "is owned by {owner}, not by {user} or root";
+inline constexpr std::string_view owned_by_other_than_root = "is owned by {owner}, not by root";
+inline constexpr std::string_view in_sticky_directory = "{problem}, in a directory where anyone may make links";
+inline constexpr std::string_view written_by_others = "may be written by others";
+inline constexpr std::string_view written_by_shared_group = "may be written by the shared group {group}";
+inline constexpr std::string_view acl_may_let_others_write =
+    "has an access control list that may let others write it";
+inline constexpr std::string_view no_sticky_bit = "{problem} and has no sticky bit";
+inline constexpr std::string_view password_read_by_others = "holds a password and may be read by others";
+inline constexpr std::string_view cannot_be_examined = "cannot be examined: {reason}";
+inline constexpr std::string_view link_cannot_be_read = "cannot be read: {reason}";
+inline constexpr std::string_view too_many_links = "leads through more than {n} links";
+// On Windows.
+inline constexpr std::string_view no_full_path = "cannot be made a full path (Windows error {n})";
+inline constexpr std::string_view no_shared_folder = "names no shared folder";
+inline constexpr std::string_view device_path = "is a device path, not a file's";
+inline constexpr std::string_view reparse_point = "is a symbolic link or a junction, which is not followed here";
+inline constexpr std::string_view does_not_exist = "does not exist";
+inline constexpr std::string_view windows_error = "cannot be examined (Windows error {n})";
+inline constexpr std::string_view unreadable_descriptor =
+    "has a security descriptor that cannot be read (Windows error {n})";
+inline constexpr std::string_view owned_by_another_account =
+    "is owned by {account}, not by this user or an administrator";
+inline constexpr std::string_view no_access_list = "may be written by everyone: it has no access list";
+inline constexpr std::string_view written_by_account = "may be written by {account}";
+inline constexpr std::string_view permissions_changeable_by = "may have its permissions or owner changed by {account}";
+inline constexpr std::string_view renamable_by = "may be renamed or deleted by {account}";
+inline constexpr std::string_view contents_renamable_by = "lets what is in it be renamed or deleted by {account}";
+inline constexpr std::string_view password_read_by = "holds a password and may be read by {account}";
+
+// RISK: what another user could do with the entry quillmar refuses.
+inline constexpr std::string_view choose_signer_or_text = "another user could choose the signer or what your key signs";
+inline constexpr std::string_view choose_signer = "another user could choose the signer, a program that runs as you";
+inline constexpr std::string_view change_signer = "another user could change the program that runs as you, with your key";
+inline constexpr std::string_view change_text = "another user could change what your key signs";
+inline constexpr std::string_view replace_output = "another user could replace the signed article";
+
+// FIX: how to mend it.
+inline constexpr std::string_view risk_and_fix = "{risk}; to mend it: {fix}";
+inline constexpr std::string_view fix_chown = "chown {user} {entry}";
+inline constexpr std::string_view fix_chmod = "chmod {bits} {entry}";
+inline constexpr std::string_view fix_chmod_or_sticky = "chmod {bits} {entry} (or chmod +t {entry})";
+inline constexpr std::string_view fix_private = "chmod 600 {file}";
+inline constexpr std::string_view fix_link_target = "name what it leads to instead";
+// Where the entry itself is another user's, instead of the chown.
+inline constexpr std::string_view fix_copy_article = "copy it into a directory of your own and read it there before signing";
+inline constexpr std::string_view fix_own_output_directory = "sign into a directory of your own, then move the result";
+// On Windows.
+inline constexpr std::string_view fix_reparse_target = "name the folder or file it leads to instead";
+inline constexpr std::string_view fix_own_folder = "use a folder of your own under %USERPROFILE%";
+inline constexpr std::string_view fix_take_right_away =
+    "use a folder of your own under %USERPROFILE%, or take the right away: "
+    "icacls \"{entry}\" /inheritance:d /remove:g *{sid}";
+
+inline constexpr std::array all = {
+    working_directory, signer_directory, signer, article, output_directory, in_directory, through_link,
+    not_a_directory, not_a_regular_file, owned_by_another, owned_by_other_than_root, in_sticky_directory,
+    written_by_others, written_by_shared_group, acl_may_let_others_write, no_sticky_bit, password_read_by_others,
+    cannot_be_examined, link_cannot_be_read, too_many_links, no_full_path, no_shared_folder, device_path,
+    reparse_point, does_not_exist, windows_error, unreadable_descriptor, owned_by_another_account, no_access_list,
+    written_by_account, permissions_changeable_by, renamable_by, contents_renamable_by, password_read_by,
+    choose_signer_or_text, choose_signer, change_signer, change_text, replace_output, risk_and_fix, fix_chown,
+    fix_chmod, fix_chmod_or_sticky, fix_private, fix_link_target, fix_copy_article, fix_own_output_directory,
+    fix_reparse_target, fix_own_folder, fix_take_right_away,
+};
+
+}  // namespace trust
+
+// `message` with its words in braces replaced, in order, by the values
+// from `first` to `last`.
+template <class Iterator>
+std::string fill(std::string_view message, Iterator first, Iterator last) {
     std::string text;
-    const std::string_view* value = values.begin();
     for (std::size_t pos = 0;;) {
         std::size_t open = message.find('{', pos);
         std::size_t close = open == std::string_view::npos ? open : message.find('}', open);
-        if (close == std::string_view::npos || value == values.end()) {
+        if (close == std::string_view::npos || first == last) {
             text += message.substr(pos);
             return text;
         }
-        text.append(message.substr(pos, open - pos)).append(*value++);
+        text.append(message.substr(pos, open - pos)).append(*first++);
         pos = close + 1;
     }
+}
+
+// `message` with its words in braces replaced, in order, by `values`.
+inline std::string fill(std::string_view message, std::initializer_list<std::string_view> values) {
+    return fill(message, values.begin(), values.end());
 }
 
 }  // namespace quillmar::messages

@@ -1,4 +1,5 @@
-// Every message quillmar can print on standard output is documented in
+// Every message quillmar can print on standard output, and every word of
+// the refusal of a path another user could change, is documented in
 // quillmar(1), under DIAGNOSTICS, word for word.
 #include "common/messages.h"
 
@@ -33,7 +34,8 @@ std::vector<std::string> arguments(std::string_view rest) {
 }
 
 // A line of the page as it reads: font macros (.B, .BI, .IR ...) joined as
-// troff sets them, escapes for the minus, the space and fonts resolved.
+// troff sets them, escapes for the minus, the space, the double quote and
+// fonts resolved.
 std::string as_read(const std::string& line) {
     std::string text;
     if (line.starts_with(".")) {
@@ -53,6 +55,9 @@ std::string as_read(const std::string& line) {
             read += text[at];
         } else if (text[at + 1] == 'f' && at + 2 < text.size()) {
             at += 2; // a font change
+        } else if (text.compare(at + 1, 3, "(dq") == 0) {
+            read += '"';
+            at += 3;
         } else {
             read += text[++at]; // \- and "\ "
         }
@@ -70,7 +75,9 @@ TEST(Messages, EveryOneIsInTheManualPage) {
         else if (inside) diagnostics.push_back(as_read(line));
     }
     ASSERT_FALSE(diagnostics.empty()) << "no DIAGNOSTICS section";
-    for (std::string_view message : messages::all) {
+    std::vector<std::string_view> documented(messages::all.begin(), messages::all.end());
+    documented.insert(documented.end(), messages::trust::all.begin(), messages::trust::all.end());
+    for (std::string_view message : documented) {
         // The words in braces are set in italics, without the braces.
         std::string expected;
         for (char c : message)

@@ -5,14 +5,70 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quillmar::platform {
 
-// What is wrong with an entry that another user could change.
-struct access_fault {
-    std::string problem; // completes "the working directory DIR ...": "may be written by others"
-    std::string fix;     // how to mend it, such as a command: "chmod go-w DIR"; may be empty
-    bool missing = false; // the entry (or a directory on its path) does not exist
+// What is wrong with an entry that another user could change, by kind: the
+// platform finds it, trust/fault_words.h words it (the words are in
+// common/messages.h). The values a kind takes are named beside it.
+enum class problem_kind {
+    not_a_directory,
+    not_a_regular_file,
+    owned_by_another,         // the owner; this user, or "" when this user is root
+    link_owned_by_another,    // as owned_by_another: a link in a directory where anyone may make links
+    written_by_others,
+    written_by_shared_group,  // the group
+    acl_may_let_others_write, // group write, with a POSIX access ACL behind it
+    password_read_by_others,
+    cannot_be_examined,       // the system's reason
+    link_cannot_be_read,      // the system's reason
+    too_many_links,           // the most that are followed
+    // On Windows.
+    no_full_path,             // the Windows error number
+    no_shared_folder,
+    device_path,
+    reparse_point,
+    does_not_exist,
+    windows_error,            // the Windows error number
+    unreadable_descriptor,    // the Windows error number
+    owned_by_another_account, // the account
+    no_access_list,
+    written_by_account,       // the account
+    permissions_changeable_by, // the account
+    renamable_by,             // the account
+    contents_renamable_by,    // the account
+    password_read_by,         // the account
+};
+
+struct entry_problem {
+    problem_kind kind = problem_kind::not_a_regular_file;
+    std::vector<std::string> values{};
+    bool no_sticky_bit = false; // a directory that others may write, which the sticky bit would make safe
+};
+
+enum class fix_kind {
+    none,
+    chown,           // the user, the entry (as one shell word)
+    chmod,           // the bits to take away ("go-w"), the entry
+    chmod_or_sticky, // as chmod, or give it the sticky bit
+    make_private,    // the file: chmod 600
+    link_target,     // name what the link leads to instead
+    // On Windows.
+    reparse_target,  // name what the link or junction leads to instead
+    own_folder,      // use a folder of one's own
+    take_right_away, // a folder of one's own, or icacls: the entry, the SID of the account to remove
+};
+
+struct entry_fix {
+    fix_kind kind = fix_kind::none;
+    std::vector<std::string> values{};
+};
+
+// An entry's fault: what is wrong, and how to mend it.
+struct entry_fault {
+    entry_problem problem{};
+    entry_fix fix{};
     bool wrong_owner = false; // what is wrong is who owns it
 };
 
@@ -36,12 +92,6 @@ enum class entry_rule {
     // the Administrators).
     password_file,
 };
-
-// Examines `path` by `rule`, and every directory and link on the way to it
-// as check_path does (path_check.h); a fault above the entry is told as
-// fault_words tells it ("lies in DIR, which PROBLEM"). An entry that does not exist or
-// cannot be examined is a fault too, naming the system's reason.
-std::optional<access_fault> check_access(const std::string& path, entry_rule rule);
 
 // The file that `program` names: itself when it has a directory, else the
 // first of that name in PATH's directories named from the root (never the

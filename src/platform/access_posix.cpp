@@ -31,11 +31,6 @@ std::string user_name(uid_t uid) {
     return pw ? pw->pw_name : "user id " + std::to_string(uid);
 }
 
-std::string trusted_owners() {
-    const uid_t me = effective_user();
-    return me == 0 ? "root" : user_name(me) + " or root";
-}
-
 std::string shell_word(const std::string& path) {
     constexpr std::string_view plain =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@%-";
@@ -75,17 +70,18 @@ bool has_access_acl(const std::string& path) {
 
 }  // namespace
 
-std::optional<access_fault> judge(const struct stat& st, entry_rule rule, const std::string& path) {
+std::optional<entry_fault> judge(const struct stat& st, entry_rule rule, const std::string& path) {
     const bool directory = rule == entry_rule::own_directory || rule == entry_rule::shared_directory;
-    if (directory && !S_ISDIR(st.st_mode)) return access_fault{"is not a directory", ""};
+    if (directory && !S_ISDIR(st.st_mode)) return entry_fault{{problem_kind::not_a_directory}};
     if (!directory && rule != entry_rule::own_entry && !S_ISREG(st.st_mode))
-        return access_fault{"is not a regular file", ""};
+        return entry_fault{{problem_kind::not_a_regular_file}};
 
     const std::string word = shell_word(path);
     const uid_t me = effective_user();
     if (rule != entry_rule::unshared_file && st.st_uid != me && st.st_uid != 0)
-        return access_fault{"is owned by " + user_name(st.st_uid) + ", not by " + trusted_owners(),
-                            "chown " + shell_word(user_name(me)) + " " + word, false, true};
+        return entry_fault{{problem_kind::owned_by_another, {user_name(st.st_uid), me == 0 ? "" : user_name(me)}},
+                           {fix_kind::chown, {shell_word(user_name(me)), word}},
+                           true};
 
     // With the sticky bit only an entry's owner may rename or delete it.
     const bool sticky = (st.st_mode & S_ISVTX) != 0;
@@ -95,20 +91,18 @@ std::optional<access_fault> judge(const struct stat& st, entry_rule rule, const 
     const bool group_write = (st.st_mode & S_IWGRP) != 0 && (acl || !is_private_group(st.st_gid));
     if (!others_write && !group_write) {
         if (rule == entry_rule::password_file && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-            return access_fault{"holds a password and may be read by others", "chmod 600 " + word};
+            return entry_fault{{problem_kind::password_read_by_others}, {fix_kind::make_private, {word}}};
         return std::nullopt;
     }
 
-    std::string problem = others_write ? "may be written by others"
-                          : acl        ? "has an access control list that may let others write it"
-                                       : "may be written by the shared group " + group_name(st.st_gid);
-    std::string fix = std::string("chmod ") + (others_write && group_write ? "go-w" : others_write ? "o-w" : "g-w") +
-                      " " + word;
-    if (rule == entry_rule::shared_directory) {
-        problem += " and has no sticky bit";
-        fix += " (or chmod +t " + word + ")";
-    }
-    return access_fault{problem, fix};
+    entry_fault fault;
+    fault.problem = others_write ? entry_problem{problem_kind::written_by_others}
+                    : acl        ? entry_problem{problem_kind::acl_may_let_others_write}
+                                 : entry_problem{problem_kind::written_by_shared_group, {group_name(st.st_gid)}};
+    fault.problem.no_sticky_bit = rule == entry_rule::shared_directory;
+    fault.fix = {fault.problem.no_sticky_bit ? fix_kind::chmod_or_sticky : fix_kind::chmod,
+                 {others_write && group_write ? "go-w" : others_write ? "o-w" : "g-w", word}};
+    return fault;
 }
 
 }  // namespace posix

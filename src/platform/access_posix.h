@@ -18,15 +18,12 @@ uid_t effective_user();
 // The name of user `uid`, or "user UID" where it has none.
 std::string user_name(uid_t uid);
 
-// "admin or root", or "root" when this user is root: who may own a trusted entry.
-std::string trusted_owners();
-
 // `path` as one word for a POSIX shell.
 std::string shell_word(const std::string& path);
 
 // The fault of the entry at `path` that stat described as `st`, by `rule`,
 // or nothing. `path` names it in the fix, and is looked at again only for
 // an access ACL when the group may write.
-std::optional<access_fault> judge(const struct stat& st, entry_rule rule, const std::string& path);
+std::optional<entry_fault> judge(const struct stat& st, entry_rule rule, const std::string& path);
 
 }  // namespace quillmar::platform::posix

@@ -7,8 +7,10 @@
 #include <fstream>
 
 #include "platform/access.h"
+#include "platform/path_check.h"
 #include "platform/temporary.h"
 #include "support/test_files.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar::platform {
 namespace {
@@ -19,7 +21,7 @@ using test_support::make_file;
 
 // Entries made by this user, with modes and types that no group makes
 // shared: what each rule accepts and what it refuses, with the problem named.
-TEST(CheckAccess, EachRuleAcceptsAndRefusesByTypeAndMode) {
+TEST(EntryRule, EachRuleAcceptsAndRefusesByTypeAndMode) {
     const temporary_directory scratch("quillmar-access-rules-");
     ASSERT_TRUE(scratch.made());
     const fs::path& dir = scratch.path();
@@ -54,30 +56,30 @@ TEST(CheckAccess, EachRuleAcceptsAndRefusesByTypeAndMode) {
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.entry);
-        const std::optional<access_fault> fault = check_access((dir / c.entry).string(), c.rule);
-        EXPECT_EQ(fault ? fault->problem : "", c.problem);
+        const std::optional<path_fault> fault = check_path((dir / c.entry).string(), c.rule).fault;
+        EXPECT_EQ(fault ? fault_words(*fault) : "", c.problem);
     }
-    EXPECT_TRUE(check_access((dir / "missing").string(), entry_rule::own_file)->missing);
-    EXPECT_FALSE(check_access((dir / "fifo").string(), entry_rule::own_file)->missing);
+    EXPECT_TRUE(check_path((dir / "missing").string(), entry_rule::own_file).fault->missing);
+    EXPECT_FALSE(check_path((dir / "fifo").string(), entry_rule::own_file).fault->missing);
 
     // A fault above the entry is worded as every refusal of a path words it.
     make_file(dir / "open-dir" / "file", fs::perms(0644));
-    const std::optional<access_fault> above = check_access((dir / "open-dir" / "file").string(), entry_rule::own_file);
+    const std::optional<path_fault> above = check_path((dir / "open-dir" / "file").string(), entry_rule::own_file).fault;
     ASSERT_TRUE(above);
-    EXPECT_EQ(above->problem, "lies in " + fs::canonical(dir / "open-dir").string() +
+    EXPECT_EQ(fault_words(*above), "lies in " + fs::canonical(dir / "open-dir").string() +
                                   ", which may be written by others and has no sticky bit");
 }
 
-TEST(CheckAccess, FixNamesTheEntryAsOneShellWord) {
+TEST(EntryRule, FixNamesTheEntryAsOneShellWord) {
     const temporary_directory scratch("quillmar-access-it's here-");
     ASSERT_TRUE(scratch.made());
     const fs::path& dir = scratch.path();
     fs::permissions(dir, fs::perms(0757));
-    const std::optional<access_fault> fault = check_access(dir.string(), entry_rule::own_directory);
+    const std::optional<path_fault> fault = check_path(dir.string(), entry_rule::own_directory).fault;
     ASSERT_TRUE(fault);
     std::string quoted = dir.string();
     quoted.replace(quoted.find('\''), 1, "'\\''");
-    EXPECT_EQ(fault->fix, "chmod o-w '" + quoted + "'");
+    EXPECT_EQ(fix_words(fault->fix), "chmod o-w '" + quoted + "'");
 }
 
 // A name with a slash as it stands, a bare name in each directory of PATH

@@ -61,8 +61,8 @@ struct judged_entry {
 // descriptor or its directory's that lets it.
 struct fault {
     bool in_parent = false; // the fault is the parent's: `problem` completes its name
-    std::string problem;    // completes the name: "may be renamed or deleted by BUILTIN\Users"
-    std::string fix;
+    entry_problem problem{}; // completes the name: "may be renamed or deleted by BUILTIN\Users"
+    entry_fix fix{};
     bool wrong_owner = false; // what is wrong is who owns it
 };
 

@@ -1,4 +1,5 @@
 #include "platform/dacl_rule.h"
+#include "trust/path_refusal.h"
 
 #include <gtest/gtest.h>
 
@@ -107,27 +108,27 @@ TEST(DaclRule, JudgesEntriesAndTheDirectoriesAboveThem) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         const std::optional<fault> got = judge(r.entry, r.rule);
-        ASSERT_EQ(got.has_value(), r.fault.has_value()) << (got ? got->problem : "");
+        ASSERT_EQ(got.has_value(), r.fault.has_value()) << (got ? problem_words(got->problem) : "");
         if (!got) continue;
         EXPECT_EQ(got->in_parent, r.fault->in_parent);
-        EXPECT_EQ(got->problem, r.fault->problem);
+        EXPECT_EQ(problem_words(got->problem), r.fault->problem);
     }
 }
 
 TEST(DaclRule, TheFixNamesWhereTheRightIsAndWhoHoldsIt) {
     const judged_entry entry{"C:\\shared\\tools", owned_by(me, {{me, full}, {other, delete_entry}}), false,
                              "C:\\shared", owned_by(me, {{users, delete_child}})};
-    EXPECT_EQ(judge(entry, {})->fix, "use a folder of your own under %USERPROFILE%, or take the right away: "
+    EXPECT_EQ(fix_words(judge(entry, {})->fix), "use a folder of your own under %USERPROFILE%, or take the right away: "
                                      "icacls \"C:\\shared\\tools\" /inheritance:d /remove:g *S-1-5-21-1-2-3-1002");
     judged_entry kept = entry;
     kept.security = root_like;
-    EXPECT_EQ(judge(kept, {})->fix, "use a folder of your own under %USERPROFILE%, or take the right away: "
+    EXPECT_EQ(fix_words(judge(kept, {})->fix), "use a folder of your own under %USERPROFILE%, or take the right away: "
                                     "icacls \"C:\\shared\" /inheritance:d /remove:g *S-1-5-11");
     kept.security.owner = other;
-    EXPECT_EQ(judge(kept, {})->fix, "use a folder of your own under %USERPROFILE%");
+    EXPECT_EQ(fix_words(judge(kept, {})->fix), "use a folder of your own under %USERPROFILE%");
     const judged_entry netrc{"C:\\Users\\admin\\_netrc", owned_by(me, {{me, full}, {users, read_only}}), false,
                              "C:\\Users\\admin", owned_by(me, {{me, full}})};
-    EXPECT_EQ(judge(netrc, entry_rule::password_file)->fix,
+    EXPECT_EQ(fix_words(judge(netrc, entry_rule::password_file)->fix),
               "use a folder of your own under %USERPROFILE%, or take the right away: "
               "icacls \"C:\\Users\\admin\\_netrc\" /inheritance:d /remove:g *S-1-5-11");
 }

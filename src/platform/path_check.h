@@ -23,22 +23,11 @@ struct path_fault {
         directory, // a directory above it
         link,      // a symbolic link the path leads through
     } where = place::entry;
-    std::string problem; // completes "ENTRY ...": "may be written by the shared group ctlshare"
-    std::string fix;     // how to mend it, such as a command; may be empty
+    entry_problem problem{}; // completes "ENTRY ...": "may be written by the shared group ctlshare"
+    entry_fix fix{};       // how to mend it
     bool missing = false; // the entry, or a directory on its path, does not exist
     bool wrong_owner = false; // what is wrong is who owns it
 };
-
-// What is wrong, worded to follow the entry's name: "PROBLEM", "lies in
-// DIR, which PROBLEM" or "leads through the link LINK, which PROBLEM".
-inline std::string fault_words(const path_fault& fault) {
-    switch (fault.where) {
-    case path_fault::place::entry: break;
-    case path_fault::place::directory: return "lies in " + fault.entry + ", which " + fault.problem;
-    case path_fault::place::link: return "leads through the link " + fault.entry + ", which " + fault.problem;
-    }
-    return fault.problem;
-}
 
 // Where a path leads, and the first thing on the way that another account
 // could change.
@@ -57,7 +46,8 @@ struct checked_path {
 // the physical parent. Every directory above the entry must belong to this
 // user or root and be written by nobody else (a private group of this user
 // aside), unless it has the sticky bit and belongs to this user or root.
-// The entry itself is then examined by `rule`.
+// The entry itself is then examined by `rule`. An entry that does not
+// exist or cannot be examined is a fault too, naming the system's reason.
 checked_path check_path(const std::string& path, entry_rule rule);
 
 // A file opened for reading after every directory above it passed, with

@@ -44,6 +44,9 @@ void push_components(std::deque<std::string>& into, std::string_view path, bool 
     else into.insert(into.end(), parts.begin(), parts.end());
 }
 
+// An entry that could not be examined, for the system's reason `error`.
+entry_problem examination_failed(int error) { return {problem_kind::cannot_be_examined, {std::strerror(error)}}; }
+
 // The directories that walks have opened while a walk_memory exists, by
 // their physical paths, held open until it ends.
 std::map<std::string, int>* remembered = nullptr;
@@ -102,7 +105,7 @@ public:
     }
     // The directory the walk stands in is judged as a directory above what
     // is looked up in it, once; its fault, if any.
-    std::optional<access_fault> judge_as_above() {
+    std::optional<entry_fault> judge_as_above() {
         step& here = steps_.back();
         if (here.judged) return std::nullopt;
         here.judged = true;
@@ -163,8 +166,7 @@ public:
         if (!path.starts_with('/')) {
             char cwd[PATH_MAX];
             if (getcwd(cwd, sizeof cwd) == nullptr) {
-                note({".", path_fault::place::directory,
-                      "cannot be examined: " + std::string(std::strerror(errno)), "", errno == ENOENT});
+                note({".", path_fault::place::directory, examination_failed(errno), {}, errno == ENOENT});
                 return {};
             }
             push_components(pending, cwd, false);
@@ -180,9 +182,9 @@ public:
                 continue;
             }
             if (!chain.ok()) return missing(chain, name);
-            if (std::optional<access_fault> above = chain.judge_as_above())
-                note({chain.path(), path_fault::place::directory, above->problem, above->fix, false,
-                      above->wrong_owner});
+            if (std::optional<entry_fault> above = chain.judge_as_above())
+                note({chain.path(), path_fault::place::directory, std::move(above->problem), std::move(above->fix),
+                      false, above->wrong_owner});
             struct stat st;
             // A directory an earlier walk opened here is taken up again,
             // and examined anew.
@@ -198,7 +200,8 @@ public:
             if (!S_ISDIR(st.st_mode)) {
                 // Something else than a directory, with more to come: the
                 // system would say ENOTDIR.
-                note({chain.path_of_child(name), path_fault::place::directory, "is not a directory", "", true});
+                note({chain.path_of_child(name), path_fault::place::directory, {problem_kind::not_a_directory}, {},
+                      true});
                 return {name, st, true};
             }
             const int fd = openat(chain.fd(), name.c_str(), directory_flags);
@@ -206,8 +209,7 @@ public:
             if (fd < 0 || fstat(fd, &opened) != 0) {
                 const int error = errno;
                 if (fd >= 0) close(fd);
-                note({chain.path_of_child(name), path_fault::place::directory,
-                      "cannot be examined: " + std::string(std::strerror(error)), ""});
+                note({chain.path_of_child(name), path_fault::place::directory, examination_failed(error)});
                 return {name, st, true};
             }
             chain.enter(fd, name, opened);
@@ -229,7 +231,7 @@ private:
         const int error = errno;
         const bool gone = error == ENOENT || error == ENOTDIR || !chain.ok();
         note({chain.ok() ? chain.path_of_child(name) : name, path_fault::place::entry,
-              "cannot be examined: " + std::string(std::strerror(gone ? ENOENT : error)), "", gone});
+              examination_failed(gone ? ENOENT : error), {}, gone});
         return {name, {}, false, gone ? ENOENT : error};
     }
 
@@ -242,16 +244,14 @@ private:
         const uid_t me = posix::effective_user();
         if ((chain.status().st_mode & S_ISVTX) != 0 && st.st_uid != me && st.st_uid != 0)
             note({where, path_fault::place::link,
-                  "is owned by " + posix::user_name(st.st_uid) + ", not by " + posix::trusted_owners() +
-                      ", in a directory where anyone may make links",
-                  "name what it leads to instead", false, true});
+                  {problem_kind::link_owned_by_another, {posix::user_name(st.st_uid), me == 0 ? "" : posix::user_name(me)}},
+                  {fix_kind::link_target}, false, true});
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         const ssize_t got = readlinkat(chain.fd(), name.c_str(), target.data(), target.size());
         if (got < 0 || ++links > link_limit) {
             note({where, path_fault::place::link,
-                  got < 0 ? "cannot be read: " + std::string(std::strerror(errno))
-                          : "leads through more than " + std::to_string(link_limit) + " links",
-                  ""});
+                  got < 0 ? entry_problem{problem_kind::link_cannot_be_read, {std::strerror(errno)}}
+                          : entry_problem{problem_kind::too_many_links, {std::to_string(link_limit)}}});
             pending.clear();
             return;
         }
@@ -264,8 +264,9 @@ private:
 // The rule's fault for the final entry at `physical`; its fix names it as
 // the caller did (`named`), which leads there.
 void judge_entry(path_walk& walk, const struct stat& st, const std::string& physical, const std::string& named) {
-    if (std::optional<access_fault> fault = posix::judge(st, walk.rule(), named.empty() ? "." : named))
-        walk.note({physical, path_fault::place::entry, fault->problem, fault->fix, false, fault->wrong_owner});
+    if (std::optional<entry_fault> fault = posix::judge(st, walk.rule(), named.empty() ? "." : named))
+        walk.note({physical, path_fault::place::entry, std::move(fault->problem), std::move(fault->fix), false,
+                   fault->wrong_owner});
 }
 
 }  // namespace
@@ -276,7 +277,7 @@ checked_path check_path(const std::string& path, entry_rule rule) {
     const walk_end end = walk.walk(path, chain);
     checked_path result;
     if (!chain.ok()) {
-        walk.note({"/", path_fault::place::directory, "cannot be examined: " + std::string(std::strerror(errno)), ""});
+        walk.note({"/", path_fault::place::directory, examination_failed(errno)});
     } else if (end.name.empty()) {
         result.physical = chain.path();
         judge_entry(walk, chain.status(), result.physical, path);

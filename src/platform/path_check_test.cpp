@@ -9,9 +9,13 @@
 #include <fstream>
 
 #include "platform/temporary.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar::platform {
 namespace {
+
+using quillmar::fault_words;
+using quillmar::problem_words;
 
 namespace fs = std::filesystem;
 
@@ -71,14 +75,14 @@ TEST(CheckPath, FindsTheFirstDirectoryAboveThatOthersMayChange) {
         SCOPED_TRACE(r.path);
         const checked_path checked = check_path((d / r.path).string(), r.rule);
         if (*r.entry == '\0') {
-            EXPECT_FALSE(checked.fault) << checked.fault->entry << " " << checked.fault->problem;
+            EXPECT_FALSE(checked.fault) << checked.fault->entry << " " << fault_words(*checked.fault);
             EXPECT_EQ(checked.physical, (d / r.path).string());
             continue;
         }
         ASSERT_TRUE(checked.fault);
         EXPECT_EQ(checked.fault->where, r.where);
         EXPECT_EQ(checked.fault->entry, (d / r.entry).string());
-        EXPECT_EQ(checked.fault->problem, r.problem);
+        EXPECT_EQ(problem_words(checked.fault->problem), r.problem);
         EXPECT_FALSE(checked.fault->missing);
     }
 }
@@ -116,7 +120,7 @@ TEST(CheckPath, WalksLinksWhereTheyLead) {
     fs::create_symlink("../other/inner", d / "mine" / "to-other");
     const checked_path parent =
         check_path((d / "mine" / "to-other" / ".." / "inner").string(), entry_rule::own_directory);
-    EXPECT_FALSE(parent.fault) << parent.fault->entry << " " << parent.fault->problem;
+    EXPECT_FALSE(parent.fault) << parent.fault->entry << " " << fault_words(*parent.fault);
     EXPECT_EQ(parent.physical, (d / "other" / "inner").string());
     const checked_path back = check_path((d / "mine" / "relative" / ".." / ".." / "mine").string(),
                                          entry_rule::own_directory);
@@ -127,7 +131,7 @@ TEST(CheckPath, WalksLinksWhereTheyLead) {
     const checked_path loop = check_path((d / "mine" / "loop").string(), entry_rule::own_file);
     ASSERT_TRUE(loop.fault);
     EXPECT_EQ(loop.fault->where, path_fault::place::link);
-    EXPECT_EQ(loop.fault->problem, "leads through more than 40 links");
+    EXPECT_EQ(problem_words(loop.fault->problem), "leads through more than 40 links");
 
     const checked_path dangling = check_path((d / "mine" / "dangling").string(), entry_rule::own_file);
     ASSERT_TRUE(dangling.fault);
@@ -190,7 +194,7 @@ TEST(CheckPath, RefusesWhatAnotherAccountOwns) {
         ASSERT_TRUE(checked.fault);
         EXPECT_EQ(checked.fault->where, r.where);
         EXPECT_EQ(checked.fault->entry, (d / r.entry).string());
-        EXPECT_EQ(checked.fault->problem, r.problem);
+        EXPECT_EQ(problem_words(checked.fault->problem), r.problem);
         EXPECT_TRUE(checked.fault->wrong_owner);
     }
     // A link of their own in a directory only this user may write is this
@@ -227,12 +231,12 @@ TEST(OpenChecked, ReadsTheFileThatWasChecked) {
     ASSERT_NE(open_to_others.opened.file, nullptr);
     std::fclose(open_to_others.opened.file);
     ASSERT_TRUE(open_to_others.check.fault);
-    EXPECT_EQ(open_to_others.check.fault->problem, "may be written by others");
+    EXPECT_EQ(problem_words(open_to_others.check.fault->problem), "may be written by others");
 
     const checked_file fifo = open_checked((d / "fifo").string(), entry_rule::own_file);
     EXPECT_EQ(fifo.opened.file, nullptr);
     ASSERT_TRUE(fifo.check.fault);
-    EXPECT_EQ(fifo.check.fault->problem, "is not a regular file");
+    EXPECT_EQ(problem_words(fifo.check.fault->problem), "is not a regular file");
 
     const checked_file missing = open_checked((d / "missing").string(), entry_rule::own_file);
     EXPECT_EQ(missing.opened.file, nullptr);

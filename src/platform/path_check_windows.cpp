@@ -55,13 +55,13 @@ struct split_path {
 };
 
 // `path` made absolute and split, or the reason it cannot be walked.
-std::optional<split_path> split(const std::string& path, std::string& problem) {
+std::optional<split_path> split(const std::string& path, entry_problem& problem) {
     const std::wstring given = wide(path);
     DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
     std::wstring full(size, L'\0');
     if (size == 0 || (size = GetFullPathNameW(given.c_str(), size, full.data(), nullptr)) == 0 ||
         size >= full.size()) {
-        problem = "cannot be made a full path (Windows error " + std::to_string(GetLastError()) + ")";
+        problem = {problem_kind::no_full_path, {std::to_string(GetLastError())}};
         return std::nullopt;
     }
     full.resize(size);
@@ -81,13 +81,13 @@ std::optional<split_path> split(const std::string& path, std::string& problem) {
         const std::size_t share_end =
             server_end == std::string::npos ? std::string::npos : absolute.find('\\', server_end + 1);
         if (server_end == std::string::npos || server_end + 1 >= absolute.size()) {
-            problem = "names no shared folder";
+            problem = {problem_kind::no_shared_folder};
             return std::nullopt;
         }
         result.root = share_end == std::string::npos ? absolute + "\\" : absolute.substr(0, share_end + 1);
         rest = share_end == std::string::npos ? absolute.size() : share_end + 1;
     } else {
-        problem = "is a device path, not a file's";
+        problem = {problem_kind::device_path};
         return std::nullopt;
     }
     for (std::size_t at = rest; at < absolute.size();) {
@@ -121,7 +121,7 @@ std::optional<entry_kind> kind_of(HANDLE handle) {
     return kind;
 }
 
-path_fault fault_at(const std::string& entry, path_fault::place where, std::string problem, std::string fix = {}) {
+path_fault fault_at(const std::string& entry, path_fault::place where, entry_problem problem, entry_fix fix = {}) {
     path_fault fault;
     fault.entry = entry;
     fault.where = where;
@@ -131,15 +131,13 @@ path_fault fault_at(const std::string& entry, path_fault::place where, std::stri
 }
 
 path_fault link_fault(const std::string& entry) {
-    return fault_at(entry, path_fault::place::link,
-                    "is a symbolic link or a junction, which is not followed here",
-                    "name the folder or file it leads to instead");
+    return fault_at(entry, path_fault::place::link, {problem_kind::reparse_point}, {fix_kind::reparse_target});
 }
 
 path_fault system_fault(const std::string& entry, path_fault::place where, DWORD error) {
-    path_fault fault = fault_at(entry, where, is_missing(error) ? "does not exist"
-                                                                 : "cannot be examined (Windows error " +
-                                                                       std::to_string(error) + ")");
+    path_fault fault = fault_at(entry, where,
+                                is_missing(error) ? entry_problem{problem_kind::does_not_exist}
+                                                  : entry_problem{problem_kind::windows_error, {std::to_string(error)}});
     fault.missing = is_missing(error);
     return fault;
 }
@@ -167,8 +165,7 @@ void judge_entry(walk& state, HANDLE handle, const std::string& name, bool volum
     DWORD error = 0;
     std::optional<dacl::descriptor> read = security_of(handle, error);
     if (!read) {
-        state.note(fault_at(name, where, "has a security descriptor that cannot be read (Windows error " +
-                                             std::to_string(error) + ")"));
+        state.note(fault_at(name, where, {problem_kind::unreadable_descriptor, {std::to_string(error)}}));
         security = {};
         return;
     }
@@ -196,7 +193,7 @@ void judge_entry(walk& state, HANDLE handle, const std::string& name, bool volum
 // root.
 walk walk_to_parent(const std::string& path, std::string& final_name) {
     walk state;
-    std::string problem;
+    entry_problem problem;
     const std::optional<split_path> parts = split(path, problem);
     if (!parts) {
         state.note(fault_at(path, path_fault::place::entry, problem));
@@ -225,7 +222,7 @@ walk walk_to_parent(const std::string& path, std::string& final_name) {
         if (!kind || kind->link || !kind->directory) {
             state.note(!kind   ? system_fault(current, path_fault::place::directory, GetLastError())
                        : kind->link ? link_fault(current)
-                                    : fault_at(current, path_fault::place::directory, "is not a directory"));
+                                    : fault_at(current, path_fault::place::directory, {problem_kind::not_a_directory}));
             state.directory.clear();
             return state;
         }
@@ -238,10 +235,10 @@ walk walk_to_parent(const std::string& path, std::string& final_name) {
 }
 
 // The entry's type as `rule` wants it, or what it is instead.
-std::optional<std::string> wrong_kind(const entry_kind& kind, entry_rule rule) {
+std::optional<entry_problem> wrong_kind(const entry_kind& kind, entry_rule rule) {
     const bool directory = rule == entry_rule::own_directory || rule == entry_rule::shared_directory;
-    if (directory && !kind.directory) return "is not a directory";
-    if (!directory && rule != entry_rule::own_entry && kind.directory) return "is not a regular file";
+    if (directory && !kind.directory) return entry_problem{problem_kind::not_a_directory};
+    if (!directory && rule != entry_rule::own_entry && kind.directory) return entry_problem{problem_kind::not_a_regular_file};
     return std::nullopt;
 }
 
@@ -267,7 +264,7 @@ checked_path check_path(const std::string& path, entry_rule rule) {
     const std::optional<entry_kind> kind = kind_of(handle.get());
     if (!kind) state.note(system_fault(name, path_fault::place::entry, GetLastError()));
     else if (kind->link) state.note(link_fault(name));
-    else if (std::optional<std::string> wrong = wrong_kind(*kind, rule))
+    else if (std::optional<entry_problem> wrong = wrong_kind(*kind, rule))
         state.note(fault_at(name, path_fault::place::entry, *wrong));
     dacl::descriptor security;
     judge_entry(state, handle.get(), name, root, rule, path_fault::place::entry, security);
@@ -281,7 +278,7 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     checked_file result;
     if (state.directory.empty() || final_name.empty()) {
         if (final_name.empty() && !state.directory.empty())
-            state.note(fault_at(state.directory, path_fault::place::entry, "is not a regular file"));
+            state.note(fault_at(state.directory, path_fault::place::entry, {problem_kind::not_a_regular_file}));
         result.check.fault = state.fault;
         result.error = result.check.fault && result.check.fault->missing ? ENOENT : 0;
         return result;
@@ -304,7 +301,7 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     if (!is_plain_file(handle.get())) {
         const std::optional<entry_kind> kind = kind_of(handle.get());
         state.note(kind && kind->link ? link_fault(name)
-                                      : fault_at(name, path_fault::place::entry, "is not a regular file"));
+                                      : fault_at(name, path_fault::place::entry, {problem_kind::not_a_regular_file}));
         result.check.fault = state.fault;
         return result;
     }

@@ -15,9 +15,14 @@
 
 #include "platform/temporary.h"
 #include "platform/security_windows.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar::platform {
 namespace {
+
+using quillmar::fault_words;
+using quillmar::fix_words;
+using quillmar::problem_words;
 
 class PathCheckWindows : public ::testing::Test {
 protected:
@@ -34,19 +39,19 @@ TEST_F(PathCheckWindows, AFileOfThisUsersInADirectoryOfTheirsPasses) {
     ASSERT_TRUE(dir.made());
     const std::string file = make_file("a.txt", "text\n");
     const checked_path checked = check_path(file, entry_rule::own_file);
-    EXPECT_FALSE(checked.fault) << checked.fault->entry << " " << checked.fault->problem;
+    EXPECT_FALSE(checked.fault) << checked.fault->entry << " " << fault_words(*checked.fault);
     EXPECT_EQ(checked.physical, file);
 
     checked_file opened = open_checked(file, entry_rule::own_file);
     ASSERT_NE(opened.opened.file, nullptr);
-    EXPECT_FALSE(opened.check.fault) << opened.check.fault->problem;
+    EXPECT_FALSE(opened.check.fault) << fault_words(*opened.check.fault);
     char line[16] = {};
     EXPECT_NE(std::fgets(line, sizeof line, opened.opened.file), nullptr);
     EXPECT_STREQ(line, "text\n");
     std::fclose(opened.opened.file);
 
     const checked_path directory = check_path(dir.path().string() + "\\.\\x\\..", entry_rule::own_directory);
-    EXPECT_FALSE(directory.fault) << directory.fault->problem;
+    EXPECT_FALSE(directory.fault) << fault_words(*directory.fault);
     EXPECT_EQ(directory.physical, dir.path().string());
 }
 
@@ -69,11 +74,11 @@ TEST_F(PathCheckWindows, WhatIsMissingOrOfAnotherKindIsAFault) {
     const std::string file = make_file("a.txt", "text\n");
     const checked_path not_directory = check_path(file, entry_rule::own_directory);
     ASSERT_TRUE(not_directory.fault);
-    EXPECT_EQ(not_directory.fault->problem, "is not a directory");
+    EXPECT_EQ(problem_words(not_directory.fault->problem), "is not a directory");
     const checked_file directory = open_checked(dir.path().string(), entry_rule::own_file);
     EXPECT_EQ(directory.opened.file, nullptr);
     ASSERT_TRUE(directory.check.fault);
-    EXPECT_EQ(directory.check.fault->problem, "is not a regular file");
+    EXPECT_EQ(problem_words(directory.check.fault->problem), "is not a regular file");
 }
 
 TEST_F(PathCheckWindows, ADirectoryAboveThatEveryoneMayRenameIsAFault) {
@@ -117,8 +122,8 @@ TEST_F(PathCheckWindows, ADirectoryAboveThatEveryoneMayRenameIsAFault) {
         ASSERT_TRUE(checked.fault);
         EXPECT_EQ(checked.fault->entry, shared);
         EXPECT_EQ(checked.fault->where, path_fault::place::directory);
-        EXPECT_EQ(checked.fault->problem, "may be renamed or deleted by Everyone");
-        EXPECT_EQ(checked.fault->fix, "use a folder of your own under %USERPROFILE%, or take the right away: icacls \"" +
+        EXPECT_EQ(problem_words(checked.fault->problem), "may be renamed or deleted by Everyone");
+        EXPECT_EQ(fix_words(checked.fault->fix), "use a folder of your own under %USERPROFILE%, or take the right away: icacls \"" +
                                           shared + "\" /inheritance:d /remove:g *S-1-1-0");
     }
 }
@@ -139,7 +144,7 @@ TEST(PathCheckWine, ADirectoryOthersMayWriteIsAFaultOfTheDirectory) {
     ASSERT_TRUE(checked.fault);
     EXPECT_EQ(checked.fault->entry, open.string());
     EXPECT_EQ(checked.fault->where, path_fault::place::directory);
-    EXPECT_EQ(checked.fault->problem, "may be renamed or deleted by Everyone");
+    EXPECT_EQ(problem_words(checked.fault->problem), "may be renamed or deleted by Everyone");
     EXPECT_FALSE(checked.fault->missing);
     EXPECT_EQ(checked.physical, file);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/dacl_rule.h"
 #include "platform/temporary.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar::platform {
 namespace {
@@ -153,9 +154,9 @@ TEST(SecurityWindows, DescriptorsBuiltInMemoryAreJudgedByTheRule) {
         dacl::judged_entry entry{"C:\\d", described(*r.owner, r.aces), r.volume_root, "C:\\", std::nullopt};
         if (!r.volume_root) entry.parent = described(me, r.parent_aces);
         const std::optional<dacl::fault> fault = dacl::judge(entry, r.rule);
-        ASSERT_EQ(fault.has_value(), r.problem_start != nullptr) << (fault ? fault->problem : "");
+        ASSERT_EQ(fault.has_value(), r.problem_start != nullptr) << (fault ? problem_words(fault->problem) : "");
         if (!fault) continue;
-        EXPECT_EQ(fault->problem.rfind(r.problem_start, 0), 0u) << fault->problem;
+        EXPECT_EQ(problem_words(fault->problem).rfind(r.problem_start, 0), 0u) << problem_words(fault->problem);
         EXPECT_EQ(fault->in_parent, r.in_parent);
     }
 }
@@ -192,8 +193,9 @@ TEST(SecurityWindows, OnlyTheUserTheSystemAndTheAdministratorsReadPasswords) {
     dacl::judged_entry entry{"C:\\_netrc", security, false, "C:\\", std::nullopt};
     const std::optional<dacl::fault> fault = dacl::judge(entry, entry_rule::password_file);
     ASSERT_TRUE(fault);
-    EXPECT_EQ(fault->problem.rfind("holds a password and may be read by ", 0), 0u) << fault->problem;
-    EXPECT_NE(fault->fix.find("*S-1-22-1-0"), std::string::npos) << fault->fix;
+    EXPECT_EQ(problem_words(fault->problem).rfind("holds a password and may be read by ", 0), 0u)
+        << problem_words(fault->problem);
+    EXPECT_NE(fix_words(fault->fix).find("*S-1-22-1-0"), std::string::npos) << fix_words(fault->fix);
 }
 
 TEST(SecurityWindows, ReadsTheDescriptorOfAnOpenDirectory) {

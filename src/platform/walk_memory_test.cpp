@@ -7,9 +7,12 @@
 
 #include "platform/path_check.h"
 #include "platform/temporary.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar::platform {
 namespace {
+
+using quillmar::fault_words;
 
 namespace fs = std::filesystem;
 
@@ -48,7 +51,7 @@ TEST(WalkMemory, LaterWalksJudgeTheDirectoriesTheyTakeUpAgain) {
             check_path((d / s.path).string(), directory ? entry_rule::own_directory : entry_rule::own_file);
         EXPECT_EQ(checked.physical, (d / (directory ? "plain/inner" : "plain/inner/file")).string());
         if (*s.fault == '\0') {
-            EXPECT_FALSE(checked.fault) << checked.fault->entry << " " << checked.fault->problem;
+            EXPECT_FALSE(checked.fault) << checked.fault->entry << " " << fault_words(*checked.fault);
         } else {
             ASSERT_TRUE(checked.fault);
             EXPECT_EQ(checked.fault->entry, (d / s.fault).string());

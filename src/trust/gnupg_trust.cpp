@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/messages.h"
 #include "common/text_file.h"
 #include "platform/access.h"
 #include "platform/names.h"
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::entry_rule;
 
-constexpr stake runs_as_you{"another user could change the program that runs as you, with your key"};
+constexpr stake runs_as_you{messages::trust::change_signer};
 constexpr stake home_stake{"another user could choose the programs gpg runs as you and the keys it trusts"};
 
 // The configuration files whose programs gpg or its agent runs.

@@ -4,17 +4,29 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "common/result.h"
 #include "platform/path_check.h"
 
 namespace quillmar {
 
+// What is wrong with an entry, in words: "may be written by others".
+std::string problem_words(const platform::entry_problem& problem);
+
+// How to mend it, in words: "chmod o-w /srv/control"; empty when there is
+// no fix to give.
+std::string fix_words(const platform::entry_fix& fix);
+
+// What is wrong, worded to follow the entry's name: "PROBLEM", "lies in
+// DIR, which PROBLEM" or "leads through the link LINK, which PROBLEM".
+std::string fault_words(const platform::path_fault& fault);
+
 // What another user who could change an entry could do, and what the user
 // does instead when the entry itself is someone else's.
 struct stake {
-    const char* risk;
-    const char* owner_fix = nullptr; // instead of a chown, which is not the user's to make
+    std::string_view risk;
+    std::string_view owner_fix{}; // instead of a chown, which is not the user's to make; may be empty
 };
 
 // The refusal of `what` ("the article req.article") for `fault`: the line

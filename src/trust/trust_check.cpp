@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/messages.h"
 #include "common/working_files.h"
 #include "platform/access.h"
 #include "platform/files.h"
@@ -17,13 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using platform::entry_rule;
 
-constexpr stake choose_signer_or_text{"another user could choose the signer or what your key signs"};
-constexpr stake choose_signer{"another user could choose the signer, a program that runs as you"};
-constexpr stake change_signer{"another user could change the program that runs as you, with your key"};
-constexpr stake change_text{"another user could change what your key signs",
-                            "copy it into a directory of your own and read it there before signing"};
-constexpr stake replace_output{"another user could replace the signed article",
-                               "sign into a directory of your own, then move the result"};
+namespace words = messages::trust;
+
+constexpr stake choose_signer_or_text{words::choose_signer_or_text};
+constexpr stake choose_signer{words::choose_signer};
+constexpr stake change_signer{words::change_signer};
+constexpr stake change_text{words::change_text, words::fix_copy_article};
+constexpr stake replace_output{words::replace_output, words::fix_own_output_directory};
 
 // The directory that holds `path` as named, or "." for the working directory.
 std::string directory_of(const std::string& path) {
@@ -42,7 +43,7 @@ std::string working_directory_name() {
 result<std::string> check_trust(const trusted_inputs& in) {
     const std::string working = working_directory_name();
     if (const platform::checked_path dir = platform::check_path(working, entry_rule::own_directory); counts(dir, false))
-        return path_refusal("the working directory " + working, *dir.fault, choose_signer_or_text);
+        return path_refusal(messages::fill(words::working_directory, {working}), *dir.fault, choose_signer_or_text);
     // Absent, it gave no settings, and the run has stopped already.
     if (counts(in.settings, true)) return path_refusal(settings_file, *in.settings.fault, choose_signer);
 
@@ -52,13 +53,13 @@ result<std::string> check_trust(const trusted_inputs& in) {
         if (!program.physical.empty()) {
             const std::string dir = directory_of(program.physical);
             const platform::checked_path holder = platform::check_path(dir, entry_rule::own_directory);
-            if (counts(holder, true)) return path_refusal("the signer's directory " + dir, *holder.fault, change_signer);
+            if (counts(holder, true)) return path_refusal(messages::fill(words::signer_directory, {dir}), *holder.fault, change_signer);
         }
-        if (counts(program, true)) return path_refusal("the signer " + signer->file, *program.fault, change_signer);
+        if (counts(program, true)) return path_refusal(messages::fill(words::signer, {signer->file}), *program.fault, change_signer);
         if (!program.fault) signer_file = program.physical;
     }
 
-    if (counts(in.article, false)) return path_refusal("the article " + in.article_path, *in.article.fault, change_text);
+    if (counts(in.article, false)) return path_refusal(messages::fill(words::article, {in.article_path}), *in.article.fault, change_text);
     const std::string output_dir = directory_of(in.output_path);
     // The signed article is renamed over OUTPUT, a link included: only the
     // directory named matters. One that does not exist, or that the user
@@ -67,7 +68,7 @@ result<std::string> check_trust(const trusted_inputs& in) {
         return signer_file;
     if (const platform::checked_path dir = platform::check_path(output_dir, entry_rule::shared_directory);
         counts(dir, true))
-        return path_refusal("the output's directory " + output_dir, *dir.fault, replace_output);
+        return path_refusal(messages::fill(words::output_directory, {output_dir}), *dir.fault, replace_output);
     return signer_file;
 }
 

@@ -24,11 +24,12 @@ using platform::path_fault;
 TEST(PathRefusal, NamesThePlaceTheStakeAndTheFix) {
     const stake with_owner_fix{"another user could change it", "copy it"};
     const stake without_owner_fix{"another user could change it"};
-    const auto fault = [](path_fault::place where, std::string fix, bool wrong_owner) {
+    using platform::fix_kind;
+    const auto fault = [](path_fault::place where, platform::entry_fix fix, bool wrong_owner) {
         path_fault f;
         f.entry = "/srv/shared";
         f.where = where;
-        f.problem = "may be written by others";
+        f.problem = {platform::problem_kind::written_by_others};
         f.fix = std::move(fix);
         f.wrong_owner = wrong_owner;
         return f;
@@ -39,20 +40,20 @@ TEST(PathRefusal, NamesThePlaceTheStakeAndTheFix) {
         stake s;
         std::string line, cause;
     } rows[] = {
-        {"the entry", fault(path_fault::place::entry, "chmod o-w f", false), with_owner_fix,
+        {"the entry", fault(path_fault::place::entry, {fix_kind::chmod, {"o-w", "f"}}, false), with_owner_fix,
          "the file f may be written by others.", "another user could change it; to mend it: chmod o-w f"},
-        {"a directory above it", fault(path_fault::place::directory, "chmod o-w /srv/shared", false),
+        {"a directory above it", fault(path_fault::place::directory, {fix_kind::chmod, {"o-w", "/srv/shared"}}, false),
          with_owner_fix, "the file f lies in /srv/shared, which may be written by others.",
          "another user could change it; to mend it: chmod o-w /srv/shared"},
-        {"a link on the way", fault(path_fault::place::link, "", false), with_owner_fix,
+        {"a link on the way", fault(path_fault::place::link, {}, false), with_owner_fix,
          "the file f leads through the link /srv/shared, which may be written by others.",
          "another user could change it"},
-        {"the entry is someone else's", fault(path_fault::place::entry, "chown me f", true), with_owner_fix,
+        {"the entry is someone else's", fault(path_fault::place::entry, {fix_kind::chown, {"me", "f"}}, true), with_owner_fix,
          "the file f may be written by others.", "another user could change it; to mend it: copy it"},
         {"the entry is someone else's, and there is no other fix",
-         fault(path_fault::place::entry, "chown me f", true), without_owner_fix,
+         fault(path_fault::place::entry, {fix_kind::chown, {"me", "f"}}, true), without_owner_fix,
          "the file f may be written by others.", "another user could change it; to mend it: chown me f"},
-        {"a directory above it is someone else's", fault(path_fault::place::directory, "chown me /srv/shared", true),
+        {"a directory above it is someone else's", fault(path_fault::place::directory, {fix_kind::chown, {"me", "/srv/shared"}}, true),
          with_owner_fix, "the file f lies in /srv/shared, which may be written by others.",
          "another user could change it; to mend it: chown me /srv/shared"},
     };

@@ -5,6 +5,8 @@
 #include "common/report.h"
 #include "platform/access.h"
 #include "platform/names.h"
+#include "platform/path_check.h"
+#include "trust/path_refusal.h"
 
 namespace quillmar::post {
 
@@ -67,11 +69,11 @@ std::string default_netrc_file() { return platform::netrc_file(); }
 
 // The path check, with the rule for a file that holds a password.
 std::optional<std::string> netrc_file_problem(const std::string& path) {
-    if (const std::optional<platform::access_fault> fault =
-            platform::check_access(path, platform::entry_rule::password_file))
-        return "the netrc file " + report::visible(path) + " " + fault->problem +
-               (fault->fix.empty() ? "" : " (" + fault->fix + ")");
-    return std::nullopt;
+    const platform::checked_path checked = platform::check_path(path, platform::entry_rule::password_file);
+    if (!checked.fault) return std::nullopt;
+    const std::string fix = fix_words(checked.fault->fix);
+    return "the netrc file " + report::visible(path) + " " + fault_words(*checked.fault) +
+           (fix.empty() ? "" : " (" + fix + ")");
 }
 
 }  // namespace quillmar::post

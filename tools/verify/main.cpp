@@ -15,11 +15,13 @@
 #include "common/result.h"
 #include "common/text_file.h"
 #include "platform/access.h"
+#include "platform/path_check.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/processes.h"
 #include "platform/temporary.h"
+#include "trust/path_refusal.h"
 #include "verify/article_verdict.h"
 #include "verify/control_groups.h"
 #include "verify/gpg_run.h"
@@ -102,10 +104,10 @@ result<std::string> read_article(const std::string& name) {
 // The path check of the hierarchy file: no other user may change which keys
 // may sign.
 result<void> check_hierarchy_path(const std::string& path) {
-    const std::optional<platform::access_fault> fault = platform::check_access(path, platform::entry_rule::own_file);
-    if (!fault) return {};
-    std::string cause = "the hierarchy file " + report::visible(path) + " " + fault->problem;
-    if (!fault->fix.empty()) cause += "; to mend it: " + fault->fix;
+    const platform::checked_path checked = platform::check_path(path, platform::entry_rule::own_file);
+    if (!checked.fault) return {};
+    std::string cause = "the hierarchy file " + report::visible(path) + " " + fault_words(*checked.fault);
+    if (const std::string fix = fix_words(checked.fault->fix); !fix.empty()) cause += "; to mend it: " + fix;
     return failure{cause + "."};
 }
 
