@@ -45,6 +45,33 @@ public:
     virtual result<std::string> read_line(std::size_t limit) = 0;
 
 protected:
+    // The server as the messages name it: "HOST:PORT", "[IPV6]:PORT".
+    static std::string server_name(const std::string& host, const std::string& port) {
+        return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    }
+    static failure cannot_connect(const std::string& where, const std::string& reason) {
+        return {"cannot connect to " + where + ": " + reason, {}};
+    }
+
+    // What connecting to each address of a host gave.
+    struct attempts {
+        int last_error = 0;      // the system's code for the last address; 0 once one connected
+        bool all_refused = true; // every address refused the connection (`refused`)
+    };
+    // Tries the addresses from `first` on (a getaddrinfo list) in turn, until
+    // `attempt(address)` returns 0, which it does once it has connected, or
+    // the last; it returns the system's error code for an address that fails.
+    template <class Address, class Attempt>
+    static attempts connect_first(const Address* first, int refused, Attempt attempt) {
+        attempts tried;
+        for (const Address* to = first; to; to = to->ai_next) {
+            tried.last_error = attempt(*to);
+            if (tried.last_error == 0) break;
+            if (tried.last_error != refused) tried.all_refused = false;
+        }
+        return tried;
+    }
+
     // The next whole line of what has been read and not yet taken
     // (`received_`), taken from it; nothing while it holds no line end yet;
     // a failure once it holds more than `limit` bytes without one.

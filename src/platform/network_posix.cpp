@@ -173,7 +173,7 @@ private:
 
 std::unique_ptr<network_connection> network_connection::open(const std::string& host, const std::string& port,
                                                               std::chrono::seconds time_limit, open_failure& failed) {
-    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    const std::string where = server_name(host, port);
     // OpenSSL writes to the socket with write(): a server that has closed
     // the connection must give a failure to report, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -182,36 +182,30 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        failed.what = {"cannot connect to " + where + ": " + gai_strerror(error), {}};
+        failed.what = cannot_connect(where, gai_strerror(error));
         return nullptr;
     }
     const int limit_ms = static_cast<int>(std::chrono::milliseconds(time_limit).count());
-    int last_error = 0;
-    bool all_refused = true;
-    for (const addrinfo* to = found; to; to = to->ai_next) {
-        const int fd = socket(to->ai_family, to->ai_socktype | SOCK_CLOEXEC, to->ai_protocol);
-        if (fd < 0) {
-            last_error = errno;
-            all_refused = false;
-            continue;
+    std::unique_ptr<network_connection> made;
+    const attempts tried = connect_first(found, ECONNREFUSED, [&](const addrinfo& to) {
+        const int fd = socket(to.ai_family, to.ai_socktype | SOCK_CLOEXEC, to.ai_protocol);
+        if (fd < 0) return errno;
+        if (const int error = connect_within(fd, to, limit_ms); error != 0) {
+            close(fd);
+            return error;
         }
-        last_error = connect_within(fd, *to, limit_ms);
-        if (last_error == 0) {
-            freeaddrinfo(found);
-            // Each read and write waits for the time limit at most.
-            timeval wait{static_cast<time_t>(time_limit.count()), 0};
-            setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-            setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-            return std::make_unique<posix_connection>(fd, host, where);
-        }
-        if (last_error != ECONNREFUSED) all_refused = false;
-        close(fd);
-    }
+        // Each read and write waits for the time limit at most.
+        timeval wait{static_cast<time_t>(time_limit.count()), 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        made = std::make_unique<posix_connection>(fd, host, where);
+        return 0;
+    });
     freeaddrinfo(found);
-    failed.refused = all_refused && last_error == ECONNREFUSED;
-    failed.what = {"cannot connect to " + where + ": " +
-                       (last_error == ETIMEDOUT ? "no answer within the time limit" : system_words(last_error)),
-                   {}};
+    if (made) return made;
+    failed.refused = tried.all_refused && tried.last_error == ECONNREFUSED;
+    failed.what = cannot_connect(where, tried.last_error == ETIMEDOUT ? "no answer within the time limit"
+                                                                       : system_words(tried.last_error));
     return nullptr;
 }
 

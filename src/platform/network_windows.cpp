@@ -518,9 +518,9 @@ private:
 
 std::unique_ptr<network_connection> network_connection::open(const std::string& host, const std::string& port,
                                                               std::chrono::seconds time_limit, open_failure& failed) {
-    const std::string where = (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    const std::string where = server_name(host, port);
     if (!winsock_started()) {
-        failed.what = {"cannot connect to " + where + ": Winsock cannot be started", {}};
+        failed.what = cannot_connect(where, "Winsock cannot be started");
         return nullptr;
     }
     addrinfo hints{};
@@ -528,36 +528,31 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        failed.what = {"cannot connect to " + where + ": " + socket_words(error), {}};
+        failed.what = cannot_connect(where, socket_words(error));
         return nullptr;
     }
     const int limit_ms = static_cast<int>(std::chrono::milliseconds(time_limit).count());
-    int last_error = 0;
-    bool all_refused = true;
-    for (const addrinfo* to = found; to; to = to->ai_next) {
-        const SOCKET s = socket(to->ai_family, to->ai_socktype, to->ai_protocol);
-        if (s == INVALID_SOCKET) {
-            last_error = WSAGetLastError();
-            all_refused = false;
-            continue;
-        }
+    std::unique_ptr<network_connection> made;
+    const attempts tried = connect_first(found, WSAECONNREFUSED, [&](const addrinfo& to) {
+        const SOCKET s = socket(to.ai_family, to.ai_socktype, to.ai_protocol);
+        if (s == INVALID_SOCKET) return WSAGetLastError();
         // Not handed on to the programs this one runs.
         SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
-        last_error = connect_within(s, *to, limit_ms);
-        if (last_error == 0) {
-            freeaddrinfo(found);
-            // Each read and write waits for the time limit at most.
-            const DWORD wait = static_cast<DWORD>(limit_ms);
-            setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-            setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-            return std::make_unique<windows_connection>(s, host, where);
+        if (const int error = connect_within(s, to, limit_ms); error != 0) {
+            closesocket(s);
+            return error;
         }
-        if (last_error != WSAECONNREFUSED) all_refused = false;
-        closesocket(s);
-    }
+        // Each read and write waits for the time limit at most.
+        const DWORD wait = static_cast<DWORD>(limit_ms);
+        setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+        setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
+        made = std::make_unique<windows_connection>(s, host, where);
+        return 0;
+    });
     freeaddrinfo(found);
-    failed.refused = all_refused && last_error == WSAECONNREFUSED;
-    failed.what = {"cannot connect to " + where + ": " + socket_words(last_error), {}};
+    if (made) return made;
+    failed.refused = tried.all_refused && tried.last_error == WSAECONNREFUSED;
+    failed.what = cannot_connect(where, socket_words(tried.last_error));
     return nullptr;
 }
 
