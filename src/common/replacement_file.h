@@ -26,6 +26,8 @@ public:
 
     // False when the new file could not be created.
     bool is_open() const { return new_file_.is_open(); }
+    // Why it could not be created, as an errno value; 0 when it was.
+    int error() const { return new_file_.error(); }
     // The new file's name. It is written only through writer(), never
     // opened again by name: the name could lead elsewhere by then.
     const std::string& path() const { return new_file_.path(); }

@@ -16,9 +16,10 @@ std::FILE* open_file(const std::string& path, const char* mode);
 enum class delete_result { deleted, absent, failed };
 delete_result delete_file(const std::string& path);
 
-// True when `path` does not exist, or is not a directory and may be
-// written by this process: a file may be put in its place.
-bool replaceable_or_absent(const std::string& path);
+// 0 when `path` does not exist, or is not a directory and may be written
+// by this process: a file may be put in its place. Else why not, as an
+// errno value: EISDIR for a directory.
+int replace_refusal(const std::string& path);
 
 // Makes `path` a new, empty file open for writing in text mode: an entry of
 // that name that is not a directory is removed first, without following it

@@ -20,10 +20,11 @@ delete_result delete_file(const std::string& path) {
     return errno == ENOENT ? delete_result::absent : delete_result::failed;
 }
 
-bool replaceable_or_absent(const std::string& path) {
+int replace_refusal(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
-    return !S_ISDIR(st.st_mode) && access(path.c_str(), W_OK) == 0;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
 std::FILE* create_new_file(const std::string& path) {

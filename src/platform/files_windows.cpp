@@ -25,10 +25,10 @@ delete_result delete_file(const std::string& path) {
     return errno == ENOENT ? delete_result::absent : delete_result::failed;
 }
 
-bool replaceable_or_absent(const std::string& path) {
+int replace_refusal(const std::string& path) {
     std::error_code ec;
-    if (std::filesystem::is_directory(file_path(path), ec)) return false;
-    return _waccess(wide(path).c_str(), 2) == 0 || errno == ENOENT;
+    if (std::filesystem::is_directory(file_path(path), ec)) return EISDIR;
+    return _waccess(wide(path).c_str(), 2) == 0 || errno == ENOENT ? 0 : errno;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "platform/temporary.h"
 
+#include <cerrno>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -13,7 +14,10 @@ namespace quillmar::platform {
 temporary_file::temporary_file(const std::string& target) {
     std::string created;
     stream_ = create_file_beside(target, created);
-    if (stream_ == nullptr) return;
+    if (stream_ == nullptr) {
+        error_ = errno;
+        return;
+    }
     path_ = std::move(created);
     on_interrupt_ = remove_on_interrupt(path_);
 }

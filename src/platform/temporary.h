@@ -33,6 +33,8 @@ public:
     // False when the file could not be created, and once it is kept or
     // removed.
     bool is_open() const { return !path_.empty(); }
+    // Why it could not be created, as an errno value; 0 when it was.
+    int error() const { return error_; }
     // The file's name. Write it through its stream, never by opening it
     // again by name: the name could lead elsewhere by then.
     const std::string& path() const { return path_; }
@@ -52,6 +54,7 @@ private:
     std::string path_;
     std::FILE* stream_ = nullptr;
     interrupt_entry* on_interrupt_ = nullptr;
+    int error_ = 0;
 };
 
 // A new directory that only this user may use (POSIX: mode 700), in

@@ -63,9 +63,9 @@ result<void> check_output_directory(const std::string& path);
 // `path` once every byte is written and on the disk (a replacement_file). On
 // any failure the new file is removed and whatever was at `path` is left as
 // it was; the failure is messages::cannot_open_output when no new file could
-// be made there (`path` is a directory, or a file this process may not
-// write), messages::cannot_write_output when writing, flushing or renaming
-// it failed, each with `path` filled in.
+// be made there, with the cause ("P is a directory.", "you may not write
+// P.", or the system's reason), messages::cannot_write_output when writing,
+// flushing or renaming it failed, each with `path` filled in.
 result<void> write_signed_article(const std::string& path, const article& a, const signed_header_set& set,
                                   std::string_view signature, std::string_view version);
 

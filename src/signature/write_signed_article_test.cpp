@@ -56,13 +56,21 @@ TEST_F(SignedArticle, ReplacesAnExistingFile) {
     EXPECT_EQ(read_file(path).substr(0, 8), "Path: p\n");
 }
 
+// The line says which output failed; the cause says why, for standard error.
 TEST_F(SignedArticle, PathsThatCannotBeOpenedLeaveNothingBehind) {
-    for (const std::filesystem::path& path : {dir_ / "missing" / "signed", dir_}) {
-        SCOPED_TRACE(path.string());
-        const result<void> written = write_signed_article(path.string(), a_, set_, "\tA\n", "1");
+    const std::string missing = (dir_ / "missing" / "signed").string(), directory = dir_.string();
+    const struct {
+        std::string path, cause;
+    } rows[] = {
+        {missing, "a new file beside " + missing + " cannot be made: No such file or directory."},
+        {directory, directory + " is a directory."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        const result<void> written = write_signed_article(r.path, a_, set_, "\tA\n", "1");
         ASSERT_FALSE(written);
-        EXPECT_EQ(written.error().line, "cannot open file " + path.string() + " for output.");
-        EXPECT_EQ(written.error().cause, "");
+        EXPECT_EQ(written.error().line, "cannot open file " + r.path + " for output.");
+        EXPECT_EQ(written.error().cause, r.cause);
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }

@@ -825,10 +825,10 @@ std::vector<fault> faults() {
         {"OutputIsADirectory", [](sandbox& box) { fs::create_directory(box.path("a-directory")); },
          {"article", "a-directory"}, signer_mode("fixed"),
          "quillmar.exe: cannot open file a-directory for output.\n", 1,
-         start_with({lock_made, input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept}), "quillmar.exe: a-directory is a directory.\n"},
         {"OutputReadOnly", [](sandbox& box) { remove_mode(box, "signed", all_write); }, sign,
          as_unprivileged(signer_mode("fixed")), "quillmar.exe: cannot open file signed for output.\n", 1,
-         start_with({lock_made, input_kept, fixed_kept})},
+         start_with({lock_made, input_kept, fixed_kept}), "quillmar.exe: you may not write signed.\n"},
         {"OutputDirectoryNotWritable",
          [](sandbox& box) {
              fs::create_directory(box.path("out"));
