@@ -205,6 +205,27 @@ inline constexpr std::array all = {
 
 }  // namespace trust
 
+// The causes on standard error when the working directory's lock cannot be
+// had, beside cannot_create_input on standard output; quillmar(1) documents
+// each under DIAGNOSTICS.
+namespace lock {
+
+inline constexpr std::string_view not_a_file =
+    joined<lock_file, ", the lock of the working directory, cannot be locked: it must be a regular file (not a "
+                      "link) this user may read or create.">;
+inline constexpr std::string_view cannot_be_locked =
+    joined<lock_file, ", the lock of the working directory, cannot be locked: {reason}.">;
+inline constexpr std::string_view owned_by_another =
+    joined<lock_file, ", the lock of the working directory, is owned by {owner}, who could hold it and stop every "
+                      "run here; to mend it: rm ", lock_file, " (the next run makes it anew).">;
+inline constexpr std::string_view open_to_others =
+    joined<lock_file, ", the lock of the working directory, may be opened by others (its mode is {mode}), who "
+                      "could hold it and stop every run here; to mend it: chmod 600 ", lock_file, ".">;
+
+inline constexpr std::array all = {not_a_file, cannot_be_locked, owned_by_another, open_to_others};
+
+}  // namespace lock
+
 // `message` with its words in braces replaced, in order, by the values
 // from `first` to `last`.
 template <class Iterator>

@@ -1,6 +1,7 @@
-// Every message quillmar can print on standard output, and every word of
-// the refusal of a path another user could change, is documented in
-// quillmar(1), under DIAGNOSTICS, word for word.
+// Every message quillmar can print on standard output, every word of the
+// refusal of a path another user could change and every cause of a lock
+// that cannot be had is documented in quillmar(1), under DIAGNOSTICS, word
+// for word.
 #include "common/messages.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,7 @@ TEST(Messages, EveryOneIsInTheManualPage) {
     ASSERT_FALSE(diagnostics.empty()) << "no DIAGNOSTICS section";
     std::vector<std::string_view> documented(messages::all.begin(), messages::all.end());
     documented.insert(documented.end(), messages::trust::all.begin(), messages::trust::all.end());
+    documented.insert(documented.end(), messages::lock::all.begin(), messages::lock::all.end());
     for (std::string_view message : documented) {
         // The words in braces are set in italics, without the braces.
         std::string expected;

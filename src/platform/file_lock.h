@@ -23,8 +23,16 @@ public:
     enum class state {
         held,
         cannot_create, // the file does not exist and its directory does not let it be made
-        untrusted,     // another user owns it, or others may open it: error() says which, and the fix
+        untrusted,     // another user owns it, or others may open it: why() says which
         failed,        // anything else: the lock is not held
+    };
+    // Why the lock is not held, for the caller to word.
+    enum class reason {
+        none,             // it is held
+        system,           // the system's: detail() says it, in the system's words
+        not_a_file,       // a link, or something else than a regular file
+        owned_by_another, // detail() names the owner
+        open_to_others,   // its permissions give its group or others some access: detail() is its mode, as 0644
     };
 
     explicit file_lock(const std::string& path, const std::function<void()>& while_waiting = {});
@@ -33,14 +41,15 @@ public:
     file_lock& operator=(const file_lock&) = delete;
 
     state status() const { return state_; }
-    // Why the lock is not held, in the system's words ("" while it is held).
-    const std::string& error() const { return error_; }
+    reason why() const { return why_; }
+    const std::string& detail() const { return detail_; }
     std::intptr_t handle() const { return handle_; }
 
 private:
     std::intptr_t handle_ = -1; // a file descriptor, or a Windows HANDLE
     state state_ = state::failed;
-    std::string error_;
+    reason why_ = reason::system;
+    std::string detail_;
 };
 
 }  // namespace quillmar::platform

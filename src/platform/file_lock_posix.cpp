@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/access_posix.h"
 #include "platform/file_lock.h"
 #include "platform/interrupt_posix.h"
 
@@ -25,32 +25,30 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
         fd = open(path.c_str(), O_RDONLY | flags);
         if (fd < 0 && errno == ENOENT) state_ = state::cannot_create;
     }
-    constexpr const char* not_plain = "it must be a regular file (not a link) this user may read or create";
     if (fd < 0) {
-        error_ = errno == ELOOP ? not_plain : std::strerror(errno);
+        if (errno == ELOOP) why_ = reason::not_a_file;
+        else detail_ = std::strerror(errno);
         return;
     }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error_ = not_plain;
+        why_ = reason::not_a_file;
         close(fd);
         return;
     }
-    const std::string taken = ", who could hold it and stop every run here; to mend it: ";
-    if (st.st_uid != geteuid()) {
+    if (st.st_uid != posix::effective_user()) {
         state_ = state::untrusted;
-        const passwd* owner = getpwuid(st.st_uid);
-        error_ = "is owned by " + (owner ? std::string(owner->pw_name) : "user " + std::to_string(st.st_uid)) +
-                 taken + "rm " + path + " (the next run makes it anew)";
+        why_ = reason::owned_by_another;
+        detail_ = posix::user_name(st.st_uid);
         close(fd);
         return;
     }
     if ((st.st_mode & 077) != 0) {
         state_ = state::untrusted;
-        std::string mode = "0000";
+        why_ = reason::open_to_others;
+        detail_ = "0000";
         for (int digit = 3, bits = static_cast<int>(st.st_mode & 07777); digit >= 0; --digit, bits >>= 3)
-            mode[static_cast<std::size_t>(digit)] = static_cast<char>('0' + (bits & 7));
-        error_ = "may be opened by others (its mode is " + mode + ")" + taken + "chmod 600 " + path;
+            detail_[static_cast<std::size_t>(digit)] = static_cast<char>('0' + (bits & 7));
         close(fd);
         return;
     }
@@ -64,13 +62,14 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
     if (!locked && errno == EWOULDBLOCK && while_waiting) while_waiting();
     while (!locked && flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            error_ = std::strerror(errno);
+            detail_ = std::strerror(errno);
             close(fd);
             return;
         }
     }
     handle_ = fd;
     state_ = state::held;
+    why_ = reason::none;
 }
 
 file_lock::~file_lock() {

@@ -120,7 +120,8 @@ TEST(FileLock, WhatStopsIt) {
 
 // Whoever can open the lock can hold it and stop every run: it is made
 // for this user alone, and one that others may open, or that another user
-// owns, is refused with the fix.
+// owns, is refused, with what the message names (the fault matrix checks
+// the words).
 TEST(FileLock, BelongsToThisUserAlone) {
     const temporary_directory scratch("quillmar-lock-own-");
     ASSERT_TRUE(scratch.made());
@@ -132,28 +133,22 @@ TEST(FileLock, BelongsToThisUserAlone) {
     }
     const struct {
         fs::perms mode;
-        const char* error;
-    } rows[] = {
-        {fs::perms(0644), "may be opened by others (its mode is 0644), who could hold it and stop every run here; "
-                          "to mend it: chmod 600 "},
-        {fs::perms(0660), "may be opened by others (its mode is 0660), who could hold it and stop every run here; "
-                          "to mend it: chmod 600 "},
-        {fs::perms(0604), "may be opened by others (its mode is 0604), who could hold it and stop every run here; "
-                          "to mend it: chmod 600 "},
-    };
+        const char* shown;
+    } rows[] = {{fs::perms(0644), "0644"}, {fs::perms(0660), "0660"}, {fs::perms(0604), "0604"}};
     for (const auto& row : rows) {
         fs::permissions(dir / "new", row.mode);
         const file_lock lock((dir / "new").string());
         EXPECT_EQ(lock.status(), file_lock::state::untrusted);
-        EXPECT_EQ(lock.error(), row.error + (dir / "new").string());
+        EXPECT_EQ(lock.why(), file_lock::reason::open_to_others);
+        EXPECT_EQ(lock.detail(), row.shown);
     }
     if (geteuid() != 0) return; // only root can hand the lock to another user
     fs::permissions(dir / "new", fs::perms(0600));
     ASSERT_EQ(chown((dir / "new").c_str(), 65534, static_cast<gid_t>(-1)), 0);
     const file_lock theirs((dir / "new").string());
     EXPECT_EQ(theirs.status(), file_lock::state::untrusted);
-    EXPECT_EQ(theirs.error(), "is owned by nobody, who could hold it and stop every run here; to mend it: rm " +
-                                  (dir / "new").string() + " (the next run makes it anew)");
+    EXPECT_EQ(theirs.why(), file_lock::reason::owned_by_another);
+    EXPECT_EQ(theirs.detail(), "nobody");
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
             state_ = state::cannot_create;
     }
     if (handle == INVALID_HANDLE_VALUE) {
-        error_ = system_message(GetLastError(), path);
+        detail_ = system_message(GetLastError(), path);
         return;
     }
     if (!is_plain_file(handle)) {
-        error_ = "it must be a regular file (not a link) this user may read or create";
+        why_ = reason::not_a_file;
         CloseHandle(handle);
         return;
     }
@@ -45,13 +45,14 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
         if (busy && while_waiting) while_waiting();
         OVERLAPPED whole{};
         if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-            error_ = system_message(GetLastError(), path);
+            detail_ = system_message(GetLastError(), path);
             CloseHandle(handle);
             return;
         }
     }
     handle_ = reinterpret_cast<std::intptr_t>(handle);
     state_ = state::held;
+    why_ = reason::none;
 }
 
 file_lock::~file_lock() {

@@ -92,15 +92,20 @@ platform::file_lock take_turn(std::FILE* err) {
 // without the lock and reports what stops it. A lock that cannot be taken
 // for another reason stops the run.
 result<void> check_turn(const platform::file_lock& turn) {
-    const std::string lock = std::string(lock_file) + ", the lock of the working directory, ";
-    switch (turn.status()) {
-    case platform::file_lock::state::held:
-    case platform::file_lock::state::cannot_create: return {};
-    case platform::file_lock::state::untrusted:
-        return failure{std::string(messages::cannot_create_input), lock + turn.error() + "."};
-    case platform::file_lock::state::failed: break;
-    }
-    return failure{std::string(messages::cannot_create_input), lock + "cannot be locked: " + turn.error() + "."};
+    using state = platform::file_lock::state;
+    using reason = platform::file_lock::reason;
+    if (turn.status() == state::held || turn.status() == state::cannot_create) return {};
+    const auto cause = [&]() -> std::string_view {
+        switch (turn.why()) {
+        case reason::none:
+        case reason::system: break;
+        case reason::not_a_file: return messages::lock::not_a_file;
+        case reason::owned_by_another: return messages::lock::owned_by_another;
+        case reason::open_to_others: return messages::lock::open_to_others;
+        }
+        return messages::lock::cannot_be_locked;
+    };
+    return failure{std::string(messages::cannot_create_input), messages::fill(cause(), {turn.detail()})};
 }
 
 // A pgp.asc left from an earlier run must not pass for this run's signature.
