@@ -80,16 +80,16 @@ result<std::optional<credentials>> server_credentials(const post_arguments& give
     if (path.empty()) return std::optional<credentials>();
     std::error_code ec;
     if (!given.netrc && !std::filesystem::exists(platform::file_path(path), ec)) return std::optional<credentials>();
-    const file_text read = read_text_file(path, platform::file_rule::regular);
-    if (!read.ok()) return failure{"cannot read the netrc file " + report::visible(path) + ": " +
-                                       report::file_failure(path, read.error), {}};
-    result<std::optional<credentials>> found = netrc_credentials(read.text, given.server.host, given.user);
+    const netrc_file netrc = read_netrc_file(path);
+    if (!netrc.read.ok()) return failure{"cannot read the netrc file " + report::visible(path) + ": " +
+                                             report::file_failure(path, netrc.read.error), {}};
+    result<std::optional<credentials>> found = netrc_credentials(netrc.read.text, given.server.host, given.user);
     if (!found || !*found) {
         if (found && !given.user.empty())
             return failure{"the netrc file " + report::visible(path) + " has no entry for " + given.server.host, {}};
         return found;
     }
-    if (const std::optional<std::string> problem = netrc_file_problem(path)) return failure{*problem, {}};
+    if (netrc.problem) return failure{*netrc.problem, {}};
     if (given.tls == tls_mode::plain)
         return failure{"the netrc file has a password for " + given.server.host +
                            ", which is never sent without TLS: use --starttls, or --netrc none to post "

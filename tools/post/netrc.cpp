@@ -67,13 +67,16 @@ result<std::optional<credentials>> netrc_credentials(std::string_view text, std:
 
 std::string default_netrc_file() { return platform::netrc_file(); }
 
-// The path check, with the rule for a file that holds a password.
-std::optional<std::string> netrc_file_problem(const std::string& path) {
-    const platform::checked_path checked = platform::check_path(path, platform::entry_rule::password_file);
-    if (!checked.fault) return std::nullopt;
-    const std::string fix = fix_words(checked.fault->fix);
-    return "the netrc file " + report::visible(path) + " " + fault_words(*checked.fault) +
-           (fix.empty() ? "" : " (" + fix + ")");
+// Opened and checked by the rule for a file that holds a password.
+netrc_file read_netrc_file(const std::string& path) {
+    const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::password_file);
+    netrc_file netrc{read_opened_file(opened.opened, opened.error), std::nullopt};
+    if (const std::optional<platform::path_fault>& fault = opened.check.fault) {
+        const std::string fix = fix_words(fault->fix);
+        netrc.problem = "the netrc file " + report::visible(path) + " " + fault_words(*fault) +
+                        (fix.empty() ? "" : " (" + fix + ")");
+    }
+    return netrc;
 }
 
 }  // namespace quillmar::post

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/text_file.h"
 
 namespace quillmar::post {
 
@@ -32,11 +33,16 @@ result<std::optional<credentials>> netrc_credentials(std::string_view text, std:
 // %USERPROFILE%\_netrc), or empty when the home is unknown.
 std::string default_netrc_file();
 
-// Why the netrc file at `path`, which holds a password, may not be used:
-// another user could change it or a directory on its way, or others may
-// read it (POSIX: its mode gives its group or others any access; Windows: its
-// access list grants anything to anyone but the user, SYSTEM and the
-// Administrators). Nothing when it may be used.
-std::optional<std::string> netrc_file_problem(const std::string& path);
+// The netrc file at `path`, read through the descriptor that the path check
+// judged, and why it may not be used, which counts once it has an entry for
+// the host: another user could change it or a directory on its way, or
+// others may read it (POSIX: its mode gives its group or others any access;
+// Windows: its access list grants anything to anyone but the user, SYSTEM
+// and the Administrators).
+struct netrc_file {
+    file_text read;
+    std::optional<std::string> problem; // nothing when it may be used
+};
+netrc_file read_netrc_file(const std::string& path);
 
 }  // namespace quillmar::post

@@ -56,17 +56,19 @@ TEST(Netrc, AFileOthersMayReadIsRefused) {
     const std::string path = dir / "netrc";
     ASSERT_TRUE(write_text_file(path, netrc));
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(netrc_file_problem(path), std::nullopt);
+    EXPECT_EQ(read_netrc_file(path).problem, std::nullopt);
+    EXPECT_EQ(read_netrc_file(path).read.text, netrc);
     for (const fs::perms more : {fs::perms::group_read, fs::perms::others_read}) {
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | more);
-        const std::optional<std::string> problem = netrc_file_problem(path);
+        const std::optional<std::string> problem = read_netrc_file(path).problem;
         ASSERT_TRUE(problem);
         EXPECT_EQ(*problem, "the netrc file " + path + " holds a password and may be read by others (chmod 600 " +
                                 path + ")");
     }
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_write);
-    EXPECT_TRUE(netrc_file_problem(path)); // the path check's own words
-    EXPECT_TRUE(netrc_file_problem(dir / "missing"));
+    EXPECT_TRUE(read_netrc_file(path).problem); // the path check's own words
+    EXPECT_TRUE(read_netrc_file(dir / "missing").problem);
+    EXPECT_FALSE(read_netrc_file(dir / "missing").read.ok());
 }
 
 }  // namespace
