@@ -10,7 +10,7 @@
 namespace quillmar::platform {
 
 // What is wrong with an entry that another user could change, by kind: the
-// platform finds it, trust/fault_words.h words it (the words are in
+// platform finds it, trust/path_refusal.h words it (the words are in
 // common/messages.h). The values a kind takes are named beside it.
 enum class problem_kind {
     not_a_directory,
