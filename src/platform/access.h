@@ -15,7 +15,7 @@ namespace quillmar::platform {
 enum class problem_kind {
     not_a_directory,
     not_a_regular_file,
-    owned_by_another,         // the owner; this user, or "" when this user is root
+    owned_by_another,         // the owner, then this user unless this user is root
     link_owned_by_another,    // as owned_by_another: a link in a directory where anyone may make links
     written_by_others,
     written_by_shared_group,  // the group

@@ -31,6 +31,12 @@ std::string user_name(uid_t uid) {
     return pw ? pw->pw_name : "user id " + std::to_string(uid);
 }
 
+entry_problem owner_problem(problem_kind kind, uid_t owner) {
+    entry_problem problem{kind, {user_name(owner)}};
+    if (effective_user() != 0) problem.values.push_back(user_name(effective_user()));
+    return problem;
+}
+
 std::string shell_word(const std::string& path) {
     constexpr std::string_view plain =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./+,:@%-";
@@ -79,7 +85,7 @@ std::optional<entry_fault> judge(const struct stat& st, entry_rule rule, const s
     const std::string word = shell_word(path);
     const uid_t me = effective_user();
     if (rule != entry_rule::unshared_file && st.st_uid != me && st.st_uid != 0)
-        return entry_fault{{problem_kind::owned_by_another, {user_name(st.st_uid), me == 0 ? "" : user_name(me)}},
+        return entry_fault{owner_problem(problem_kind::owned_by_another, st.st_uid),
                            {fix_kind::chown, {shell_word(user_name(me)), word}},
                            true};
 

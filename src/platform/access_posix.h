@@ -18,6 +18,11 @@ uid_t effective_user();
 // The name of user `uid`, or "user UID" where it has none.
 std::string user_name(uid_t uid);
 
+// The problem `kind` (owned_by_another, link_owned_by_another) of an entry
+// that `owner` owns: its values name the owner, then this user unless this
+// user is root.
+entry_problem owner_problem(problem_kind kind, uid_t owner);
+
 // `path` as one word for a POSIX shell.
 std::string shell_word(const std::string& path);
 

@@ -244,7 +244,7 @@ private:
         const uid_t me = posix::effective_user();
         if ((chain.status().st_mode & S_ISVTX) != 0 && st.st_uid != me && st.st_uid != 0)
             note({where, path_fault::place::link,
-                  {problem_kind::link_owned_by_another, {posix::user_name(st.st_uid), me == 0 ? "" : posix::user_name(me)}},
+                  posix::owner_problem(problem_kind::link_owned_by_another, st.st_uid),
                   {fix_kind::link_target}, false, true});
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         const ssize_t got = readlinkat(chain.fd(), name.c_str(), target.data(), target.size());

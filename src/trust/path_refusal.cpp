@@ -67,9 +67,8 @@ std::string problem_words(const platform::entry_problem& problem) {
     // An owner's problem names this user beside root, unless this user is root.
     const bool owner = problem.kind == problem_kind::owned_by_another ||
                        problem.kind == problem_kind::link_owned_by_another;
-    const bool root = owner && (values.size() < 2 || values[1].empty());
-    std::string words = messages::fill(problem_text(problem.kind, root), values.begin(),
-                                       root && !values.empty() ? values.begin() + 1 : values.end());
+    std::string words = messages::fill(problem_text(problem.kind, owner && values.size() < 2), values.begin(),
+                                       values.end());
     if (problem.kind == problem_kind::link_owned_by_another)
         words = messages::fill(messages::trust::in_sticky_directory, {words});
     if (problem.no_sticky_bit) words = messages::fill(messages::trust::no_sticky_bit, {words});

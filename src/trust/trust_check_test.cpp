@@ -67,6 +67,41 @@ TEST(PathRefusal, NamesThePlaceTheStakeAndTheFix) {
     EXPECT_EQ(in_one_sentence({"the file f may be written by others.", ""}), "the file f may be written by others");
 }
 
+// The words of a problem and its fix, from the kind and its values: an
+// owner's names this user beside root unless the run is root's; a link's
+// and a shared directory's add to the words of the problem.
+TEST(PathRefusal, WordsAProblemAndItsFixFromTheirKinds) {
+    using platform::entry_fix;
+    using platform::entry_problem;
+    using platform::fix_kind;
+    using platform::problem_kind;
+    entry_problem unsticky{problem_kind::written_by_shared_group, {"ctlshare"}};
+    unsticky.no_sticky_bit = true;
+    const struct {
+        entry_problem problem;
+        std::string words;
+    } problems[] = {
+        {{problem_kind::owned_by_another, {"nobody", "admin"}}, "is owned by nobody, not by admin or root"},
+        {{problem_kind::owned_by_another, {"nobody"}}, "is owned by nobody, not by root"},
+        {{problem_kind::link_owned_by_another, {"nobody", "admin"}},
+         "is owned by nobody, not by admin or root, in a directory where anyone may make links"},
+        {unsticky, "may be written by the shared group ctlshare and has no sticky bit"},
+        {{problem_kind::too_many_links, {"40"}}, "leads through more than 40 links"},
+    };
+    for (const auto& p : problems) EXPECT_EQ(problem_words(p.problem), p.words);
+    const struct {
+        entry_fix fix;
+        std::string words;
+    } fixes[] = {
+        {{}, ""},
+        {{fix_kind::chmod_or_sticky, {"o-w", "/srv/out"}}, "chmod o-w /srv/out (or chmod +t /srv/out)"},
+        {{fix_kind::take_right_away, {"C:\\shared", "S-1-5-11"}},
+         "use a folder of your own under %USERPROFILE%, or take the right away: icacls \"C:\\shared\" "
+         "/inheritance:d /remove:g *S-1-5-11"},
+    };
+    for (const auto& f : fixes) EXPECT_EQ(fix_words(f.fix), f.words);
+}
+
 using test_support::make_file;
 
 // The run's inputs, each of this user's alone, then one changed: the first
