@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -49,12 +50,12 @@ entry_problem examination_failed(int error) { return {problem_kind::cannot_be_ex
 
 // The directories that walks have opened while a walk_memory exists, by
 // their physical paths, held open until it ends.
-std::map<std::string, int>* remembered = nullptr;
+std::optional<std::map<std::string, int>> remembered;
 
 // The directory at the physical path `path` that an earlier walk opened, or
 // -1.
 int remembered_directory(const std::string& path) {
-    if (remembered == nullptr) return -1;
+    if (!remembered) return -1;
     const auto found = remembered->find(path);
     return found == remembered->end() ? -1 : found->second;
 }
@@ -142,7 +143,7 @@ private:
     // The walk memory, where there is one, keeps the directory just entered.
     void remember() {
         step& last = steps_.back();
-        if (remembered == nullptr || last.fd < 0) return;
+        if (!remembered || last.fd < 0) return;
         if (remembered->emplace(path(), last.fd).second) last.kept = true;
     }
 };
@@ -334,16 +335,15 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
 }
 
 walk_memory::walk_memory() {
-    if (remembered != nullptr) return;
-    remembered = new std::map<std::string, int>;
+    if (remembered) return;
+    remembered.emplace();
     owner_ = true;
 }
 
 walk_memory::~walk_memory() {
     if (!owner_) return;
     for (const auto& [path, fd] : *remembered) close(fd);
-    delete remembered;
-    remembered = nullptr;
+    remembered.reset();
 }
 
 }  // namespace quillmar::platform
