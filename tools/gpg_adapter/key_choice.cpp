@@ -4,11 +4,16 @@
 
 namespace quillmar::gpg_adapter {
 
-bool names_one_key(std::string_view gpg_user_id) {
-    std::string_view digits = gpg_user_id;
+std::string_view key_digits(std::string_view user_id) {
+    std::string_view digits = user_id;
     if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
-    return (digits.size() == 40 || digits.size() == 64) &&
-           digits.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+    return digits.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos ? digits
+                                                                                         : std::string_view{};
+}
+
+bool names_one_key(std::string_view gpg_user_id) {
+    const std::size_t digits = key_digits(gpg_user_id).size();
+    return digits == 40 || digits == 64;
 }
 
 bool signed_with_rsa_or_dsa(std::string_view status_lines) {

@@ -7,6 +7,11 @@
 
 namespace quillmar::gpg_adapter {
 
+// The hex digits of a user id that names a key by its fingerprint or its
+// key id: the user id, without a leading "0x", when that is all hex digits;
+// empty otherwise.
+std::string_view key_digits(std::string_view user_id);
+
 // Whether `gpg_user_id` (as gpg_user_id gives it) can select one key only:
 // a whole fingerprint (40 or 64 hex digits, perhaps after "0x"), which names
 // one key. An address or a long key id may select several, and the secret

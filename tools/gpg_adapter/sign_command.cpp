@@ -42,10 +42,6 @@ result<sign_request> parse_sign_arguments(const std::vector<std::string>& args) 
 
 namespace {
 
-bool is_hex(std::string_view text) {
-    return text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
-}
-
 bool is_address(std::string_view text) {
     std::size_t at = text.find('@');
     if (at == 0 || at == std::string_view::npos || at + 1 == text.size() ||
@@ -61,10 +57,8 @@ bool is_address(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> gpg_user_id(std::string_view user_id) {
-    std::string_view digits = user_id;
-    if (digits.starts_with("0x") || digits.starts_with("0X")) digits.remove_prefix(2);
     // A whole fingerprint, or a long key id.
-    if (names_one_key(user_id) || (digits.size() == 16 && is_hex(digits))) return std::string(user_id);
+    if (names_one_key(user_id) || key_digits(user_id).size() == 16) return std::string(user_id);
     if (user_id.size() > 2 && user_id.front() == '<' && user_id.back() == '>')
         user_id = user_id.substr(1, user_id.size() - 2);
     if (!is_address(user_id)) return std::nullopt;
