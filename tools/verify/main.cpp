@@ -101,20 +101,17 @@ result<std::string> read_article(const std::string& name) {
     return text;
 }
 
-// The path check of the hierarchy file: no other user may change which keys
-// may sign.
-result<void> check_hierarchy_path(const std::string& path) {
-    const platform::checked_path checked = platform::check_path(path, platform::entry_rule::own_file);
-    if (!checked.fault) return {};
-    std::string cause = "the hierarchy file " + report::visible(path) + " " + fault_words(*checked.fault);
-    if (const std::string fix = fix_words(checked.fault->fix); !fix.empty()) cause += "; to mend it: " + fix;
-    return failure{cause + "."};
-}
-
-// The hierarchy file's rules, read before any article is judged.
+// The hierarchy file's rules, read before any article is judged, through
+// the descriptor that the path check judged: no other user may change which
+// keys may sign.
 result<hierarchy_pins> read_pins(const std::string& path) {
-    if (const result<void> checked = check_hierarchy_path(path); !checked) return checked.error();
-    const file_text read = read_text_file(path, platform::file_rule::regular);
+    const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
+    const file_text read = read_opened_file(opened.opened, opened.error);
+    if (const std::optional<platform::path_fault>& fault = opened.check.fault) {
+        std::string cause = "the hierarchy file " + report::visible(path) + " " + fault_words(*fault);
+        if (const std::string fix = fix_words(fault->fix); !fix.empty()) cause += "; to mend it: " + fix;
+        return failure{cause + "."};
+    }
     if (!read.ok())
         return failure{"cannot open the hierarchy file " + report::visible(path) + ": " +
                                report::file_failure(path, read.error) + "."};
