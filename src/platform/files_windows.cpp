@@ -146,7 +146,13 @@ directory_access may_add_files(const std::string& dir) {
     // Opening it for the right to add a file asks the access list itself.
     HANDLE handle = CreateFileW(wide(dir).c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return directory_access::denied;
+    // The access list is asked before the sharing of the handles open on it:
+    // a sharing violation (another process holds the directory open, for a
+    // moment, in a way that excludes this opening) means the right was
+    // granted. It was seen under Wine while other runs wrote in the same
+    // directory.
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? directory_access::writable : directory_access::denied;
     CloseHandle(handle);
     return directory_access::writable;
 }
