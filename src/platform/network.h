@@ -2,8 +2,9 @@
 // server's certificate is checked against the system's store of
 // certification authorities (and one more CA file, where given) and against
 // the host name or IP address that was asked for; there is no way to turn
-// the checks off. Every wait (connecting, each write, each read) ends after
-// the time limit, so that a silent server never holds the program up.
+// the checks off. Every wait (connecting, the handshake, each write) ends
+// after the time limit, and a line read must be whole by its deadline, so
+// that a silent or a slow server never holds the program up.
 // POSIX: OpenSSL. Bytes pass unchanged in both directions.
 #pragma once
 
@@ -17,8 +18,18 @@
 
 namespace quillmar::platform {
 
+// CA certificates to trust besides the system's: the PEM text of a file
+// already read (the file is never opened again by its name), and the
+// file's name for the messages.
+struct ca_certificates {
+    std::string name;
+    std::string pem; // empty: none
+};
+
 class network_connection {
 public:
+    using clock = std::chrono::steady_clock;
+
     // Connects to `host` (a name, an IPv4 address, or an IPv6 address
     // without brackets) at `port`. The failure's line says why, as
     // "cannot connect to HOST:PORT: REASON"; `refused` tells the caller
@@ -32,17 +43,19 @@ public:
     virtual ~network_connection() = default;
 
     // Begins TLS on the connection (at once for implicit TLS, after the
-    // server's go-ahead for STARTTLS). `ca_file` names one more CA file to
-    // trust, or is empty. `not_tls` is set when the server did not answer
-    // as a TLS server does.
-    virtual result<void> start_tls(const std::string& ca_file, bool& not_tls) = 0;
+    // server's go-ahead for STARTTLS), trusting `cas` as well. `not_tls`
+    // is set when the server did not answer as a TLS server does.
+    virtual result<void> start_tls(const ca_certificates& cas, bool& not_tls) = 0;
     virtual bool is_tls() const = 0;
+    // Whether the server has sent bytes that no read_line has taken yet
+    // (kept here, or waiting in the system's buffer), without waiting.
+    virtual bool has_unread() = 0;
 
     virtual result<void> send(std::string_view bytes) = 0;
     // The next line, its line end included; at most `limit` bytes. A
-    // failure when the time limit passes, the server closes the connection
-    // or the line is longer.
-    virtual result<std::string> read_line(std::size_t limit) = 0;
+    // failure when the line is not whole by `deadline`, the server closes
+    // the connection or the line is longer.
+    virtual result<std::string> read_line(std::size_t limit, clock::time_point deadline) = 0;
 
 protected:
     // The server as the messages name it: "HOST:PORT", "[IPV6]:PORT".
@@ -51,6 +64,17 @@ protected:
     }
     static failure cannot_connect(const std::string& where, const std::string& reason) {
         return {"cannot connect to " + where + ": " + reason, {}};
+    }
+    // The milliseconds left until `deadline`, 0 once it has passed.
+    static int milliseconds_left(clock::time_point deadline) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+        return left <= 0 ? 0 : left > 1 << 30 ? 1 << 30 : static_cast<int>(left);
+    }
+    // The deadline of a read passed: with nothing of the line yet, or with
+    // part of it.
+    failure read_too_late(const std::string& where) const {
+        if (received_.empty()) return {"cannot read from " + where + ": no answer within the time limit", {}};
+        return {where + " sent no whole line within the time limit", {}};
     }
 
     // What connecting to each address of a host gave.
@@ -75,17 +99,21 @@ protected:
     // The next whole line of what has been read and not yet taken
     // (`received_`), taken from it; nothing while it holds no line end yet;
     // a failure once it holds more than `limit` bytes without one.
+    // Each byte is looked at once, however thinly the line comes.
     std::optional<result<std::string>> received_line(std::size_t limit, const std::string& where) {
-        if (const std::size_t end = received_.find('\n'); end != std::string::npos) {
+        if (const std::size_t end = received_.find('\n', scanned_); end != std::string::npos) {
             std::string line = received_.substr(0, end + 1);
             received_.erase(0, end + 1);
+            scanned_ = 0;
             return line;
         }
+        scanned_ = received_.size();
         if (received_.size() > limit)
             return failure{where + " sent a line longer than " + std::to_string(limit) + " bytes", {}};
         return std::nullopt;
     }
     std::string received_;
+    std::size_t scanned_ = 0; // the bytes of received_ known to hold no line end
 };
 
 }  // namespace quillmar::platform

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -30,6 +31,36 @@ std::string openssl_words() {
     char text[256];
     ERR_error_string_n(last, text, sizeof text);
     return text;
+}
+
+// Adds every certificate of the PEM text `pem` to `store`; empty, or why
+// the text cannot be read.
+std::string add_cas(X509_STORE* store, const std::string& pem) {
+    BIO* text = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!text) return openssl_words();
+    std::size_t count = 0;
+    std::string problem;
+    for (;;) {
+        ERR_clear_error();
+        X509* certificate = PEM_read_bio_X509(text, nullptr, nullptr, nullptr);
+        if (!certificate) {
+            const unsigned long last = ERR_peek_last_error();
+            const bool at_end = ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE;
+            if (!at_end) problem = "its certificate number " + std::to_string(count + 1) + " cannot be read: " + openssl_words();
+            else if (count == 0) problem = "it holds no PEM certificate";
+            ERR_clear_error();
+            break;
+        }
+        const bool added = X509_STORE_add_cert(store, certificate) == 1;
+        X509_free(certificate);
+        if (!added) {
+            problem = openssl_words();
+            break;
+        }
+        ++count;
+    }
+    BIO_free(text);
+    return problem;
 }
 
 bool is_ip_address(const std::string& host) {
@@ -68,7 +99,7 @@ public:
         close(fd_);
     }
 
-    result<void> start_tls(const std::string& ca_file, bool& not_tls) override {
+    result<void> start_tls(const ca_certificates& cas, bool& not_tls) override {
         not_tls = false;
         context_ = SSL_CTX_new(TLS_client_method());
         if (!context_) return failure{"cannot start TLS: " + openssl_words(), {}};
@@ -76,8 +107,9 @@ public:
         SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
         if (SSL_CTX_set_default_verify_paths(context_) != 1)
             return failure{"cannot read the system's certificates: " + openssl_words(), {}};
-        if (!ca_file.empty() && SSL_CTX_load_verify_locations(context_, ca_file.c_str(), nullptr) != 1)
-            return failure{"cannot read the CA file " + ca_file + ": " + openssl_words(), {}};
+        if (!cas.pem.empty())
+            if (const std::string problem = add_cas(SSL_CTX_get_cert_store(context_), cas.pem); !problem.empty())
+                return failure{"cannot read the CA file " + cas.name + ": " + problem, {}};
         ssl_ = SSL_new(context_);
         if (!ssl_) return failure{"cannot start TLS: " + openssl_words(), {}};
         // The certificate must name the host that was asked for: its name, or
@@ -129,32 +161,67 @@ public:
         return {};
     }
 
-    result<std::string> read_line(std::size_t limit) override {
+    bool has_unread() override {
+        if (!received_.empty() || (ssl_ && SSL_pending(ssl_) > 0)) return true;
+        char byte;
+        return recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    }
+
+    result<std::string> read_line(std::size_t limit, clock::time_point deadline) override {
         for (;;) {
             if (std::optional<result<std::string>> line = received_line(limit, where_)) return std::move(*line);
-            char chunk[16384];
-            errno = 0;
-            long got = 0;
-            if (ssl_) {
-                const int n = SSL_read(ssl_, chunk, sizeof chunk);
-                if (n <= 0) {
-                    const int error = errno;
-                    if (SSL_get_error(ssl_, n) == SSL_ERROR_ZERO_RETURN || (error == 0 && n == 0))
-                        return failure{where_ + " closed the connection", {}};
-                    return failure{"cannot read from " + where_ + ": " + lost(error), {}};
-                }
-                got = n;
-            } else {
-                got = recv(fd_, chunk, sizeof chunk, 0);
-                if (got < 0 && errno == EINTR) continue;
-                if (got < 0) return failure{"cannot read from " + where_ + ": " + lost(errno), {}};
-                if (got == 0) return failure{where_ + " closed the connection", {}};
-            }
-            received_.append(chunk, static_cast<std::size_t>(got));
+            if (result<void> got = receive(deadline); !got) return got.error();
         }
     }
 
 private:
+    // Appends what the server sends next to `received_`, waiting until
+    // `deadline` at most: the socket does not block while it is read, so
+    // that a TLS record that trickles in cannot hold the read up either.
+    result<void> receive(clock::time_point deadline) {
+        const int flags = fcntl(fd_, F_GETFL);
+        fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+        result<void> got = receive_nonblocking(deadline);
+        fcntl(fd_, F_SETFL, flags);
+        return got;
+    }
+
+    result<void> receive_nonblocking(clock::time_point deadline) {
+        char chunk[16384];
+        for (;;) {
+            short wait_for = POLLIN;
+            errno = 0;
+            if (ssl_) {
+                ERR_clear_error();
+                const int n = SSL_read(ssl_, chunk, sizeof chunk);
+                if (n > 0) {
+                    received_.append(chunk, static_cast<std::size_t>(n));
+                    return {};
+                }
+                const int error = errno, why = SSL_get_error(ssl_, n);
+                if (why == SSL_ERROR_WANT_WRITE) wait_for = POLLOUT;
+                else if (why == SSL_ERROR_ZERO_RETURN || (error == 0 && n == 0))
+                    return failure{where_ + " closed the connection", {}};
+                else if (why != SSL_ERROR_WANT_READ)
+                    return failure{"cannot read from " + where_ + ": " + lost(error), {}};
+            } else {
+                const long got = recv(fd_, chunk, sizeof chunk, 0);
+                if (got > 0) {
+                    received_.append(chunk, static_cast<std::size_t>(got));
+                    return {};
+                }
+                if (got == 0) return failure{where_ + " closed the connection", {}};
+                if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                    return failure{"cannot read from " + where_ + ": " + lost(errno), {}};
+            }
+            const int left = milliseconds_left(deadline);
+            if (left == 0) return read_too_late(where_);
+            pollfd wait{fd_, wait_for, 0};
+            if (poll(&wait, 1, left) < 0 && errno != EINTR)
+                return failure{"cannot read from " + where_ + ": " + system_words(errno), {}};
+        }
+    }
+
     static std::string timeout_or(int error) {
         return error == EAGAIN || error == EWOULDBLOCK ? "no answer within the time limit" : system_words(error);
     }
@@ -194,7 +261,8 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
             close(fd);
             return error;
         }
-        // Each read and write waits for the time limit at most.
+        // Each write, and each read of the handshake, waits for the time
+        // limit at most; a line read has its own deadline.
         timeval wait{static_cast<time_t>(time_limit.count()), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);

@@ -14,7 +14,6 @@
 #include <sspi.h>
 #include <wincrypt.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -79,18 +78,9 @@ int connect_within(SOCKET s, const addrinfo& to, int time_limit_ms) {
     return 0;
 }
 
-// Every certificate of a PEM file, in a store in memory, or null with the
-// reason in `problem`.
-HCERTSTORE read_ca_file(const std::string& ca_file, std::string& problem) {
-    std::FILE* file = _wfopen(wide(ca_file).c_str(), L"rb");
-    if (!file) {
-        problem = std::strerror(errno);
-        return nullptr;
-    }
-    std::string text;
-    char chunk[4096];
-    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-    std::fclose(file);
+// Every certificate of the PEM text `text`, in a store in memory, or null
+// with the reason in `problem`.
+HCERTSTORE read_cas(const std::string& text, std::string& problem) {
     HCERTSTORE cas = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
     if (!cas) {
         problem = system_words(GetLastError());
@@ -274,13 +264,13 @@ public:
         closesocket(socket_);
     }
 
-    result<void> start_tls(const std::string& ca_file, bool& not_tls) override {
+    result<void> start_tls(const ca_certificates& given, bool& not_tls) override {
         not_tls = false;
         HCERTSTORE cas = nullptr;
-        if (!ca_file.empty()) {
+        if (!given.pem.empty()) {
             std::string problem;
-            cas = read_ca_file(ca_file, problem);
-            if (!cas) return failure{"cannot read the CA file " + ca_file + ": " + problem, {}};
+            cas = read_cas(given.pem, problem);
+            if (!cas) return failure{"cannot read the CA file " + given.name + ": " + problem, {}};
         }
         result<void> done = handshake(not_tls);
         if (done) {
@@ -327,14 +317,17 @@ public:
         return {};
     }
 
-    result<std::string> read_line(std::size_t limit) override {
+    bool has_unread() override {
+        u_long waiting = 0;
+        return !received_.empty() || !incoming_.empty() ||
+               (ioctlsocket(socket_, FIONREAD, &waiting) == 0 && waiting > 0);
+    }
+
+    result<std::string> read_line(std::size_t limit, clock::time_point deadline) override {
         for (;;) {
             if (std::optional<result<std::string>> line = received_line(limit, where_)) return std::move(*line);
-            if (!tls_) {
-                if (result<void> got = receive_raw(received_); !got) return got.error();
-                continue;
-            }
-            if (result<void> got = decrypt_more(); !got) return got.error();
+            if (result<void> got = tls_ ? decrypt_more(deadline) : receive_by(received_, deadline); !got)
+                return got.error();
         }
     }
 
@@ -347,6 +340,20 @@ private:
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
         return {};
+    }
+
+    // As receive_raw, once the server has sent something by `deadline`.
+    result<void> receive_by(std::string& into, clock::time_point deadline) {
+        const int left = milliseconds_left(deadline);
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket_, &readable);
+        timeval wait{left / 1000, (left % 1000) * 1000};
+        const int ready = left == 0 ? 0 : select(0, &readable, nullptr, nullptr, &wait);
+        if (ready == 0) return read_too_late(where_);
+        if (ready == SOCKET_ERROR)
+            return failure{"cannot read from " + where_ + ": " + socket_words(WSAGetLastError()), {}};
+        return receive_raw(into);
     }
 
     // Appends what the server sends next to `into`.
@@ -445,8 +452,8 @@ private:
     }
 
     // Decrypts the next record into `received_`, reading from the socket as
-    // needed.
-    result<void> decrypt_more() {
+    // needed until `deadline`.
+    result<void> decrypt_more(clock::time_point deadline) {
         for (;;) {
             if (!incoming_.empty()) {
                 SecBuffer buffers[4] = {
@@ -480,7 +487,7 @@ private:
                 if (status != SEC_E_INCOMPLETE_MESSAGE)
                     return failure{"cannot read from " + where_ + ": " + system_words(static_cast<DWORD>(status)), {}};
             }
-            if (result<void> got = receive_raw(incoming_); !got) return got.error();
+            if (result<void> got = receive_by(incoming_, deadline); !got) return got.error();
         }
     }
 
@@ -542,7 +549,8 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
             closesocket(s);
             return error;
         }
-        // Each read and write waits for the time limit at most.
+        // Each write, and each read of the handshake, waits for the time
+        // limit at most; a line read has its own deadline.
         const DWORD wait = static_cast<DWORD>(limit_ms);
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
         setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);

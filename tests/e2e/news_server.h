@@ -1,8 +1,9 @@
 // Cyrus nntpd on 127.0.0.1 for the posting tests: started by
 // tests/post/cyrus_server.sh (as root, which the server's master needs) in a
 // directory under /tmp, with a certificate made on the spot (ca.pem for
-// --cacert, other-ca.pem from another CA) and the login news_poster with
-// news_password; a GnuPG home beside it with the admin's signing key. Stopped,
+// --cacert, other-ca.pem from another CA, both copied where only this user
+// may write: the server's directory is its user's) and the login
+// news_poster with news_password; a GnuPG home beside it with the admin's signing key. Stopped,
 // by its process id, and removed with the object.
 #pragma once
 
@@ -53,6 +54,7 @@ public:
         std::ifstream ports(dir_ / "ports");
         ports >> plain_port_ >> tls_port_;
         if (tls_port_.empty()) return "the server wrote no ports";
+        for (const char* ca : {"ca.pem", "other-ca.pem"}) fs::copy_file(dir_ / ca, top_->path() / ca);
 
         const fs::path home = top_->path() / "home";
         fs::create_directory(home);
@@ -74,6 +76,8 @@ public:
 
     const std::filesystem::path& top() const { return top_->path(); }
     const std::filesystem::path& dir() const { return dir_; }
+    // The CA file `name` ("ca.pem", "other-ca.pem"), for --cacert.
+    std::filesystem::path ca_file(const std::string& name = "ca.pem") const { return top_->path() / name; }
     std::string tls_server() const { return "127.0.0.1:" + tls_port_; }
     std::string plain_server() const { return "127.0.0.1:" + plain_port_; }
     // gpg, in the server's GnuPG home.

@@ -310,7 +310,7 @@ protected:
     }
 
     run_result post(const std::vector<std::string>& args, const std::string& ca = "ca.pem") const {
-        std::vector<std::string> all = {"--cacert", program_path(server_->dir() / ca)};
+        std::vector<std::string> all = {"--cacert", program_path(server_->ca_file(ca))};
         all.insert(all.end(), args.begin(), args.end());
         return box_.run(all, post_program());
     }

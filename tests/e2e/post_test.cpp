@@ -77,7 +77,7 @@ protected:
     // quillmar-post with the test CA and the netrc file, unless `args` name others.
     run_result post(std::vector<std::string> args) const {
         const auto given = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
-        if (!given("--cacert")) args.insert(args.begin(), {"--cacert", (server_->dir() / "ca.pem").string()});
+        if (!given("--cacert")) args.insert(args.begin(), {"--cacert", server_->ca_file().string()});
         if (!given("--netrc")) args.insert(args.begin(), {"--netrc", "netrc"});
         return box_.run(args, program(QUILLMAR_POST));
     }
@@ -116,7 +116,7 @@ TEST_F(Post, EachKindOverStarttlsFromNntpserver) {
         k == "newgroup" ? newgroup("article") : k == "rmgroup" ? rmgroup("article") : checkgroups("article");
         run_options options = program(QUILLMAR_POST);
         options.env = {{"NNTPSERVER", plain_server()}};
-        const run_result run = box_.run({"--starttls", "--cacert", (server_->dir() / "ca.pem").string(), "--netrc", "netrc",
+        const run_result run = box_.run({"--starttls", "--cacert", server_->ca_file().string(), "--netrc", "netrc",
                                          "--keyring", keyring_, "--fetch", "article"},
                                         options);
         EXPECT_EQ(run.out, intact("article")) << run.err;
@@ -142,7 +142,7 @@ TEST_F(Post, RefusalsAndFailuresGiveOneLinePerArticle) {
          "a: not sent: the server refused the login: 481 Invalid login\n"
          "b: not sent: the server refused the login: 481 Invalid login\n"},
         {"a certificate from another CA, refused before the login",
-         {"--server", tls_server(), "--cacert", (server_->dir() / "other-ca.pem").string(), "a"},
+         {"--server", tls_server(), "--cacert", server_->ca_file("other-ca.pem").string(), "a"},
          "a: not sent: the TLS certificate of " + tls_server() + " is not trusted: unable to get local issuer "
                                                                  "certificate\n"},
         {"--plain with a password", {"--server", plain_server(), "--plain", "a"},

@@ -4,6 +4,7 @@
 
 #include "article/server_reading.h"
 #include "common/lines.h"
+#include "post/nntp_text.h"
 
 namespace quillmar::post {
 
@@ -43,12 +44,17 @@ std::vector<std::string> signed_names(const server_reading& reading) {
     return names;
 }
 
+// The headers a control handler acts on, whether signed or not.
+constexpr std::string_view handler_headers[] = {"Newsgroups", "Control", "Approved", "Also-Control", "Supersedes"};
+
 }  // namespace
 
 fetched_comparison compare_fetched(std::string_view posted_text, std::string_view fetched_text) {
-    const std::string posted_lf = lf_line_ends(posted_text), fetched_lf = lf_line_ends(fetched_text);
+    const std::string posted_lf = lf_line_ends(sent_text(posted_text)), fetched_lf = lf_line_ends(fetched_text);
     const server_reading posted = read_as_server(posted_lf), fetched = read_as_server(fetched_lf);
-    for (const std::string& name : signed_names(posted))
+    std::vector<std::string> compared = signed_names(posted);
+    compared.insert(compared.end(), std::begin(handler_headers), std::end(handler_headers));
+    for (const std::string& name : compared)
         if (fields_text(posted, name) != fields_text(fetched, name))
             return {"the " + name + " header came back changed", false};
     if (posted.body != fetched.body) return {"the body came back changed", false};

@@ -1,6 +1,9 @@
 // Whether an article came back from the server as it was posted: the
-// lines of every header the signature names, X-PGP-Sig itself and the body,
-// byte for byte with CR LF and LF taken alike. Other headers may differ or
+// lines of every header the signature names, of every header a control
+// handler acts on (Newsgroups, Control, Approved, Also-Control, Supersedes:
+// as many as were sent, none where none was), X-PGP-Sig itself and the
+// body, byte for byte with CR LF and LF taken alike. The article is
+// compared as it was sent, its last line ended. Other headers may differ or
 // move (servers add Path entries and Xref).
 #pragma once
 
@@ -17,6 +20,8 @@ struct fetched_comparison {
     bool signature_unfolded = false;
 };
 
+// `posted` is the article as it was given to be posted, `fetched` the copy
+// the server gave back.
 fetched_comparison compare_fetched(std::string_view posted, std::string_view fetched);
 
 }  // namespace quillmar::post

@@ -14,12 +14,14 @@
 #include "common/result.h"
 #include "common/text_file.h"
 #include "platform/names.h"
+#include "platform/path_check.h"
 #include "platform/processes.h"
 #include "post/before_sending.h"
 #include "post/intact.h"
 #include "post/netrc.h"
 #include "post/nntp_session.h"
 #include "post/post_arguments.h"
+#include "trust/path_refusal.h"
 
 namespace {
 
@@ -98,6 +100,24 @@ result<std::optional<credentials>> server_credentials(const post_arguments& give
     return found;
 }
 
+// The CA certificates of --cacert, read through the descriptor the path
+// check judged (a file of the user's or root's that nobody else may write,
+// in directories nobody else may change): they decide which server is
+// trusted with the password. Nothing when no file is given.
+result<platform::ca_certificates> read_cacert(const std::string& path) {
+    if (path.empty()) return platform::ca_certificates{};
+    const std::string name = report::visible(path);
+    const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
+    file_text read = read_opened_file(opened.opened, opened.error);
+    if (!read.ok()) return failure{"cannot read the CA file " + name + ": " + report::file_failure(path, read.error), {}};
+    if (opened.check.fault)
+        return failure{in_one_sentence(path_refusal(
+                           "the CA file " + name, *opened.check.fault,
+                           {"another user could add a CA of its own and pass for the server, password and all"})),
+                       {}};
+    return platform::ca_certificates{name, std::move(read.text)};
+}
+
 void post_all(std::vector<article>& articles, const session_settings& settings) {
     std::vector<article*> ready;
     for (article& a : articles)
@@ -129,7 +149,9 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
             a->outcome = was + "not fetched back: " + session.error().line;
             continue;
         }
-        const result<std::string> fetched = (*session)->fetch(a->message_id);
+        // The copy may be longer than what was sent (a server adds headers),
+        // but not without end.
+        const result<std::string> fetched = (*session)->fetch(a->message_id, 2 * a->text.size() + (1 << 20));
         if (!fetched) {
             a->outcome = was + "not fetched back: " + fetched.error().line;
             continue;
@@ -161,6 +183,8 @@ int post_articles(const post_arguments& given) {
 
     const result<std::optional<credentials>> login = server_credentials(given);
     if (!login) fail_all(articles, login.error());
+    result<platform::ca_certificates> cacert = read_cacert(given.cacert);
+    if (!cacert) fail_all(articles, cacert.error());
     for (article& a : articles) {
         if (a.outcome) continue;
         file_text read = read_text_file(a.name, platform::file_rule::regular);
@@ -179,7 +203,8 @@ int post_articles(const post_arguments& given) {
         a.message_id = message_id_of(a.text);
     }
 
-    session_settings settings{given.server, given.tls, given.cacert, login ? *login : std::nullopt,
+    session_settings settings{given.server, given.tls, cacert ? std::move(*cacert) : platform::ca_certificates{},
+                              login ? *login : std::nullopt,
                               std::chrono::seconds(given.timeout_seconds)};
     post_all(articles, settings);
     if (given.fetch) fetch_all(articles, settings, given.keyring);

@@ -14,20 +14,25 @@ namespace {
 constexpr std::size_t reply_limit = 16384;
 // The longest article line read back.
 constexpr std::size_t article_line_limit = 1 << 20;
+// The most a short multi-line reply (CAPABILITIES) may hold.
+constexpr std::size_t short_reply_limit = 64 * 1024;
 
 failure refused_with(const std::string& what, std::string_view reply) {
     return {what + ": " + report::visible(reply_text(reply)), {}};
 }
 
+// The server as the messages name it: "HOST:PORT", "[IPV6]:PORT".
+std::string server_words(const server_address& server) {
+    return (server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host) + ":" + server.port;
+}
+
 }  // namespace
 
 result<std::unique_ptr<nntp_session>> nntp_session::open(const session_settings& settings, bool to_post) {
-    const server_address& server = settings.server;
-    const std::string where =
-        (server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host) + ":" + server.port;
+    const std::string where = server_words(settings.server);
     platform::network_connection::open_failure failed;
     std::unique_ptr<platform::network_connection> connection =
-        platform::network_connection::open(server.host, server.port, settings.time_limit, failed);
+        platform::network_connection::open(settings.server.host, settings.server.port, settings.time_limit, failed);
     if (!connection) {
         if (failed.refused && settings.tls == tls_mode::implicit)
             failed.what.cause = "nothing answers on " + where +
@@ -35,7 +40,13 @@ result<std::unique_ptr<nntp_session>> nntp_session::open(const session_settings&
                                 "on port 119, give --starttls; without TLS, --plain";
         return failed.what;
     }
-    std::unique_ptr<nntp_session> session(new nntp_session(std::move(connection), where));
+    return over(std::move(connection), settings, to_post);
+}
+
+result<std::unique_ptr<nntp_session>> nntp_session::over(std::unique_ptr<platform::network_connection> connection,
+                                                         const session_settings& settings, bool to_post) {
+    std::unique_ptr<nntp_session> session(
+        new nntp_session(std::move(connection), server_words(settings.server), settings.time_limit));
     if (result<void> ready = session->start(settings, to_post); !ready) return ready.error();
     return session;
 }
@@ -69,6 +80,12 @@ result<void> nntp_session::start(const session_settings& settings, bool to_post)
         const result<std::string> go = command("STARTTLS");
         if (!go) return go.error();
         if (reply_code(*go) != 382) return refused_with("the server refused STARTTLS", *go);
+        // What came in clear after the go-ahead would be read as if it came
+        // inside TLS: a server (or whoever sits between) could answer
+        // commands not yet sent.
+        if (connection_->has_unread())
+            return failure{"the server sent data before the TLS handshake",
+                           "replies sent in clear after 382 could pass for replies inside TLS; nothing more was sent"};
         bool not_tls = false;
         if (result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls) return tls;
         if (result<void> read = read_capabilities(); !read) return read;
@@ -94,7 +111,7 @@ result<void> nntp_session::start(const session_settings& settings, bool to_post)
 }
 
 result<std::string> nntp_session::reply() {
-    result<std::string> line = connection_->read_line(reply_limit);
+    result<std::string> line = connection_->read_line(reply_limit, platform::network_connection::clock::now() + time_limit_);
     if (line && reply_code(*line) == 0)
         return failure{where_ + " gave no NNTP reply: " + report::visible(reply_text(*line)), {}};
     return line;
@@ -112,16 +129,32 @@ result<void> nntp_session::read_capabilities() {
         capabilities_.reset();
         return {};
     }
-    std::string lines;
-    for (;;) {
-        const result<std::string> line = connection_->read_line(reply_limit);
-        if (!line) return line.error();
-        const std::optional<std::string_view> text = unstuffed_line(*line);
-        if (!text) break;
-        lines += std::string(reply_text(*text)) + "\n";
-    }
-    capabilities_ = std::move(lines);
+    result<std::string> lines = multi_line(reply_limit, short_reply_limit, "CAPABILITIES");
+    if (!lines) return lines.error();
+    capabilities_ = std::move(*lines);
     return {};
+}
+
+result<std::string> nntp_session::multi_line(std::size_t line_limit, std::size_t size_limit, std::string_view verb) {
+    using clock = platform::network_connection::clock;
+    const clock::time_point whole = clock::now() + 10 * time_limit_;
+    std::string text;
+    for (;;) {
+        const result<std::string> line = connection_->read_line(line_limit, std::min(clock::now() + time_limit_, whole));
+        if (!line) {
+            if (clock::now() < whole) return line.error();
+            return failure{where_ + " did not end its reply to " + std::string(verb) + " within " +
+                               std::to_string(10 * time_limit_.count()) + " seconds",
+                           {}};
+        }
+        const std::optional<std::string_view> content = unstuffed_line(*line);
+        if (!content) return text;
+        if (content->size() > size_limit - text.size())
+            return failure{where_ + " sent more than " + std::to_string(size_limit) + " bytes in reply to " +
+                               std::string(verb),
+                           {}};
+        text += *content;
+    }
 }
 
 bool nntp_session::lists(std::string_view capability) const {
@@ -147,22 +180,15 @@ post_outcome nntp_session::post(std::string_view article) {
     return {reply_code(*done) == 240 ? post_outcome::posted : post_outcome::refused, std::string(reply_text(*done)), ""};
 }
 
-result<std::string> nntp_session::fetch(std::string_view message_id) {
+result<std::string> nntp_session::fetch(std::string_view message_id, std::size_t size_limit) {
     const result<std::string> found = command("ARTICLE " + std::string(message_id));
     if (!found) return found.error();
     if (reply_code(*found) != 220) return refused_with("the server did not give it back", *found);
-    std::string text;
-    for (;;) {
-        const result<std::string> line = connection_->read_line(article_line_limit);
-        if (!line) return line.error();
-        const std::optional<std::string_view> content = unstuffed_line(*line);
-        if (!content) return text;
-        text += *content;
-    }
+    return multi_line(article_line_limit, size_limit, "ARTICLE");
 }
 
 void nntp_session::quit() {
-    if (connection_->send("QUIT\r\n")) (void)connection_->read_line(reply_limit);
+    if (connection_->send("QUIT\r\n")) (void)reply();
 }
 
 }  // namespace quillmar::post

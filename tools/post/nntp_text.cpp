@@ -5,16 +5,21 @@
 
 namespace quillmar::post {
 
+std::string sent_text(std::string_view text) {
+    std::string crlf = crlf_line_ends(text);
+    if (!crlf.empty() && !crlf.ends_with("\r\n")) crlf += "\r\n";
+    return crlf;
+}
+
 std::string wire_article(std::string_view text) {
-    const std::string crlf = crlf_line_ends(text);
+    const std::string sent = sent_text(text);
     std::string wire;
-    wire.reserve(crlf.size() + crlf.size() / 64 + 8);
+    wire.reserve(sent.size() + sent.size() / 64 + 8);
     std::size_t pos = 0;
-    for (std::string_view line; !(line = next_line(crlf, pos)).empty();) {
+    for (std::string_view line; !(line = next_line(sent, pos)).empty();) {
         if (line.starts_with('.')) wire += '.';
         wire += line;
     }
-    if (!wire.empty() && !wire.ends_with("\r\n")) wire += "\r\n";
     wire += ".\r\n";
     return wire;
 }

@@ -9,8 +9,12 @@
 
 namespace quillmar::post {
 
-// The article as it is sent after POST: every line end as CR LF (a last
-// line without one gets one), dot-stuffed, and the closing ".".
+// The article's lines as they are sent: every line end as CR LF, and a
+// last line without one given one (NNTP has no other way to carry it).
+std::string sent_text(std::string_view text);
+
+// The article as it is sent after POST: sent_text, dot-stuffed, and the
+// closing ".".
 std::string wire_article(std::string_view text);
 
 // A line of a multi-line reply (its CR LF included) as the text it stands
