@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "hostile_server.h"
 #include "news_server.h"
 #include "sandbox.h"
 
@@ -220,24 +221,6 @@ TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
     EXPECT_EQ(run.status, 0);
 }
 
-// A listening socket on 127.0.0.1 that nothing accepts from yet, and its
-// address as HOST:PORT.
-struct listener {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    std::string server;
-    listener() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd, 8) != 0 ||
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        server = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-    }
-    ~listener() { close(fd); }
-};
-
 // A general article, dated now, as "a" in the box.
 void write_general_article(const sandbox& box) {
     run_options date;
@@ -301,6 +284,191 @@ TEST(PostTimeLimit, ASilentServerDoesNotHoldTheRunUp) {
         const run_result run = box.run(args, post);
         EXPECT_EQ(run.out, r.out) << run.err;
         EXPECT_EQ(run.status, 1);
+    }
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+using std::chrono::milliseconds;
+
+// quillmar-post in the box, with no netrc file unless `args` name one.
+run_result post_to(const sandbox& box, std::vector<std::string> args) {
+    if (std::find(args.begin(), args.end(), "--netrc") == args.end()) args.insert(args.begin(), {"--netrc", "none"});
+    run_options post;
+    post.program = QUILLMAR_POST;
+    return box.run(args, post);
+}
+
+const answer capabilities_with_starttls = at_once("101 list\r\nVERSION 2\r\nSTARTTLS\r\nPOST\r\n.\r\n");
+
+// After STARTTLS's go-ahead the server (or whoever sits between) sends a
+// reply in clear, which would pass for the reply to the next command inside
+// TLS: the session ends there, and nothing more is sent, the password least
+// of all.
+TEST(PostStarttls, DataInClearAfterTheGoAheadEndsTheSession) {
+    const hostile_server hostile(at_once("200 ready\r\n"), [](const std::string& said) {
+        if (said == "CAPABILITIES") return capabilities_with_starttls;
+        if (said == "STARTTLS") return at_once("382 go ahead\r\n281 welcome\r\n240 <silent.1@larkspur.test> ok\r\n");
+        return at_once("500 what\r\n");
+    });
+    ASSERT_FALSE(hostile.server().empty());
+    sandbox box;
+    write_general_article(box);
+    box.write("netrc", "machine 127.0.0.1 login " + poster + " password " + password + "\n");
+    fs::permissions(box.path("netrc"), fs::perms::owner_read | fs::perms::owner_write);
+    const run_result run = post_to(box, {"--server", hostile.server(), "--starttls", "--netrc", "netrc", "a"});
+    EXPECT_EQ(run.out, "a: not sent: the server sent data before the TLS handshake\n") << run.err;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(hostile.received(), "CAPABILITIES\r\nSTARTTLS\r\n");
+}
+
+// Each reply line must be whole within the time limit of what came before
+// it, a multi-line reply within ten times the limit, and a multi-line reply
+// is bounded in size: a server that trickles or never ends is left.
+TEST(PostBounds, ASlowOrEndlessServerIsLeft) {
+    sandbox box;
+    write_general_article(box);
+    const std::size_t article_limit = 2 * box.read("a").size() + (1 << 20);
+    const answer endless_lines{{"220 0 <silent.1@larkspur.test>\r\n", "Filler: " + std::string(1000, 'x') + "\r\n"},
+                               milliseconds(0), true};
+    struct row {
+        const char* what;
+        answer greeting;
+        answer capabilities;
+        answer article; // to ARTICLE
+        std::string out; // after "a: "; "SERVER" stands for the server
+    };
+    const row rows[] = {
+        {"a greeting a byte at a time", trickled("200 a slow server\r\n", milliseconds(200)), at_once("500 no\r\n"), {},
+         "not sent: SERVER sent no whole line within the time limit\n"},
+        {"an endless CAPABILITIES list", at_once("200 ready\r\n"),
+         {{"101 list\r\n", "X-FILLER " + std::string(100, 'x') + "\r\n"}, milliseconds(0), true}, {},
+         "not sent: SERVER sent more than 65536 bytes in reply to CAPABILITIES\n"},
+        {"a CAPABILITIES list with a line every half second", at_once("200 ready\r\n"),
+         {{"101 list\r\n", "X-SLOW\r\n"}, milliseconds(500), true}, {},
+         "not sent: SERVER did not end its reply to CAPABILITIES within 10 seconds\n"},
+        {"an endless article fetched back", at_once("200 ready\r\n"), at_once("500 no\r\n"), endless_lines,
+         "posted (240 <silent.1@larkspur.test> ok), but not fetched back: SERVER sent more than " +
+             std::to_string(article_limit) + " bytes in reply to ARTICLE\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const hostile_server hostile(
+            r.greeting,
+            [&](const std::string& said) {
+                if (said == "CAPABILITIES") return r.capabilities;
+                if (said == "POST") return at_once("340 send it\r\n");
+                if (said.ends_with("\r\n.\r\n")) return at_once("240 <silent.1@larkspur.test> ok\r\n");
+                if (said.starts_with("ARTICLE ")) return r.article;
+                if (said == "QUIT") return at_once("205 bye\r\n");
+                return at_once("500 what\r\n");
+            },
+            2);
+        ASSERT_FALSE(hostile.server().empty());
+        const run_result run =
+            post_to(box, {"--server", hostile.server(), "--plain", "--timeout", "1", "--fetch", "a"});
+        std::string out = r.out;
+        out.replace(out.find("SERVER"), 6, hostile.server());
+        EXPECT_EQ(run.out, "a: " + out) << run.err;
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+// The CA file decides who is trusted with the password: one another user
+// could change is refused before any connection, and what is read is what
+// was checked, from memory.
+TEST(PostCacert, ACaFileIsCheckedAndReadOnce) {
+    sandbox box;
+    write_general_article(box);
+    box.write("open.pem", "-----BEGIN CERTIFICATE-----\n");
+    fs::permissions(box.path("open.pem"), fs::perms::others_write, fs::perm_options::add);
+    box.write("junk.pem", "no certificate here\n");
+    struct row {
+        const char* what;
+        std::string file, out;
+    };
+    const row rows[] = {
+        {"others may write it", "open.pem",
+         "a: not sent: the CA file open.pem may be written by others; another user could add a CA of its own and "
+         "pass for the server, password and all; to mend it: chmod o-w open.pem\n"},
+        {"it is not there", "missing.pem", "a: not sent: cannot read the CA file missing.pem: No such file or directory\n"},
+        {"it holds no certificate", "junk.pem", "a: not sent: cannot read the CA file junk.pem: it holds no PEM certificate\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const hostile_server hostile(at_once(""), [](const std::string&) { return at_once("500 what\r\n"); });
+        ASSERT_FALSE(hostile.server().empty());
+        const run_result run = post_to(box, {"--server", hostile.server(), "--cacert", r.file, "a"});
+        EXPECT_EQ(run.out, r.out) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(hostile.received(), "");
+    }
+}
+
+// --fetch: the headers a control handler acts on must come back as they
+// were sent, and once, signed or not; an article whose last line has no
+// line end is sent with one, and comes back so, intact.
+TEST(PostFetch, WhatControlHandlersReadMustComeBackAsSent) {
+    sandbox box;
+    run_options date;
+    date.program = "date";
+    const std::string head = "From: a@larkspur.test\nNewsgroups: larkspur.test\nSubject: hello\n"
+                             "Message-ID: <fetched.1@larkspur.test>\nDate: " + box.run({"-R"}, date).out +
+                             "Approved: a@larkspur.test\nOrganization: Larkspur\n";
+    // The article without its last line end.
+    box.write("a", head + "\nHello.\nGoodbye.");
+    const auto wire = [](std::string text) {
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.replace(at, 1, "\r\n");
+        return "220 0 <fetched.1@larkspur.test>\r\nPath: news!not-for-mail\r\n" + text + ".\r\n";
+    };
+    const auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = head;
+        return text.replace(text.find(from), from.size(), to) + "\nHello.\nGoodbye.\n";
+    };
+    const std::string posted = "a: posted (240 <fetched.1@larkspur.test> ok), but ";
+    struct row {
+        const char* what;
+        std::string fetched;
+        std::string out;
+        int status;
+    };
+    const row rows[] = {
+        {"as sent, the last line ended", head + "\nHello.\nGoodbye.\n",
+         "a: posted and fetched back intact (240 <fetched.1@larkspur.test> ok)\n", 0},
+        {"an unsigned header changed", with("Larkspur", "Elsewhere"),
+         "a: posted and fetched back intact (240 <fetched.1@larkspur.test> ok)\n", 0},
+        {"Newsgroups rewritten", with("Newsgroups: larkspur.test", "Newsgroups: larkspur.config"),
+         posted + "the Newsgroups header came back changed\n", 1},
+        {"a second Newsgroups", with("Subject:", "Newsgroups: larkspur.config\nSubject:"),
+         posted + "the Newsgroups header came back changed\n", 1},
+        {"Approved replaced", with("Approved: a@", "Approved: b@"), posted + "the Approved header came back changed\n",
+         1},
+        {"Supersedes added", with("Organization:", "Supersedes: <old@larkspur.test>\nOrganization:"),
+         posted + "the Supersedes header came back changed\n", 1},
+        {"Control added", with("Organization:", "Control: rmgroup larkspur.test\nOrganization:"),
+         posted + "the Control header came back changed\n", 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const hostile_server hostile(
+            at_once("200 ready\r\n"),
+            [&](const std::string& said) {
+                if (said == "POST") return at_once("340 send it\r\n");
+                if (said.ends_with("\r\n.\r\n")) return at_once("240 <fetched.1@larkspur.test> ok\r\n");
+                if (said.starts_with("ARTICLE ")) return at_once(wire(r.fetched));
+                if (said == "QUIT") return at_once("205 bye\r\n");
+                return at_once("500 what\r\n");
+            },
+            2);
+        ASSERT_FALSE(hostile.server().empty());
+        const run_result run = post_to(box, {"--server", hostile.server(), "--plain", "--fetch", "a"});
+        EXPECT_EQ(run.out, r.out) << run.err;
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_NE(hostile.received().find("\r\nGoodbye.\r\n.\r\n"), std::string::npos) << "sent with its line end";
     }
 }
 

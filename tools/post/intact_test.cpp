@@ -53,5 +53,35 @@ TEST(Intact, WhatWasSignedMustComeBackByteForByte) {
     }
 }
 
+// Headers a control handler acts on count though the signature does not name
+// them: as many as were sent, each as sent. The article is compared as it
+// was sent: a last line without a line end went with one.
+TEST(Intact, WhatControlHandlersReadMustComeBackAsSent) {
+    const std::string general = "Newsgroups: a.b\nSubject: s\nApproved: m@x\nMessage-ID: <2@x>\n\nbody\nlast";
+    struct row {
+        const char* what;
+        std::string fetched, difference;
+    };
+    const row rows[] = {
+        {"the last line ended", general + "\n", ""},
+        {"the last line ended with CR LF", crlf(general + "\n"), ""},
+        {"Newsgroups changed", replaced(general, "a.b", "a.c") + "\n", "the Newsgroups header came back changed"},
+        {"Newsgroups twice", replaced(general, "Subject", "Newsgroups: a.b\nSubject") + "\n",
+         "the Newsgroups header came back changed"},
+        {"Approved lost", replaced(general, "Approved: m@x\n", "") + "\n", "the Approved header came back changed"},
+        {"Control added", replaced(general, "Subject", "Control: rmgroup a.b\nSubject") + "\n",
+         "the Control header came back changed"},
+        {"Also-Control added", replaced(general, "Subject", "Also-Control: rmgroup a.b\nSubject") + "\n",
+         "the Also-Control header came back changed"},
+        {"Supersedes added", replaced(general, "Subject", "Supersedes: <1@x>\nSubject") + "\n",
+         "the Supersedes header came back changed"},
+        {"the body cut", replaced(general, "\nlast", ""), "the body came back changed"},
+    };
+    for (const row& r : rows) EXPECT_EQ(compare_fetched(general, r.fetched).difference, r.difference) << r.what;
+    // A signed newgroup sent without its last line end, given back as sent.
+    const std::string unended = posted.substr(0, posted.size() - 1);
+    EXPECT_EQ(compare_fetched(unended, crlf(posted)).difference, "");
+}
+
 }  // namespace
 }  // namespace quillmar::post
