@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "hostile_server.h"
 #include "news_server.h"
 #include "sandbox.h"
 
@@ -171,22 +172,15 @@ TEST(PostAnywhere, NothingListeningGivesEveryArticleItsLine) {
 
 // A news server of a few lines on 127.0.0.1 that answers STARTTLS with
 // `answer` and lists STARTTLS among its capabilities where `listed`; after
-// "382" it goes on in plain text, as a server that cannot start TLS would.
+// "382" it goes on in plain text once the client has sent its first bytes,
+// as a server that cannot start TLS would.
 class scripted_server {
 public:
     scripted_server(std::string answer, bool listed) : answer_(std::move(answer)), listed_(listed) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 4) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            return;
-        where_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-        thread_ = std::thread([this] { serve(); });
+        if (!listening_.server.empty()) thread_ = std::thread([this] { serve(); });
     }
     ~scripted_server() { finish(); }
-    const std::string& where() const { return where_; }
+    const std::string& where() const { return listening_.server; }
     // The commands the client sent, one a line, once it has gone.
     const std::string& heard() {
         finish();
@@ -196,23 +190,22 @@ public:
 private:
     void finish() {
         if (!thread_.joinable()) return;
-        shutdown(fd_, SHUT_RDWR);
+        shutdown(listening_.fd, SHUT_RDWR);
         thread_.join();
-        close(fd_);
     }
 
     void serve() {
-        const int c = accept(fd_, nullptr, nullptr);
+        const int c = accept(listening_.fd, nullptr, nullptr);
         if (c < 0) return;
         timeval wait{20, 0};
         setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         auto say = [c](const std::string& text) { return write(c, text.data(), text.size()) == ssize_t(text.size()); };
         std::string pending;
+        char buffer[512];
         bool open = say("200 scripted server ready\r\n");
         while (open) {
             const std::size_t end = pending.find("\r\n");
             if (end == std::string::npos) {
-                char buffer[512];
                 const ssize_t got = read(c, buffer, sizeof buffer);
                 if (got <= 0) break;
                 pending.append(buffer, static_cast<std::size_t>(got));
@@ -225,7 +218,9 @@ private:
                 open = say(std::string("101 Capability list:\r\nVERSION 2\r\nREADER\r\nPOST\r\n") +
                            (listed_ ? "STARTTLS\r\n" : "") + ".\r\n");
             else if (command == "STARTTLS")
-                open = say(answer_ + "\r\n") && (!answer_.starts_with("382") || say("200 still plain\r\n"));
+                // Plain text again only once the client has begun its handshake.
+                open = say(answer_ + "\r\n") &&
+                       (!answer_.starts_with("382") || (read(c, buffer, sizeof buffer) > 0 && say("200 still plain\r\n")));
             else if (command == "QUIT")
                 open = say("205 bye\r\n") && false;
             else
@@ -234,10 +229,9 @@ private:
         close(c);
     }
 
-    int fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    listener listening_;
     std::string answer_;
     bool listed_;
-    std::string where_;
     std::string heard_;
     std::thread thread_;
 };
@@ -261,6 +255,8 @@ TEST(PostAnywhere, StarttlsRefusedOrNotStartedKeepsTheArticleBack) {
          "a: not sent: the server refused STARTTLS: 502 Command unavailable\n", true},
         {"accepted, but the server goes on in plain text", "382 Continue with TLS negotiation", true,
          "a: not sent: the TLS handshake with ", false},
+        {"accepted, with a reply in clear behind the go-ahead", "382 Continue with TLS negotiation\r\n281 Welcome", true,
+         "a: not sent: the server sent data before the TLS handshake\n", true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
