@@ -14,9 +14,9 @@ build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DQUILLMAR_FUZZ=ON -DQUILLMAR_TESTS=OFF \
   -DQUILLMAR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$jobs" --target settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz
+cmake --build "$build" -j"$jobs" --target settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz nntp_fuzz
 
-for target in ${FUZZ_TARGETS:-settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz}; do
+for target in ${FUZZ_TARGETS:-settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz nntp_fuzz}; do
   corpus=$build/corpus/$target
   findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
