@@ -306,7 +306,10 @@ protected:
     }
 
     run_result post(const std::vector<std::string>& args, const std::string& ca = "ca.pem") const {
-        std::vector<std::string> all = {"--cacert", program_path(server_->ca_file(ca))};
+        // A copy in the box: the CA file passes the path check, which
+        // refuses /tmp as Wine shows it.
+        fs::copy_file(server_->ca_file(ca), box_.path(ca), fs::copy_options::overwrite_existing);
+        std::vector<std::string> all = {"--cacert", program_path(box_.path(ca))};
         all.insert(all.end(), args.begin(), args.end());
         return box_.run(all, post_program());
     }
