@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/lines.h"
+
 namespace quillmar::post {
 namespace {
 
@@ -14,8 +16,17 @@ TEST(NntpText, AnArticleGoesWithCrLfAndDoubledDots) {
         {"A: b\r\n\r\nbody\r\n.end\r\n", "A: b\r\n\r\nbody\r\n..end\r\n.\r\n"},
         {"A: b\n\nmixed\r\nends\n", "A: b\r\n\r\nmixed\r\nends\r\n.\r\n"},
         {"", ".\r\n"},
+        {"A: b\n\nlone CR at the end\r", "A: b\r\n\r\nlone CR at the end\r\r\n.\r\n"},
     };
-    for (const row& r : rows) EXPECT_EQ(wire_article(r.text), r.wire) << r.text;
+    for (const row& r : rows) {
+        EXPECT_EQ(wire_article(r.text), r.wire) << r.text;
+        // What goes between POST's go-ahead and the closing dot, undoubled.
+        std::string lines;
+        std::size_t pos = 0;
+        for (std::string_view line; !(line = next_line(r.wire, pos)).empty();)
+            if (const std::optional<std::string_view> text = unstuffed_line(line)) lines += *text;
+        EXPECT_EQ(sent_text(r.text), lines) << r.text;
+    }
 }
 
 TEST(NntpText, AMultiLineReplyIsReadBack) {
