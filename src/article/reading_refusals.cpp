@@ -38,7 +38,7 @@ void refuse_repeated(std::vector<reading_refusal>& refusals, const server_readin
     for (const std::string& name : names) {
         const std::vector<const header_field*> found = fields_named(reading, name);
         if (found.size() < 2) continue;
-        refusals.push_back({found[0]->line, words(message, {name, line_list(found)}),
+        refusals.push_back({found[0]->line, words(message, {ascii_or_hex(name), line_list(found)}),
                             "keep one " + name + std::string(why)});
     }
 }
@@ -175,7 +175,8 @@ std::vector<reading_refusal> folded_signed_headers(const server_reading& reading
     std::vector<reading_refusal> refusals;
     for (const std::string& name : names)
         for (const header_field* field : fields_named(reading, name))
-            if (field->lines > 1) refusals.push_back({field->line, words(messages::header_folded, {name}), {}});
+            if (field->lines > 1)
+                refusals.push_back({field->line, words(messages::header_folded, {ascii_or_hex(name)}), {}});
     return refusals;
 }
 
