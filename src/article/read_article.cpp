@@ -1,5 +1,6 @@
 #include "article/read_article.h"
 
+#include "article/server_reading.h"
 #include "common/lines.h"
 #include "common/messages.h"
 #include "common/report.h"
@@ -17,6 +18,9 @@ void split_article(article& a) {
         if (line.empty()) break; // the file ended inside the header block
         if (ends_header_block(line)) {
             a.body_offset = pos;
+            // The body's last line is signed with the line end every news
+            // server receives it with.
+            a.text += missing_line_end(std::string_view(a.text).substr(pos));
             return;
         }
         a.headers.lines.push_back({start, line.size()});

@@ -20,7 +20,9 @@ inline bool ends_header_block(std::string_view line) { return line.size() <= 3; 
 // empty line); that line belongs to neither part. An article that ends
 // before such a line is all header lines with an empty body; a last header
 // line without a line feed gets one, so that it stays a line of its own
-// wherever it is written.
+// wherever it is written. A body whose last line has no line end gets the
+// one NNTP ends it with (missing_line_end of article/server_reading.h), so
+// that what is signed is what every news server receives.
 void split_article(article& a);
 
 // The article at `path`, read whole and split; `rule` says what the file

@@ -29,7 +29,10 @@ TEST(ArticleReader, SplitsHeaderLinesAndBody) {
          "line 1\nline 2\n"},
         {"first line empty", "\nA: 1\n", {}, "A: 1\n"},
         {"nothing after the empty line", "A: 1\n\n", {"A: 1\n"}, ""},
-        {"last body line without line feed", "A: 1\n\nend", {"A: 1\n"}, "end"},
+        // NNTP ends the last line: the body is signed and written with that line end.
+        {"last body line without line feed gets one", "A: 1\n\nend", {"A: 1\n"}, "end\n"},
+        {"and a CR LF where the lines end so", "A: 1\r\n\r\nline\r\nend", {"A: 1\r\n"}, "line\r\nend\r\n"},
+        {"a carriage return at the end stays one", "A: 1\n\nend\r", {"A: 1\n"}, "end\r\r\n"},
         {"two empty lines", "A: 1\n\n\nbody\n", {"A: 1\n"}, "\nbody\n"},
         {"two characters end the headers", "A: 1\nab\nbody\n", {"A: 1\n"}, "body\n"},
         {"three characters are a header", "A: 1\nabc\n\nbody\n", {"A: 1\n", "abc\n"}, "body\n"},

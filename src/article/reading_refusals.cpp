@@ -5,6 +5,7 @@
 #include "article/read_article.h"
 #include "common/lines.h"
 #include "common/messages.h"
+#include "common/shown_text.h"
 
 namespace quillmar {
 
@@ -37,7 +38,7 @@ void refuse_repeated(std::vector<reading_refusal>& refusals, const server_readin
     for (const std::string& name : names) {
         const std::vector<const header_field*> found = fields_named(reading, name);
         if (found.size() < 2) continue;
-        refusals.push_back({found[0]->line, words(message, {name, line_list(found)}),
+        refusals.push_back({found[0]->line, words(message, {ascii_or_hex(name), line_list(found)}),
                             "keep one " + name + std::string(why)});
     }
 }
@@ -70,12 +71,13 @@ std::size_t line_at(std::string_view text, std::size_t offset, std::size_t first
     return first + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
 }
 
-// A field's name as a message shows it: up to its first control byte (the
-// carriage return or the NUL refused, a tab), so that the line stays one
-// line of text; "(no name)" when nothing comes before it.
+// A field's name as a message shows it: up to its first byte that is not
+// printable ASCII (the carriage return or the NUL refused, a tab, a byte of
+// another character set), so that the line stays one line of plain text;
+// "(no name)" when nothing comes before it.
 std::string_view shown_name(const header_field& field) {
     const auto control = std::find_if(field.name.begin(), field.name.end(), [](char c) {
-        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+        return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E;
     });
     const std::string_view name = field.name.substr(0, static_cast<std::size_t>(control - field.name.begin()));
     return name.empty() ? "(no name)" : name;
@@ -89,6 +91,16 @@ const char* const lone_cr_fix =
 const char* const split_cr_fix =
     "some news software ends a line at a carriage return alone, and would read what follows it as "
     "another header, one the signature does not cover; remove it, or end the line there with a line feed.";
+
+const char* const name_fix =
+    "news software may end a name at a blank or a control byte, or read it in another character set, "
+    "and so read a header there that nobody checked, such as a second Control; write header names in "
+    "printable ASCII.";
+
+const char* const control_fix =
+    "a control handler that splits the value at any white space, as most scripting languages' split "
+    "does, would find other words there than the ones checked, and act on another group; write the "
+    "Control value in printable ASCII, its words separated by spaces.";
 
 const char* const nul_fix =
     "software that reads header lines as C strings ends a name or a value at a NUL, and would read "
@@ -130,7 +142,21 @@ std::vector<reading_refusal> two_way_headers(const server_reading& reading, cons
             refusals.push_back(
                 {line, words(messages::header_nul, {shown_name(field), std::to_string(line)}), nul_fix});
         }
+        if (field.has_colon && unprintable_in_name(field.name) != std::string_view::npos)
+            refusals.push_back({field.line,
+                                words(messages::header_name_not_ascii,
+                                      {ascii_or_hex(field.name), std::to_string(field.line)}),
+                                name_fix});
     }
+    for (const header_field* field : fields_named(reading, "Control"))
+        if (std::size_t at = unprintable_in_control(field->value); at != std::string_view::npos) {
+            at += static_cast<std::size_t>(field->value.data() - field->text.data());
+            const std::size_t line = line_at(field->text, at, field->line);
+            refusals.push_back({line,
+                                words(messages::control_not_ascii,
+                                      {std::to_string(line), ascii_or_hex(field->text.substr(at, 1))}),
+                                control_fix});
+        }
     by_line(refusals);
     return refusals;
 }
@@ -149,7 +175,8 @@ std::vector<reading_refusal> folded_signed_headers(const server_reading& reading
     std::vector<reading_refusal> refusals;
     for (const std::string& name : names)
         for (const header_field* field : fields_named(reading, name))
-            if (field->lines > 1) refusals.push_back({field->line, words(messages::header_folded, {name}), {}});
+            if (field->lines > 1)
+                refusals.push_back({field->line, words(messages::header_folded, {ascii_or_hex(name)}), {}});
     return refusals;
 }
 

@@ -31,6 +31,16 @@ header_field field_of(std::string_view whole_line, std::string_view line, std::s
     return field;
 }
 
+// A name as written, without the blanks between it and the colon.
+std::string_view without_blanks_at_end(std::string_view written) {
+    const std::size_t end = written.find_last_not_of(" \t");
+    return written.substr(0, end == std::string_view::npos ? 0 : end + 1);
+}
+
+// A line end, a carriage return and a NUL, which the rules of a name and of a
+// Control value leave to the refusals of their own.
+bool refused_apart(unsigned char byte) { return byte == '\r' || byte == '\n' || byte == '\0'; }
+
 }  // namespace
 
 server_reading read_as_server(std::string_view text) {
@@ -71,9 +81,30 @@ server_reading read_as_server(std::string_view text) {
 }
 
 bool same_field_name(std::string_view written, std::string_view name) {
-    const std::size_t end = written.find_last_not_of(" \t");
-    written = written.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    return equal_ignoring_case(written, name);
+    return equal_ignoring_case(without_blanks_at_end(written), name);
+}
+
+std::size_t unprintable_in_name(std::string_view written) {
+    written = without_blanks_at_end(written);
+    for (std::size_t at = 0; at < written.size(); ++at)
+        if (const auto byte = static_cast<unsigned char>(written[at]); (byte < 33 || byte > 126) && !refused_apart(byte))
+            return at;
+    return std::string_view::npos;
+}
+
+std::size_t unprintable_in_control(std::string_view value) {
+    for (std::size_t at = 0; at < value.size(); ++at)
+        if (const auto byte = static_cast<unsigned char>(value[at]);
+            (byte < 32 || byte > 126) && byte != '\t' && !refused_apart(byte))
+            return at;
+    return std::string_view::npos;
+}
+
+std::string_view missing_line_end(std::string_view text) {
+    if (text.empty() || text.back() == '\n') return {};
+    const std::size_t last = text.rfind('\n');
+    const bool crlf = text.back() == '\r' || (last != std::string_view::npos && last > 0 && text[last - 1] == '\r');
+    return crlf ? "\r\n" : "\n";
 }
 
 std::vector<const header_field*> fields_named(const server_reading& reading, std::string_view name) {

@@ -10,10 +10,16 @@
 //   before it.
 // - A field's name is the text before its first colon. Names compare without
 //   letter case, and blanks between the name and the colon ("Subject :") do
-//   not make another name.
+//   not make another name. A name holds printable ASCII alone (bytes 33 to
+//   126): software that ends a name at another blank or control byte, or
+//   reads it in another character set, would read another name there.
 // - A field's value is the text after the colon and one space (when there is
 //   one) up to the end of the field; 8-bit bytes pass unchanged. The value of
 //   a folded field holds its continuation lines, each after a line end.
+// - A Control value holds bytes 32 to 126 and tabs alone, so that every
+//   splitter, whatever it takes for white space, finds the same words in it.
+// - NNTP ends every line of an article, its last one too: a text whose last
+//   line has no line end is received with one.
 // - The signed text is "X-Signed-Headers: " and the signed names joined by
 //   ",", a line "Name: value" for each signed name (the name as the signature
 //   names it), an empty line and the body, every line end as CR LF, as an
@@ -50,6 +56,24 @@ server_reading read_as_server(std::string_view text);
 // True when a field written with the name `written` is a field named `name`:
 // letter case ignored, blanks between the name and the colon ignored.
 bool same_field_name(std::string_view written, std::string_view name);
+
+// The offset in `written` (a field's name as written) of its first byte that
+// is not printable ASCII (33 to 126), the blanks before the colon left out;
+// npos when there is none. Carriage returns and NULs are left to the
+// refusals of their own, as below.
+std::size_t unprintable_in_name(std::string_view written);
+
+// The offset in `value` (a Control field's value) of its first byte that is
+// neither printable ASCII (32 to 126) nor a tab; npos when there is none.
+// Carriage returns, line feeds and NULs are left to the refusals of their
+// own (a folded or a two-way header).
+std::size_t unprintable_in_control(std::string_view value);
+
+// What NNTP adds to `text` when its last line has no line end: "\r\n" when
+// its line ends are CR LF or it ends in a carriage return (which then stays
+// a byte of its own), else "\n"; nothing for a text that ends in a line feed
+// or is empty. A news server receives `text` and this after it.
+std::string_view missing_line_end(std::string_view text);
 
 // The fields named `name`, in the article's order.
 std::vector<const header_field*> fields_named(const server_reading& reading, std::string_view name);

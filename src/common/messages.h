@@ -79,6 +79,14 @@ inline constexpr std::string_view header_lone_carriage_return =
 inline constexpr std::string_view unsigned_header_lone_carriage_return =
     "header {name} at line {n} has a carriage return that does not end the line.";
 inline constexpr std::string_view header_nul = "header {name} at line {n} has a NUL byte.";
+// A header name that is not printable ASCII (shown with \xNN for its other
+// bytes), and a Control value with a byte that is neither printable ASCII nor
+// a tab: software that ends a name, or splits a value, at any white space
+// reads another header, or other words, there.
+inline constexpr std::string_view header_name_not_ascii =
+    "header {name} at line {n} has a name that is not printable ASCII.";
+inline constexpr std::string_view control_not_ascii =
+    "header Control at line {n} holds {byte}, which is neither printable ASCII nor a tab.";
 inline constexpr std::string_view body_lone_carriage_return =
     "line {n}, in the body, has a carriage return that does not end the line.";
 inline constexpr std::string_view headers_end_not_empty = "line {n} ends the headers but is not empty.";
@@ -110,7 +118,8 @@ inline constexpr std::array all = {
     output_is_working_file, input_is_working_file, not_trusted, already_signed, header_folded,
     header_twice, unsigned_header_twice, header_blanks_before_colon, header_written_otherwise, header_empty_value,
     header_tab_after_colon, header_no_space_after_colon, header_blanks_after_colon, header_blank_at_end,
-    header_lone_carriage_return, unsigned_header_lone_carriage_return, header_nul, body_lone_carriage_return, headers_end_not_empty,
+    header_lone_carriage_return, unsigned_header_lone_carriage_return, header_nul, header_name_not_ascii,
+    control_not_ascii, body_lone_carriage_return, headers_end_not_empty,
     header_not_found_by_servers, signed_text_differs, cannot_create_input,
     cannot_write_input, cannot_delete_stale_armor, cannot_open_armor, cannot_read_armor,
     armor_no_version, armor_no_header_end, armor_no_data, armor_no_end_line, armor_blank_line,

@@ -73,6 +73,13 @@ const std::string control_after_cr = std::string(article).replace(
     0, std::string("Path: news.example.org!not-for-mail").size(), "Path: x\rControl: rmgroup example.admin");
 const std::string control_cut_by_nul =
     headers + "Control" + std::string(1, '\0') + ": rmgroup example.admin\n\n" + body;
+// A Control value that a splitter at any white space reads as rmgroup and a
+// group, and a second Control that software ending a name at any white space
+// reads: nothing of either is signed.
+const std::string control_split_by_form_feed = std::string(article).replace(
+    article.find("Control: newgroup example.test"), 30, "Control: rmgroup\fexample.test");
+const std::string control_named_with_form_feed =
+    headers + "Control\f: rmgroup example.admin\n\n" + body;
 
 // `text` with lines that end in a carriage return alone, as old Mac OS wrote them.
 std::string cr_only(std::string text) {
@@ -321,6 +328,20 @@ std::vector<fault> faults() {
          start_with({{"article", control_cut_by_nul}}),
          "quillmar.exe: software that reads header lines as C strings ends a name or a value at a NUL, and "
          "would read the line otherwise than it is signed; remove the NUL byte.\n"},
+        {"FormFeedInTheControlValue", [](sandbox& box) { box.write("article", control_split_by_form_feed); },
+         sign, signer_mode("record"),
+         "quillmar.exe: header Control at line 5 holds \\x0C, which is neither printable ASCII nor a tab.\n", 1,
+         start_with({{"article", control_split_by_form_feed}}),
+         "quillmar.exe: a control handler that splits the value at any white space, as most scripting "
+         "languages' split does, would find other words there than the ones checked, and act on another "
+         "group; write the Control value in printable ASCII, its words separated by spaces.\n"},
+        {"FormFeedInAHeaderName", [](sandbox& box) { box.write("article", control_named_with_form_feed); },
+         sign, signer_mode("record"),
+         "quillmar.exe: header Control\\x0C at line 10 has a name that is not printable ASCII.\n", 1,
+         start_with({{"article", control_named_with_form_feed}}),
+         "quillmar.exe: news software may end a name at a blank or a control byte, or read it in another "
+         "character set, and so read a header there that nobody checked, such as a second Control; write "
+         "header names in printable ASCII.\n"},
 
         // The settings: the signer is never run without both values.
         {"SettingsMissing", [](sandbox& box) { fs::remove(box.path("quillmar.ini")); }, sign,

@@ -1422,5 +1422,123 @@ TEST_F(GnuPG, ExportedFilesAreWhatGpgvAndSqvCheck) {
     if (!have_sqv) GTEST_SKIP() << "sqv is not installed: only gpgv checked the files";
 }
 
+// A key pinned for evil.* acts on evil.* alone. Each article below carries a
+// good signature by that key over what it signs, and a Control that a
+// control handler splitting at any white space, or ending a name there,
+// reads as an rmgroup of larkspur.gardens: refused, never good or allowed.
+TEST_F(GnuPG, AKeyPinnedForOneHierarchyCannotActOnAnotherThroughWhiteSpace) {
+    sandbox box;
+    box.write("pins", "evil.* " + fingerprint(admin) + "\n");
+    // `control` as the signed Control value, `extra` as header lines after
+    // the others, Newsgroups evil.config.
+    const auto signed_with = [&](const std::string& control, const std::string& extra) {
+        std::string article_headers = headers, input = signing_input;
+        for (std::string* text : {&article_headers, &input})
+            text->replace(text->find("Control: newgroup example.test"), 30, "Control: " + control);
+        article_headers.replace(article_headers.find("example.admin.announce"), 22, "evil.config");
+        return article_signed_by(article_headers + extra, names, gpg_signature(admin, input, "--detach-sign"), body);
+    };
+    struct row {
+        const char* what;
+        std::string control, extra;
+        int inn_status;
+        std::string out; // after "quillmar-verify: "
+    };
+    const row rows[] = {
+        {"its own hierarchy", "rmgroup evil.old", "", 0, "good signature by key " + fingerprint(admin)},
+        {"a form feed in the value", "rmgroup\flarkspur.gardens", "", 3,
+         "header Control at line 5 holds \\x0C, which is neither printable ASCII nor a tab\n"},
+        {"a vertical tab in the value", "rmgroup\vlarkspur.gardens", "", 3,
+         "header Control at line 5 holds \\x0B, which is neither printable ASCII nor a tab\n"},
+        {"a second Control<FF>", "rmgroup evil.old", "Control\f: rmgroup larkspur.gardens\n", 3,
+         "header Control\\x0C at line 10 has a name that is not printable ASCII\n"},
+        {"a second Control<VT>", "rmgroup evil.old", "Control\v: rmgroup larkspur.gardens\n", 3,
+         "header Control\\x0B at line 10 has a name that is not printable ASCII\n"},
+        {"a second <FF>Control", "rmgroup evil.old", "\fControl: rmgroup larkspur.gardens\n", 3,
+         "header \\x0CControl at line 10 has a name that is not printable ASCII\n"},
+        {"a no-break space before the colon", "rmgroup evil.old", "Control\xC2\xA0: rmgroup larkspur.gardens\n", 3,
+         "header Control\\xC2\\xA0 at line 10 has a name that is not printable ASCII\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        box.write("signed", signed_with(r.control, r.extra));
+        // The signature itself holds: a server's gpgv alone would pass it.
+        const server_copy copy = rebuilt_by_server(box.read("signed"));
+        box.write("sig.asc", copy.signature);
+        box.write("text", copy.text);
+        EXPECT_EQ(servers_check(box, "sig.asc", "text").gpgv, 0);
+        run_result inn = verify_input(box, {"--inn", "--keyring", servers_keyring_, "--hierarchies", "pins"}, "signed");
+        EXPECT_EQ(inn.status, r.inn_status) << inn.err;
+        run_result plain = verify(box, {"--keyring", servers_keyring_, "--hierarchies", "pins", "signed"});
+        EXPECT_TRUE(plain.out.starts_with("quillmar-verify: " + r.out)) << plain.out;
+        EXPECT_EQ(plain.status, r.inn_status == 0 ? 0 : 1);
+    }
+}
+
+// NNTP ends the last line of every article: a body whose last line has no
+// line end is signed with the one servers receive it with, and the article
+// written with it; quillmar-verify, gpgv and sqv judge it good as a server
+// receives it, with or without that line end in the file.
+TEST_F(GnuPG, ABodyWithoutItsLastLineEndIsSignedAsServersReceiveIt) {
+    sandbox box;
+    const std::string unended = article.substr(0, article.size() - 1);
+    ASSERT_NE(unended.back(), '\n');
+    sign(box, admin, unended);
+    run_result check = box.run({"check", "article"}, program(QUILLMAR_CONTROL));
+    EXPECT_NE(check.out.find("article:14: warning: the body does not end with a line end; quillmar adds it\n"),
+              std::string::npos) << check.out;
+    const std::string signed_article = box.read("signed");
+    EXPECT_TRUE(signed_article.ends_with(body)) << "the body is written with its last line end";
+    EXPECT_EQ(signed_article.substr(0, headers.size()), headers);
+
+    run_result verdict = verify(box, {"--keyring", keyring_, "--export", "out", "signed"});
+    EXPECT_EQ(verdict.out, good_from_admin());
+    EXPECT_EQ(verdict.status, 0);
+    EXPECT_EQ(box.read("out/signed-text"), signing_input);
+    const server_verdicts exported = servers_check(box, "out/signature.asc", "out/signed-text");
+    EXPECT_EQ(exported.gpgv, 0);
+    if (on_path("sqv")) {
+        EXPECT_EQ(exported.sqv, 0);
+    }
+    expect_servers_agree(box, signed_article, verdict);
+
+    // The same article without its last line end in the file: received the same.
+    box.write("unended", signed_article.substr(0, signed_article.size() - 1));
+    run_result same = verify_input(box, {"--inn", "--keyring", keyring_}, "unended");
+    EXPECT_EQ(same.out, "Hierarchy Admin <" + admin + ">\n");
+    EXPECT_EQ(same.status, 0);
+    // An article whose signature covers the last line without its line end
+    // fails on every server, and so here.
+    std::string unended_input = signing_input;
+    unended_input.pop_back();
+    box.write("signed-unended", article_signed_by(headers, names, gpg_signature(admin, unended_input, "--detach-sign"),
+                                                  body.substr(0, body.size() - 1)));
+    EXPECT_EQ(verify(box, {"--keyring", keyring_, "signed-unended"}).out, bad_from_admin());
+}
+
+// A user id with a C1 control (U+009B, a terminal's CSI) and a bidirectional
+// override (U+202E): escaped on the verdict line and after --inn, as C0
+// controls are; --json keeps the true string, with JSON escapes.
+TEST_F(GnuPG, AUserIdWithC1OrBidirectionalControlsIsEscaped) {
+    const std::string user_id = "Eve \xC2\x9B" "2J \xE2\x80\xAE" "gro.elpmaxe <c1@x.test>";
+    const std::string key = new_key(user_id);
+    sandbox box;
+    sign(box, key);
+    box.write("eve.pub", gpg({"--export", key}).out);
+    const std::string shown = "Eve \\xC2\\x9B2J \\xE2\\x80\\xAEgro.elpmaxe <c1@x.test>";
+    run_result line = verify(box, {"--keyring", "eve.pub", "signed"});
+    EXPECT_EQ(line.out, "quillmar-verify: good signature by key " + key + ", \"" + shown + "\"\n");
+    EXPECT_EQ(line.status, 0);
+    run_result inn = verify_input(box, {"--inn", "--keyring", box.path("eve.pub").string()}, "signed");
+    EXPECT_EQ(inn.out, shown + "\n");
+    EXPECT_EQ(inn.status, 0);
+    run_result json = verify(box, {"--json", "--keyring", "eve.pub", "signed"});
+    EXPECT_NE(json.out.find("Eve \\u009b2J \\u202egro.elpmaxe <c1@x.test>"), std::string::npos) << json.out;
+    EXPECT_EQ(json.out.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(json.out.find("\xE2\x80\xAE"), std::string::npos);
+    EXPECT_EQ(nlohmann::json::parse(json.out)["user_ids"], nlohmann::json({user_id}));
+    EXPECT_EQ(gpg({"--batch", "--yes", "--delete-secret-and-public-key", key}).status, 0);
+}
+
 }  // namespace
 }  // namespace e2e

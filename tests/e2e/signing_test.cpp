@@ -96,8 +96,9 @@ TEST(Signing, ArticleShapesAreSignedExactly) {
          long_input + "\n" + body, body},
         {"more header lines than a table of twenty", many_headers + "\n" + body, many_headers,
          signed_lines + "\n" + body, body},
-        {"NUL and 8-bit bytes", headers + "\n" + binary_body, headers,
-         signed_lines + "\n" + binary_body, binary_body},
+        // NNTP ends the last line: it is signed and written with its line end.
+        {"NUL and 8-bit bytes, the last line without a line end", headers + "\n" + binary_body, headers,
+         signed_lines + "\n" + binary_body + "\n", binary_body + "\n"},
         {"a body of several megabytes", headers + "\n" + big_body, headers,
          signed_lines + "\n" + big_body, big_body},
     };

@@ -129,6 +129,8 @@ private:
         }
         if (reading_.end_line == 0)
             error(std::max<std::size_t>(number, 1), "no empty line ends the header block");
+        else if (!missing_line_end(reading_.body).empty())
+            warning(number, "the body does not end with a line end; quillmar adds it");
         check_utf8();
     }
 
@@ -160,8 +162,10 @@ private:
                 continue;
             }
             const bool signed_field = is_signed(f);
-            if (!signed_field && (f.name.empty() || std::any_of(f.name.begin(), f.name.end(),
-                                                                [](char c) { return c <= ' ' || c >= 0x7f; }))) {
+            // A name with a byte beyond printable ASCII is a refusal of the signing already.
+            if (!signed_field && unprintable_in_name(f.name) == std::string_view::npos &&
+                (f.name.empty() || std::any_of(f.name.begin(), f.name.end(),
+                                               [](char c) { return c <= ' ' || c >= 0x7f; }))) {
                 error(f.line, "header name " + quoted(f.name) + " is not a field name (printable characters, no blank)");
                 continue;
             }
@@ -251,6 +255,8 @@ private:
             error(1, "no Control header: this is not a control message");
             return;
         }
+        // A byte beyond printable ASCII and the tab is a refusal of the signing already.
+        if (unprintable_in_control(control->value) != std::string_view::npos) return;
         const std::string value = unfolded(control->value);
         const std::vector<std::string_view> words = words_of(value);
         if (words.empty()) return; // reported as an empty header

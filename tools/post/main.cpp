@@ -12,6 +12,7 @@
 #include "common/command_line.h"
 #include "common/report.h"
 #include "common/result.h"
+#include "common/shown_text.h"
 #include "common/text_file.h"
 #include "platform/names.h"
 #include "platform/path_check.h"
@@ -130,7 +131,7 @@ void post_all(std::vector<article>& articles, const session_settings& settings) 
         if (!posted.cause.empty()) note(a->name + ": " + posted.cause);
         if (posted.what == post_outcome::lost) return fail_all(articles, {posted.reply, {}});
         if (posted.what == post_outcome::refused)
-            a->outcome = "refused by the server: " + report::visible(posted.reply);
+            a->outcome = "refused by the server: " + escaped(posted.reply);
         else
             a->reply = posted.reply;
     }
@@ -144,7 +145,7 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
     if (posted.empty()) return;
     result<std::unique_ptr<nntp_session>> session = nntp_session::open(settings, false);
     for (article* a : posted) {
-        const std::string was = "posted (" + report::visible(a->reply) + "), but ";
+        const std::string was = "posted (" + escaped(a->reply) + "), but ";
         if (!session) {
             a->outcome = was + "not fetched back: " + session.error().line;
             continue;
@@ -171,7 +172,7 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
         }
         if (compared.signature_unfolded)
             note(a->name + ": the server gave X-PGP-Sig back on one line; the signature is the same");
-        a->outcome = "posted and fetched back intact (" + report::visible(a->reply) + ")";
+        a->outcome = "posted and fetched back intact (" + escaped(a->reply) + ")";
         a->delivered = true;
     }
     if (session) (*session)->quit();
@@ -212,7 +213,7 @@ int post_articles(const post_arguments& given) {
     bool all_posted = true;
     for (article& a : articles) {
         if (!a.outcome) {
-            a.outcome = "posted (" + report::visible(a.reply) + ")";
+            a.outcome = "posted (" + escaped(a.reply) + ")";
             a.delivered = true;
         }
         all_posted = all_posted && a.delivered;

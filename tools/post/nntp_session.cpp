@@ -3,6 +3,7 @@
 #include "common/ascii.h"
 #include "common/lines.h"
 #include "common/report.h"
+#include "common/shown_text.h"
 #include "post/nntp_text.h"
 
 namespace quillmar::post {
@@ -18,7 +19,7 @@ constexpr std::size_t article_line_limit = 1 << 20;
 constexpr std::size_t short_reply_limit = 64 * 1024;
 
 failure refused_with(const std::string& what, std::string_view reply) {
-    return {what + ": " + report::visible(reply_text(reply)), {}};
+    return {what + ": " + escaped(reply_text(reply)), {}};
 }
 
 // The server as the messages name it: "HOST:PORT", "[IPV6]:PORT".
@@ -113,7 +114,7 @@ result<void> nntp_session::start(const session_settings& settings, bool to_post)
 result<std::string> nntp_session::reply() {
     result<std::string> line = connection_->read_line(reply_limit, platform::network_connection::clock::now() + time_limit_);
     if (line && reply_code(*line) == 0)
-        return failure{where_ + " gave no NNTP reply: " + report::visible(reply_text(*line)), {}};
+        return failure{where_ + " gave no NNTP reply: " + escaped(reply_text(*line)), {}};
     return line;
 }
 

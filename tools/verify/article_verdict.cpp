@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "verify/shown_text.h"
+#include "common/shown_text.h"
 
 namespace quillmar::verify {
 
@@ -55,7 +55,7 @@ std::string json_line(const article_verdict& v, const std::string& article) {
     object["groups"] = texts(v.groups);
     object["allowed"] = v.allowed ? nlohmann::json(*v.allowed) : nlohmann::json();
     object["reason"] = utf8_or_hex(v.line.empty() ? v.cause : v.line);
-    return object.dump();
+    return with_json_escapes(object.dump());
 }
 
 }  // namespace quillmar::verify

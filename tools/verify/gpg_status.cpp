@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "common/lines.h"
-#include "verify/shown_text.h"
+#include "common/shown_text.h"
 
 namespace quillmar::verify {
 

@@ -13,6 +13,7 @@
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/result.h"
+#include "common/shown_text.h"
 #include "common/text_file.h"
 #include "platform/access.h"
 #include "platform/path_check.h"
@@ -27,7 +28,6 @@
 #include "verify/gpg_run.h"
 #include "verify/gpg_status.h"
 #include "verify/hierarchies.h"
-#include "verify/shown_text.h"
 #include "verify/signed_article.h"
 #include "verify/verify_arguments.h"
 
@@ -63,7 +63,8 @@ constexpr const char* help =
     "  --inn               INN's verifier interface: the user id on a good signature;\n"
     "                      exit status 0 good, 1 no signature, 2 unknown key, 3 bad,\n"
     "                      4 not allowed or --findid not found, 255 other failures\n"
-    "  --findid TEXT       with --inn: good only with a user id that holds TEXT\n"
+    "  --findid TEXT       with --inn: good only with a user id that holds TEXT;\n"
+    "                      it pins no key: --hierarchies does\n"
     "  --test              with --inn: gpg's output on standard error\n"
     "  -h, --help          print this text\n"
     "  --version           print the version\n"
@@ -184,7 +185,7 @@ void judge_permission(article_verdict& v, const run_context& run) {
         v.allowed = !denied;
         if (denied && v.verdict == article_verdict::good) {
             v.verdict = article_verdict::not_allowed;
-            v.line = key + " may not sign for " + escaped(*denied) + ", " + verify::quoted(v.user_id);
+            v.line = key + " may not sign for " + escaped(*denied) + ", " + quillmar::quoted(v.user_id);
             return;
         }
     }
@@ -196,13 +197,13 @@ void judge_permission(article_verdict& v, const run_context& run) {
                 return;
             }
         v.verdict = article_verdict::not_allowed;
-        v.line = key + " has no user id that holds " + verify::quoted(text) + ", " + verify::quoted(v.user_id);
+        v.line = key + " has no user id that holds " + quillmar::quoted(text) + ", " + quillmar::quoted(v.user_id);
     }
 }
 
 // Judges the article as a news server does.
 article_verdict judge(const std::string& name, run_context& run, const std::string& export_dir) {
-    const result<std::string> text = read_article(name);
+    result<std::string> text = read_article(name);
     article_verdict v;
     // No verdict: what was learnt of the article stays, for --json.
     const auto no_verdict = [&v](const failure& f) {
@@ -212,6 +213,8 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
         return v;
     };
     if (!text) return no_verdict(text.error());
+    // As a news server receives it: NNTP ends the last line.
+    *text += missing_line_end(*text);
     const server_reading reading = read_as_server(*text);
     if (run.pins) v.allowed = false; // until a good signature by a key listed for every group
     const control_groups acted = groups_acted_on(reading);

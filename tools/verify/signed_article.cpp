@@ -7,6 +7,7 @@
 #include "common/ascii.h"
 #include "article/signed_header_set.h"
 #include "common/lines.h"
+#include "common/shown_text.h"
 #include "verify/openpgp_packets.h"
 
 namespace quillmar::verify {
@@ -95,7 +96,7 @@ server_check rebuild_for_check(const server_reading& reading, const pgp_sig& sig
 
     const rebuilt_text rebuilt = rebuild_signed_text(reading, sig.names);
     if (!rebuilt.missing.empty())
-        return {"signed header " + rebuilt.missing + " is missing from the article", {}, {}};
+        return {"signed header " + escaped(rebuilt.missing) + " is missing from the article", {}, {}};
     return {{}, detached_signature(sig), rebuilt.as_written()};
 }
 

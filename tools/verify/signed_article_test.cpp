@@ -177,6 +177,12 @@ TEST(ServerCheck, RefusesWhatAServerWouldNotCheckAsSigned) {
         {"a signed header missing", "Subject: s\nMessage-ID: <m>\nDate: d\nFrom: f\nSender: s\n"
                                     "X-PGP-Sig: 2 " + six + "\n" + signature_lines,
          "signed header Control is missing from the article"},
+        // Names from X-PGP-Sig are the article's text: escaped, as a user id is.
+        {"a signed name with a CSI, missing", all + "X-PGP-Sig: 2 " + six + ",X\xC2\x9B" "2J\n" + signature_lines,
+         "signed header X\\xC2\\x9B2J is missing from the article"},
+        {"a signed name with a CSI, twice",
+         all + "X\x9B" "2J: a\nX\x9B" "2J: b\nX-PGP-Sig: 2 " + six + ",X\x9B" "2J\n" + signature_lines,
+         "signed header X\\x9B2J appears more than once, at lines 7 and 8"},
     };
     for (const row& r : rows) EXPECT_EQ(check_of(r.headers + "\nbody\n").refusal, r.refusal) << r.what;
 }
