@@ -37,9 +37,9 @@ std::vector<credentials> netrc_entries(std::string_view text, std::string_view h
         } else if (word == "default") {
             entry = nullptr;
         } else if (word == "login" || word == "password" || word == "account") {
-            const std::string_view value = next_word(text, pos);
-            if (entry && word == "login") entry->login = value;
-            if (entry && word == "password") entry->password = value;
+            const std::string_view value = next_word(text, pos); // none at the end of the text
+            if (entry && !value.empty() && word == "login") entry->login = value;
+            if (entry && !value.empty() && word == "password") entry->password = value;
         } else if (word == "macdef") {
             pos = after_macro(text, pos);
         }

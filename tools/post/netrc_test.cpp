@@ -61,6 +61,7 @@ TEST(Netrc, EveryValueIsTheWordAfterItsKeyword) {
         {"macdef init\nmachine news.example.org login m password inside\n", "news.example.org", std::nullopt,
          std::nullopt},
         {"machine news.example.org login ann password", "news.example.org", "ann", ""},
+        {"machine news.example.org login ann password pw login", "news.example.org", "ann", "pw"},
     };
     for (const row& r : rows) {
         const std::vector<credentials> found = netrc_entries(r.text, r.host);
