@@ -22,7 +22,8 @@ bool said(std::string_view text) { return !text.empty(); }
 
 // The shared reader: the options it gives back are the syntax's, each at
 // most once unless repeatable, and the operands are arguments, in order;
-// after "--", where it ends the options, every argument is an operand.
+// after "--", where it ends the options (and is no option's value), every
+// argument is an operand.
 void check_parse(const std::vector<std::string>& args, const command_line::syntax& rules) {
     const command_line::parsed line = command_line::parse(args, rules);
     if (line.fault) FUZZ_CHECK(said(command_line::words_of(*line.fault)));
@@ -40,6 +41,8 @@ void check_parse(const std::vector<std::string>& args, const command_line::synta
         ++next;
     }
     if (line.fault || !rules.double_dash_ends_options) return;
+    for (const command_line::given_option& given : line.args.options)
+        if (given.value == "--") return; // the first "--" may be a value
     const auto dashes = std::find(args.begin(), args.end(), "--");
     if (dashes == args.end()) return;
     const std::vector<std::string> after(dashes + 1, args.end());
