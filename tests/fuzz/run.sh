@@ -21,11 +21,13 @@ targets=${FUZZ_TARGETS:-$all_targets}
 cmake --build "$build" -j"$jobs" --target $targets
 
 # The longest input each target is given: the article readers take whole
-# checkgroups of a few hundred KB (their seeds hold one), the rest 8 KiB.
-max_len() {
+# checkgroups of a few hundred KB, the rest 8 KiB. Their seeds hold one,
+# kept in the corpus though it reaches no new code, so that the inputs
+# grown from it stay that large.
+size_options() {
   case $1 in
-    article_fuzz | server_reading_fuzz) echo 524288 ;;
-    *) echo 8192 ;;
+    article_fuzz | server_reading_fuzz) echo "-max_len=524288 -keep_seed=1" ;;
+    *) echo "-max_len=8192" ;;
   esac
 }
 
@@ -35,9 +37,10 @@ for target in $targets; do
   mkdir -p "$corpus" "$findings"
   cp tests/fuzz/corpus/"$target"/* "$corpus"/
   log=$build/$target.log
+  read -r -a sizes <<<"$(size_options "$target")"
   echo "== $target: ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" -timeout=10 \
+    "$build/tests/fuzz/$target" -max_total_time="$seconds" "${sizes[@]}" -timeout=10 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target: FAILED; the input is in $findings/"
