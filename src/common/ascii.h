@@ -1,5 +1,6 @@
-// Letter case in ASCII only: header names and setting keys are ASCII, and
-// the bytes around them pass through whatever they are.
+// Letter case and hexadecimal digits in ASCII only: header names, setting
+// keys and the digits of fingerprints are ASCII, and the bytes around them
+// pass through whatever they are.
 #pragma once
 
 #include <string_view>
@@ -12,6 +13,23 @@ inline bool equal_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+    return true;
+}
+
+// The value of a hexadecimal digit (either case), or -1 for any other byte:
+// no blank, sign or "0x" is a digit.
+inline int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// True for a text of one or more hexadecimal digits and nothing else.
+inline bool all_hex_digits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (hex_value(c) < 0) return false;
     return true;
 }
 

@@ -30,4 +30,19 @@ inline std::vector<std::string_view> lines_of(std::string_view text) {
     return lines;
 }
 
+// The parts of `text` between NUL bytes: several inputs in one, as a target
+// that reads more than one text takes them. Missing parts are empty.
+inline std::vector<std::string_view> parts_of(std::string_view text, std::size_t count) {
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < count) {
+        const std::size_t nul = text.find('\0');
+        if (nul == std::string_view::npos) break;
+        parts.push_back(text.substr(0, nul));
+        text.remove_prefix(nul + 1);
+    }
+    parts.push_back(text);
+    parts.resize(count);
+    return parts;
+}
+
 }  // namespace fuzz

@@ -14,17 +14,33 @@ build=build-fuzz
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DQUILLMAR_FUZZ=ON -DQUILLMAR_TESTS=OFF \
   -DQUILLMAR_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j"$jobs" --target settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz nntp_fuzz
+all_targets="settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz
+  gpg_output_fuzz hierarchies_fuzz verify_article_fuzz compose_fuzz netrc_fuzz command_line_fuzz nntp_fuzz"
+targets=${FUZZ_TARGETS:-$all_targets}
+# shellcheck disable=SC2086 # the lists are words
+cmake --build "$build" -j"$jobs" --target $targets
 
-for target in ${FUZZ_TARGETS:-settings_fuzz article_fuzz armor_fuzz server_reading_fuzz packets_fuzz control_check_fuzz nntp_fuzz}; do
+# The longest input each target is given: the article readers take whole
+# checkgroups of a few hundred KB, the rest 8 KiB. Their seeds hold one,
+# kept in the corpus though it reaches no new code, so that the inputs
+# grown from it stay that large.
+size_options() {
+  case $1 in
+    article_fuzz | server_reading_fuzz) echo "-max_len=524288 -keep_seed=1" ;;
+    *) echo "-max_len=8192" ;;
+  esac
+}
+
+for target in $targets; do
   corpus=$build/corpus/$target
   findings=$build/findings/$target
   mkdir -p "$corpus" "$findings"
   cp tests/fuzz/corpus/"$target"/* "$corpus"/
   log=$build/$target.log
+  read -r -a sizes <<<"$(size_options "$target")"
   echo "== $target: ${seconds}s"
   if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$build/tests/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+    "$build/tests/fuzz/$target" -max_total_time="$seconds" "${sizes[@]}" -timeout=10 \
     -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "$target: FAILED; the input is in $findings/"

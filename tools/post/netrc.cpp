@@ -12,41 +12,36 @@ namespace quillmar::post {
 
 namespace {
 
-// The words of the text; a "macdef" and its definition (up to an empty
-// line) are left out.
-std::vector<std::string_view> netrc_words(std::string_view text) {
-    std::vector<std::string_view> words;
-    std::size_t pos = 0;
-    for (std::string_view word; !(word = next_word(text, pos)).empty();) {
-        if (word == "macdef") {
-            const std::size_t end = text.find("\n\n", pos);
-            if (end == std::string_view::npos) return words;
-            pos = end + 2;
-            continue;
-        }
-        words.push_back(word);
-    }
-    return words;
+// Where the text after a "macdef" word at `pos` goes on: past the rest of
+// its line (the macro's name) and the definition, which ends at an empty
+// line (or with the text).
+std::size_t after_macro(std::string_view text, std::size_t pos) {
+    next_line(text, pos);
+    for (std::string_view line; !(line = next_line(text, pos)).empty();)
+        if (without_line_end(line).empty()) break;
+    return pos;
 }
 
 }  // namespace
 
 std::vector<credentials> netrc_entries(std::string_view text, std::string_view host) {
-    const std::vector<std::string_view> words = netrc_words(text);
     std::vector<credentials> found;
     credentials* entry = nullptr;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        const std::string_view word = words[i];
-        const bool has_value = i + 1 < words.size();
-        if (word == "machine" || word == "default") {
+    std::size_t pos = 0;
+    // A keyword's value is the next word, whatever it is: "password macdef"
+    // is a password.
+    for (std::string_view word; !(word = next_word(text, pos)).empty();) {
+        if (word == "machine") {
+            const std::string_view name = next_word(text, pos);
+            entry = !name.empty() && equal_ignoring_case(name, host) ? &found.emplace_back() : nullptr;
+        } else if (word == "default") {
             entry = nullptr;
-            if (word == "machine" && has_value && equal_ignoring_case(words[i + 1], host))
-                entry = &found.emplace_back();
-            if (word == "machine") ++i;
-        } else if ((word == "login" || word == "password" || word == "account") && has_value) {
-            if (entry && word == "login") entry->login = words[i + 1];
-            if (entry && word == "password") entry->password = words[i + 1];
-            ++i;
+        } else if (word == "login" || word == "password" || word == "account") {
+            const std::string_view value = next_word(text, pos); // none at the end of the text
+            if (entry && !value.empty() && word == "login") entry->login = value;
+            if (entry && !value.empty() && word == "password") entry->password = value;
+        } else if (word == "macdef") {
+            pos = after_macro(text, pos);
         }
     }
     return found;

@@ -40,6 +40,38 @@ TEST(Netrc, PicksTheHostsEntryByLogin) {
     }
 }
 
+// A keyword's value is the next word whatever it says; "macdef" starts a
+// macro only where a keyword stands, and its definition ends at an empty
+// line, CR LF line ends too.
+TEST(Netrc, EveryValueIsTheWordAfterItsKeyword) {
+    struct row {
+        std::string text, host;
+        std::optional<std::string> login, password;
+    };
+    const std::string later = "machine later.example.org login lou password p2\n";
+    const row rows[] = {
+        {"machine news.example.org login ann password macdef\n" + later, "news.example.org", "ann", "macdef"},
+        {"machine news.example.org login ann password macdef\n" + later, "later.example.org", "lou", "p2"},
+        {"machine news.example.org login macdef password p\n", "news.example.org", "macdef", "p"},
+        {"machine macdef login m password p\n", "macdef", "m", "p"},
+        {"machine a.example.org account macdef login al password pa\n" + later, "later.example.org", "lou", "p2"},
+        {"macdef init\r\nmachine news.example.org login m password inside\r\n\r\n"
+         "machine news.example.org login ann password s\r\n",
+         "news.example.org", "ann", "s"},
+        {"macdef init\nmachine news.example.org login m password inside\n", "news.example.org", std::nullopt,
+         std::nullopt},
+        {"machine news.example.org login ann password", "news.example.org", "ann", ""},
+        {"machine news.example.org login ann password pw login", "news.example.org", "ann", "pw"},
+    };
+    for (const row& r : rows) {
+        const std::vector<credentials> found = netrc_entries(r.text, r.host);
+        ASSERT_EQ(!found.empty(), r.login.has_value()) << r.text;
+        if (!r.login) continue;
+        EXPECT_EQ(found.front().login, *r.login) << r.text;
+        EXPECT_EQ(found.front().password, *r.password) << r.text;
+    }
+}
+
 TEST(Netrc, AnEntryWithoutWhatIsNeededIsAFailure) {
     const result<std::optional<credentials>> no_user = netrc_credentials(netrc, "news.example.org", "dan");
     ASSERT_FALSE(no_user);

@@ -31,6 +31,13 @@ TEST(ArticleVerdict, JsonHasEveryFieldAndStaysUtf8) {
     EXPECT_EQ(j["reason"], v.line);
 }
 
+TEST(ArticleVerdict, JsonOfAFingerprintThatIsNotUtf8StillParses) {
+    article_verdict v;
+    v.fingerprint = "\xC3\x28" "F414";
+    const nlohmann::json j = nlohmann::json::parse(json_line(v, "x"));
+    EXPECT_EQ(j["fingerprint"], "\\xC3(F414");
+}
+
 TEST(ArticleVerdict, AFailureHasNullsAndItsCauseAsTheReason) {
     article_verdict v;
     v.cause = "cannot open file x: No such file or directory.";

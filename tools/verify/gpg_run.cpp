@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/armor.h"
+#include "common/ascii.h"
 #include "common/lines.h"
 #include "common/report.h"
 #include "common/text_file.h"
@@ -144,19 +145,16 @@ void pass_on_gpg_log(std::string_view output, int exit_status) {
         std::fputs(log.c_str(), stderr);
 }
 
-// Unescapes a field of gpg's listing with colons: "\xNN" is the byte NN.
+// Unescapes a field of gpg's listing with colons: "\xNN" is the byte NN,
+// NN being two hexadecimal digits; anything else after "\x" is as written.
 std::string unescaped_field(std::string_view field) {
     std::string out;
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] == 'x') {
-            const std::string hex(field.substr(i + 2, 2));
-            char* end = nullptr;
-            const long byte = std::strtol(hex.c_str(), &end, 16);
-            if (end == hex.c_str() + 2) {
-                out += static_cast<char>(byte);
-                i += 3;
-                continue;
-            }
+        if (field.substr(i, 2) == "\\x" && i + 3 < field.size() && hex_value(field[i + 2]) >= 0 &&
+            hex_value(field[i + 3]) >= 0) {
+            out += static_cast<char>(hex_value(field[i + 2]) * 16 + hex_value(field[i + 3]));
+            i += 3;
+            continue;
         }
         out += field[i];
     }

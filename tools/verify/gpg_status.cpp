@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/lines.h"
 #include "common/shown_text.h"
 
@@ -12,16 +13,10 @@ namespace {
 // Status arguments are separated by single spaces; a user id runs to the end
 // of the line and has its special bytes written as %XX.
 std::string unescaped(std::string_view text) {
-    auto hex = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
         } else {
             out += text[i];
@@ -66,6 +61,17 @@ int weight(gpg_verdict::kind k) {
     return 0;
 }
 
+// True for a line whose key id or fingerprint is not hexadecimal digits:
+// gpg writes no such line, and nothing of it is taken.
+bool malformed(std::string_view keyword, std::string_view args) {
+    const std::vector<std::string_view> parts = split(args);
+    if (keyword == "VALIDSIG")
+        return !all_hex_digits(parts[0]) || (parts.size() > 9 && !parts[9].empty() && !all_hex_digits(parts[9]));
+    for (std::string_view k : {"KEY_CONSIDERED", "GOODSIG", "BADSIG", "ERRSIG", "EXPSIG", "EXPKEYSIG", "REVKEYSIG"})
+        if (keyword == k) return !all_hex_digits(parts[0]);
+    return false;
+}
+
 }  // namespace
 
 gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
@@ -91,7 +97,8 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
         std::string_view args = after(line, 1);
         for (std::string_view k : {"NEWSIG", "GOODSIG", "BADSIG", "ERRSIG", "EXPSIG", "EXPKEYSIG", "REVKEYSIG"})
             any_signature = any_signature || keyword == k;
-        if (keyword == "KEY_CONSIDERED") considered.push_back(split(args)[0]);
+        if (malformed(keyword, args)) note(gpg_verdict::unusable, "", false);
+        else if (keyword == "KEY_CONSIDERED") considered.push_back(split(args)[0]);
         else if (keyword == "GOODSIG") note(gpg_verdict::good, args, true);
         else if (keyword == "BADSIG") note(gpg_verdict::bad, args, true);
         else if (keyword == "EXPSIG") note(gpg_verdict::expired_sig, args, true);

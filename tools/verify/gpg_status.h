@@ -28,7 +28,9 @@ struct gpg_verdict {
 // Reads the status lines; `exit_status` is gpg's. A signature counts as good
 // only with GOODSIG (or EXPKEYSIG) and VALIDSIG and a gpg that ended with 0;
 // the worst signature decides. gpg has failed when it printed none of
-// NEWSIG, GOODSIG, BADSIG, ERRSIG, EXPSIG, EXPKEYSIG, REVKEYSIG.
+// NEWSIG, GOODSIG, BADSIG, ERRSIG, EXPSIG, EXPKEYSIG, REVKEYSIG. A line
+// whose key id or fingerprint is not hexadecimal digits is malformed: it
+// counts as a signature gpg could not check.
 gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status);
 
 // The verdict as quillmar-verify prints it, the key first and the user id

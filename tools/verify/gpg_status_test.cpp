@@ -104,6 +104,18 @@ TEST(GpgStatus, EverythingElseIsNotGood) {
         {"one good, one by a missing key",
          good_lines + "[GNUPG:] ERRSIG 1111111111111111 22 8 01 1797430843 9\n", 2,
          gpg_verdict::unknown_key, "1111111111111111"},
+        // A key id or fingerprint that is not hexadecimal is a malformed line, taken for nothing.
+        {"a fingerprint that is not UTF-8", "[GNUPG:] NEWSIG\n[GNUPG:] KEY_CONSIDERED " + fpr +
+         " 0\n[GNUPG:] GOODSIG 2AFC8326CCFC9A48 A\n[GNUPG:] VALIDSIG \xC3\x28" + fpr.substr(2) + " 2026-12-16\n", 0,
+         gpg_verdict::unusable, ""},
+        {"a primary key's fingerprint that is not hex",
+         "[GNUPG:] GOODSIG 2AFC8326CCFC9A48 A\n[GNUPG:] VALIDSIG " + fpr + " 2026-12-16 1797430843 0 4 0 22 8 01 0x" +
+         fpr.substr(2) + "\n", 0, gpg_verdict::unusable, ""},
+        {"a considered key that is not hex", "[GNUPG:] KEY_CONSIDERED \xFF 0\n" + good_lines, 0,
+         gpg_verdict::unusable, ""},
+        {"a key id that is not hex", "[GNUPG:] GOODSIG -2AFC8326CCFC9A48 A\n[GNUPG:] VALIDSIG " + fpr + "\n", 0,
+         gpg_verdict::unusable, ""},
+        {"an empty key id", "[GNUPG:] GOODSIG  A\n[GNUPG:] VALIDSIG " + fpr + "\n", 0, gpg_verdict::unusable, ""},
         {"human text is not status",
          "gpg: Good signature from \"Demo\"\nGOODSIG 1 Demo\n[GNUPG:]GOODSIG 1 Demo\n", 0,
          gpg_verdict::gpg_failed, ""},

@@ -58,7 +58,8 @@ read_arguments parse_verify_arguments(const std::vector<std::string>& args) {
     const command_line::parsed line = command_line::parse(spelled, rules);
     const command_line::arguments& o = line.args;
     read_arguments result;
-    result.inn = std::find(spelled.begin(), spelled.end(), "--inn") != spelled.end();
+    const auto options_end = std::find(spelled.begin(), spelled.end(), "--"); // an article may be named --inn
+    result.inn = std::find(spelled.begin(), options_end, "--inn") != options_end;
     if (line.fault) {
         result.fault = misuse_words(*line.fault);
         return result;

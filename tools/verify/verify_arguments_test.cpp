@@ -55,6 +55,25 @@ TEST(VerifyArguments, InnsSingleDashSpellingsAndTheOtherOptions) {
     EXPECT_TRUE(spaced.inn) << "a usage error under --inn exits as INN wants";
 }
 
+// A usage error exits as INN wants only when --inn is given as an option,
+// not when an article after "--" is named so.
+TEST(VerifyArguments, AUsageErrorIsInnsOnlyUnderTheOption) {
+    const struct {
+        args given;
+        bool inn;
+    } cases[] = {
+        {{"--inn", "-", "-"}, true},
+        {{"-", "-", "--inn"}, true},
+        {{"-", "-", "--", "--inn"}, false},
+        {{"--json", "--", "--inn", ""}, false},
+    };
+    for (const auto& c : cases) {
+        const read_arguments read = parse_verify_arguments(c.given);
+        EXPECT_FALSE(read.given) << shown_arguments(c.given);
+        EXPECT_EQ(read.inn, c.inn) << shown_arguments(c.given);
+    }
+}
+
 TEST(VerifyArguments, EachMisuseIsNamed) {
     const struct {
         args given;
