@@ -113,6 +113,8 @@ std::optional<entry_fault> judge(const struct stat& st, entry_rule rule, const s
 
 }  // namespace posix
 
+entry_fix make_directory_fix(const std::string& dir) { return {fix_kind::make_directory, {posix::shell_word(dir)}}; }
+
 std::optional<std::string> locate_program(const std::string& program) {
     if (program.find('/') != std::string::npos) return program;
     // Each directory of PATH in turn; without PATH, the system's default.

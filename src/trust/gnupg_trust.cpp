@@ -20,6 +20,8 @@ using platform::entry_rule;
 
 constexpr stake runs_as_you{messages::trust::change_signer};
 constexpr stake home_stake{"another user could choose the programs gpg runs as you and the keys it trusts"};
+constexpr stake missing_home_stake{"it must be there, and checked, before gpg starts: whoever made it later would "
+                                   "choose the programs gpg runs as you and the keys it trusts"};
 
 // The configuration files whose programs gpg or its agent runs.
 constexpr const char* configuration_files[] = {"gpg.conf", "gpg-agent.conf", "dirmngr.conf"};
@@ -87,8 +89,14 @@ std::vector<configured_program> programs_named_in(std::string_view conf) {
 
 result<void> check_gnupg_home(const std::string& home) {
     const platform::checked_path checked = platform::check_path(home, entry_rule::own_directory);
-    if (counts(checked, true)) return path_refusal("the GnuPG home " + home, *checked.fault, home_stake);
-    if (checked.fault) return {}; // not there: gpg says what it lacks
+    if (checked.fault && checked.fault->missing) {
+        platform::path_fault missing = *checked.fault;
+        missing.where = platform::path_fault::place::entry;
+        missing.problem = {platform::problem_kind::does_not_exist};
+        missing.fix = platform::make_directory_fix(home);
+        return path_refusal("the GnuPG home " + home, missing, missing_home_stake);
+    }
+    if (checked.fault) return path_refusal("the GnuPG home " + home, *checked.fault, home_stake);
 
     std::error_code ec;
     const fs::path dir = platform::file_path(checked.physical);
@@ -106,6 +114,19 @@ result<void> check_gnupg_home(const std::string& home) {
             if (const result<void> ok = check_configured(named, conf); !ok) return ok;
     }
     return {};
+}
+
+result<std::string> trusted_default_gnupg_home() {
+    const std::string home = default_gnupg_home();
+    if (home.empty())
+        return failure{"cannot tell which GnuPG home to use: neither GNUPGHOME nor the home directory is known.",
+                       "set GNUPGHOME to the home that holds the keys"};
+    if (const result<void> checked = check_gnupg_home(home); !checked) return checked.error();
+    return home;
+}
+
+std::vector<std::string> gpg_home_arguments(const std::string& home) {
+    return {"--homedir", home, "--list-options", "no-show-photos", "--verify-options", "no-show-photos"};
 }
 
 }  // namespace quillmar

@@ -40,8 +40,19 @@ struct configured_program {
 std::vector<configured_program> programs_named_in(std::string_view conf);
 
 // Checks the GnuPG home `home` from the root down, every entry directly in
-// it, and the programs its gpg.conf and gpg-agent.conf name, as programs. A
-// home that does not exist passes: gpg says what it lacks.
+// it, and the programs its gpg.conf and gpg-agent.conf name, as programs.
+// The home must exist: one made after this check, by gpg or by another
+// user, would never be checked, so a missing home is refused with the fix.
 result<void> check_gnupg_home(const std::string& home);
+
+// The home gpg is to use: default_gnupg_home(), checked by
+// check_gnupg_home; a failure where it cannot be told.
+result<std::string> trusted_default_gnupg_home();
+
+// gpg's arguments that have it use the home `home`, which check_gnupg_home
+// passed, and no other (nothing is made between the check and the run), and
+// never show a photo: the photo viewer that a gpg.conf may name is a shell
+// command, which no check could judge.
+std::vector<std::string> gpg_home_arguments(const std::string& home);
 
 }  // namespace quillmar

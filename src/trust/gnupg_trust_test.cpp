@@ -94,7 +94,13 @@ TEST(CheckGnupgHome, RefusesWhatAnotherUserCouldChange) {
             EXPECT_FALSE(checked.error().cause.empty());
         }
     }
-    EXPECT_TRUE(check_gnupg_home((dir / "no-such-home").string()));
+    // A home that does not exist would be made after the check, by gpg or
+    // by another user: it is refused, with the fix.
+    const std::string missing = (dir / "no-such-home").string();
+    const result<void> absent = check_gnupg_home(missing);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().line, "the GnuPG home " + missing + " does not exist.");
+    EXPECT_TRUE(absent.error().cause.ends_with("; to mend it: mkdir -m 700 " + missing)) << absent.error().cause;
 }
 
 // gpg is never looked for in the working directory, and a gpg in a

@@ -233,7 +233,7 @@ const std::string waiting_gpg = "#!/bin/sh\n: > gpg-started\nexec sleep 60\n";
 run_options adapter_interrupted() {
     run_options options;
     const char* path = std::getenv("PATH");
-    options.env = {{"PATH", std::string("{dir}:") + (path ? path : "/usr/bin:/bin")}};
+    options.env = {{"PATH", std::string("{dir}:") + (path ? path : "/usr/bin:/bin")}, {"GNUPGHOME", private_gnupg_home()}};
     options.interrupt = interruption{"gpg-started", SIGINT, true};
     return options;
 }

@@ -206,6 +206,16 @@ std::string sandbox::read(const std::string& name) const {
 
 bool sandbox::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
+std::string private_gnupg_home() {
+    static const sandbox box;
+    static const std::string home = [] {
+        std::filesystem::create_directory(box.path("gnupg"));
+        std::filesystem::permissions(box.path("gnupg"), std::filesystem::perms::owner_all);
+        return program_path(box.path("gnupg"));
+    }();
+    return home;
+}
+
 const char* password_database_unavailable() {
     if (windows()) return "quillmar.exe does not read the password database";
     if (geteuid() != 0) return "only root may put another password database in place for a run";

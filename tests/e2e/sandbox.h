@@ -71,6 +71,11 @@ const char* password_database_unavailable();
 // `uid` replaced by `home`, and `added` lines after it.
 std::string password_database_with(uid_t uid, const std::string& home, const std::string& added = "");
 
+// A private GnuPG home (mode 700) made once for the test program, as the
+// program under test names it: quillmar-gpg refuses a home that does not
+// exist, and the tests that run it with a stand-in gpg give it this one.
+std::string private_gnupg_home();
+
 // The user nobody, as whom unprivileged runs are made when the tests run as root.
 inline constexpr uid_t unprivileged_id = 65534;
 
