@@ -365,6 +365,11 @@ TEST(GpgChain, QuillmarGpgAndTheVerifierRefuseWhatAnotherUserCouldChange) {
         {"an agent others may change", false, "0700", "agent-program " + dir + "/open/agent\n", fs::perms(0600),
          "quillmar-gpg: agent-program " + dir + "/open/agent (in " + dir + "/home/gpg.conf) " + open_dir +
              "quillmar-gpg: " + runs_as_you},
+        {"a keyring in a directory others may write", false, "0700", "keyring " + dir + "/open/keys.gpg\n",
+         fs::perms(0600),
+         "quillmar-gpg: keyring " + dir + "/open/keys.gpg (in " + dir + "/home/gpg.conf) " + open_dir +
+             "quillmar-gpg: another user could choose the keys gpg trusts or read what it logs; to mend it: chmod "
+             "o-w " + dir + "/open (or chmod +t " + dir + "/open)\n"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
@@ -388,6 +393,20 @@ TEST(GpgChain, QuillmarGpgAndTheVerifierRefuseWhatAnotherUserCouldChange) {
         EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
         EXPECT_FALSE(box.exists("pgp.asc"));
     }
+
+    // The verifier with the home, whose gpg.conf adds a keyring that another
+    // user could write: refused, as INN's verifier too, and gpg never runs.
+    box.write("article", signed_by_fixed);
+    run_options with_home = path_of({stand_in_gpg().parent_path()});
+    with_home.env.push_back({"GNUPGHOME", dir + "/home"});
+    with_home.program = verifier().string();
+    const run_result inn = box.run({"--inn", "article"}, with_home);
+    EXPECT_NE(inn.status, 0);
+    EXPECT_EQ(inn.out, "");
+    EXPECT_NE(inn.err.find("keyring " + dir + "/open/keys.gpg (in " + dir + "/home/gpg.conf) lies in"),
+              std::string::npos)
+        << inn.err;
+    EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
 
     // The verifier: gpgv and gpg alike, planted first on PATH, never run.
     fs::permissions(box.path("home"), fs::perms(0700));
