@@ -190,6 +190,7 @@ inline constexpr std::string_view fix_chmod = "chmod {bits} {entry}";
 inline constexpr std::string_view fix_chmod_or_sticky = "chmod {bits} {entry} (or chmod +t {entry})";
 inline constexpr std::string_view fix_private = "chmod 600 {file}";
 inline constexpr std::string_view fix_link_target = "name what it leads to instead";
+inline constexpr std::string_view fix_make_directory = "mkdir -m 700 {dir}";
 // Where the entry itself is another user's, instead of the chown.
 inline constexpr std::string_view fix_copy_article = "copy it into a directory of your own and read it there before signing";
 inline constexpr std::string_view fix_own_output_directory = "sign into a directory of your own, then move the result";
@@ -199,6 +200,7 @@ inline constexpr std::string_view fix_own_folder = "use a folder of your own und
 inline constexpr std::string_view fix_take_right_away =
     "use a folder of your own under %USERPROFILE%, or take the right away: "
     "icacls \"{entry}\" /inheritance:d /remove:g *{sid}";
+inline constexpr std::string_view fix_make_folder = "mkdir \"{dir}\"";
 
 inline constexpr std::array all = {
     working_directory, signer_directory, signer, article, output_directory, in_directory, through_link,
@@ -209,7 +211,7 @@ inline constexpr std::array all = {
     written_by_account, permissions_changeable_by, renamable_by, contents_renamable_by, password_read_by,
     choose_signer_or_text, choose_signer, change_signer, change_text, replace_output, risk_and_fix, fix_chown,
     fix_chmod, fix_chmod_or_sticky, fix_private, fix_link_target, fix_copy_article, fix_own_output_directory,
-    fix_reparse_target, fix_own_folder, fix_take_right_away,
+    fix_reparse_target, fix_own_folder, fix_take_right_away, fix_make_directory, fix_make_folder,
 };
 
 }  // namespace trust

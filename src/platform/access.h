@@ -54,10 +54,12 @@ enum class fix_kind {
     chmod_or_sticky, // as chmod, or give it the sticky bit
     make_private,    // the file: chmod 600
     link_target,     // name what the link leads to instead
+    make_directory,  // the directory, made for this user alone (mkdir -m 700)
     // On Windows.
     reparse_target,  // name what the link or junction leads to instead
     own_folder,      // use a folder of one's own
     take_right_away, // a folder of one's own, or icacls: the entry, the SID of the account to remove
+    make_folder,     // the folder (mkdir), which inherits the access list of the folder above
 };
 
 struct entry_fix {
@@ -92,6 +94,10 @@ enum class entry_rule {
     // the Administrators).
     password_file,
 };
+
+// How to make the directory `dir` that is missing, so that nobody but this
+// user may write it.
+entry_fix make_directory_fix(const std::string& dir);
 
 // The file that `program` names: itself when it has a directory, else the
 // first of that name in PATH's directories named from the root (never the

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string_view>
 
 #include "platform/access.h"
@@ -54,9 +56,47 @@ std::string group_name(gid_t gid) {
     return gr ? gr->gr_name : "group id " + std::to_string(gid);
 }
 
+// True when every source of the password database that nsswitch.conf
+// names lists all its accounts when asked for them all: the files (and
+// their compat reading) and systemd's. A directory service (ldap, sss,
+// winbind) may list only some, or none, of its accounts.
+bool password_database_listed_in_full() {
+    std::ifstream conf("/etc/nsswitch.conf");
+    if (!conf) return true; // the C library then reads the files alone
+    for (std::string line; std::getline(conf, line);) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string database;
+        if (!(words >> database) || database != "passwd:") continue;
+        for (std::string source; words >> source;) {
+            if (source.starts_with('[')) continue; // an action, such as [NOTFOUND=return]
+            if (source != "files" && source != "compat" && source != "systemd") return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+// True when no account but `me` has `gid` as its primary group: an
+// account whose primary group it is belongs to it without the group file
+// naming it. False where the password database cannot be listed in full.
+bool no_other_account_in(gid_t gid, uid_t me) {
+    if (!password_database_listed_in_full()) return false;
+    bool alone = true;
+    setpwent();
+    errno = 0;
+    while (const passwd* pw = getpwent()) {
+        if (pw->pw_gid == gid && pw->pw_uid != me) alone = false;
+        errno = 0;
+    }
+    const int error = errno;
+    endpwent();
+    return alone && (error == 0 || error == ENOENT);
+}
+
 // True when `gid` is this user's own private group, as systems that give
 // each account one make it: the user's primary group, named as the user,
-// and naming nobody else as a member.
+// naming nobody else as a member, and no other account's primary group.
 bool is_private_group(gid_t gid) {
     const passwd* pw = getpwuid(effective_user());
     if (pw == nullptr || pw->pw_gid != gid) return false;
@@ -65,7 +105,9 @@ bool is_private_group(gid_t gid) {
     if (gr == nullptr || user != gr->gr_name) return false;
     for (char** member = gr->gr_mem; *member != nullptr; ++member)
         if (user != *member) return false;
-    return true;
+    // The whole password database is read once a run.
+    static const bool alone = no_other_account_in(gid, effective_user());
+    return alone;
 }
 
 // True when the entry carries a POSIX access ACL: its group bits then show
@@ -112,6 +154,8 @@ std::optional<entry_fault> judge(const struct stat& st, entry_rule rule, const s
 }
 
 }  // namespace posix
+
+entry_fix make_directory_fix(const std::string& dir) { return {fix_kind::make_directory, {posix::shell_word(dir)}}; }
 
 std::optional<std::string> locate_program(const std::string& program) {
     if (program.find('/') != std::string::npos) return program;

@@ -24,9 +24,14 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
 // page; POSIX: the bytes as they stand.
 std::string ansi_to_utf8(std::string_view text);
 
+// The user's home directory, for every program alike: POSIX: HOME, else the
+// user's entry in the password database (a job started with an empty
+// environment has no HOME); Windows: %USERPROFILE%. Empty when neither tells.
+std::string home_directory();
+
 // The file of the user's passwords for servers, where curl and ftp look for
-// it: ~/.netrc on POSIX, %USERPROFILE%\_netrc on Windows. Empty when the
-// home is unknown.
+// it: .netrc in the home directory on POSIX, _netrc on Windows. Empty when
+// the home is unknown.
 std::string netrc_file();
 
 }  // namespace quillmar::platform

@@ -1,5 +1,8 @@
 #include "platform/names.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace quillmar::platform {
@@ -11,9 +14,18 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
 
 std::string ansi_to_utf8(std::string_view text) { return std::string(text); }
 
-std::string netrc_file() {
+std::string home_directory() {
     const char* home = std::getenv("HOME");
-    return home && *home ? std::string(home) + "/.netrc" : std::string();
+    if (home == nullptr || *home == '\0') {
+        const passwd* pw = getpwuid(geteuid());
+        home = pw ? pw->pw_dir : nullptr;
+    }
+    return home ? home : "";
+}
+
+std::string netrc_file() {
+    const std::string home = home_directory();
+    return home.empty() ? home : home + (home.ends_with('/') ? "" : "/") + ".netrc";
 }
 
 }  // namespace quillmar::platform

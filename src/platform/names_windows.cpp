@@ -72,9 +72,14 @@ bool same_file_name(const std::filesystem::path& a, const std::filesystem::path&
 
 std::string ansi_to_utf8(std::string_view text) { return utf8(utf16_from(CP_ACP, text)); }
 
-std::string netrc_file() {
+std::string home_directory() {
     const wchar_t* home = _wgetenv(L"USERPROFILE");
-    return home && *home ? utf8(home) + "\\_netrc" : std::string();
+    return home ? utf8(home) : std::string();
+}
+
+std::string netrc_file() {
+    const std::string home = home_directory();
+    return home.empty() ? home : home + (file_name_start(home) == home.size() ? "" : "\\") + "_netrc";
 }
 
 }  // namespace quillmar::platform

@@ -78,9 +78,9 @@ void pass_on_no_inherited_files();
 // The value of the environment variable `name` (UTF-8), when it is set.
 std::optional<std::string> environment_value(const std::string& name);
 
-// Where GnuPG keeps its home when GNUPGHOME does not say: POSIX: ~/.gnupg,
-// from HOME or else the user's entry in the password database; Windows:
-// %APPDATA%\gnupg. Empty when neither can be told.
+// Where GnuPG keeps its home when GNUPGHOME does not say: POSIX: .gnupg in
+// the home directory (home_directory, names.h); Windows: %APPDATA%\gnupg.
+// Empty when neither can be told.
 std::string default_gnupg_home();
 
 // Sets an environment variable of this process, which the programs it starts

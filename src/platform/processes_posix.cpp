@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -17,6 +16,7 @@
 #include "platform/access.h"
 #include "platform/file_lock.h"
 #include "platform/interrupt_posix.h"
+#include "platform/names.h"
 #include "platform/processes.h"
 
 extern char** environ;
@@ -154,14 +154,9 @@ std::optional<std::string> environment_value(const std::string& name) {
 }
 
 std::string default_gnupg_home() {
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home == '\0') {
-        const passwd* pw = getpwuid(geteuid());
-        home = pw ? pw->pw_dir : nullptr;
-    }
-    if (home == nullptr || *home == '\0') return {};
-    const std::string dir = home;
-    return dir + (dir.ends_with('/') ? "" : "/") + ".gnupg";
+    const std::string home = home_directory();
+    if (home.empty()) return {};
+    return home + (home.ends_with('/') ? "" : "/") + ".gnupg";
 }
 
 }  // namespace quillmar::platform

@@ -159,4 +159,6 @@ std::optional<dacl::descriptor> security_of(const std::wstring& name, DWORD& err
     return described(result, owner, dacl, held, error);
 }
 
+entry_fix make_directory_fix(const std::string& dir) { return {fix_kind::make_folder, {dir}}; }
+
 }  // namespace quillmar::platform

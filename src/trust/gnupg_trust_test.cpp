@@ -29,22 +29,38 @@ private:
     std::string saved_;
 };
 
-TEST(ProgramsNamedIn, FindsTheProgramsGpgAndItsAgentRun) {
+TEST(EntriesNamedIn, FindsWhatGpgAndItsDaemonsRunReadAndWrite) {
     const std::string conf = "# comment\n"
                              "agent-program /opt/gnupg/gpg-agent\n"
                              "--dirmngr-program=/opt/gnupg/dirmngr\n"
                              "  pinentry-program\t/usr/bin/pinentry-tty  \r\n"
                              "pinentry-programs /not/an/option\n"
                              "keyserver hkps://keys.example\n"
-                             "agent-program\n";
-    const std::vector<configured_program> named = programs_named_in(conf);
-    ASSERT_EQ(named.size(), 3u);
-    EXPECT_EQ(named[0].option, "agent-program");
-    EXPECT_EQ(named[0].file, "/opt/gnupg/gpg-agent");
-    EXPECT_EQ(named[1].option, "dirmngr-program");
-    EXPECT_EQ(named[1].file, "/opt/gnupg/dirmngr");
-    EXPECT_EQ(named[2].option, "pinentry-program");
-    EXPECT_EQ(named[2].file, "/usr/bin/pinentry-tty");
+                             "agent-program\n"
+                             "scdaemon-program /opt/gnupg/scdaemon\n"
+                             "keyring \"/srv/keys/extra.gpg\"\n"
+                             "primary-keyring pubring.gpg\n"
+                             "trustdb-name /srv/keys/trustdb.gpg\n"
+                             "exec-path /opt/viewers:/usr/bin\n"
+                             "log-file /var/log/gpg-agent.log\n"
+                             "logger-file /var/log/gpg.log\n"
+                             "extra-socket /run/gpg/S.extra\n"
+                             "keyboxd-program /opt/gnupg/keyboxd\n"
+                             "tpm2daemon-program /opt/gnupg/tpm2daemon\n"
+                             "photo-viewer \"xdg-open %i\"\n";
+    const std::vector<configured_entry> named = entries_named_in(conf);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"agent-program", "/opt/gnupg/gpg-agent"},  {"dirmngr-program", "/opt/gnupg/dirmngr"},
+        {"pinentry-program", "/usr/bin/pinentry-tty"}, {"scdaemon-program", "/opt/gnupg/scdaemon"},
+        {"keyring", "/srv/keys/extra.gpg"},          {"primary-keyring", "pubring.gpg"},
+        {"trustdb-name", "/srv/keys/trustdb.gpg"},   {"exec-path", "/opt/viewers:/usr/bin"},
+        {"log-file", "/var/log/gpg-agent.log"},      {"logger-file", "/var/log/gpg.log"},
+        {"extra-socket", "/run/gpg/S.extra"},        {"keyboxd-program", "/opt/gnupg/keyboxd"},
+        {"tpm2daemon-program", "/opt/gnupg/tpm2daemon"},
+    };
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const configured_entry& e : named) found.emplace_back(e.option, e.file);
+    EXPECT_EQ(found, expected);
 }
 
 // The home, every entry in it, and the programs its configuration names:
@@ -57,6 +73,9 @@ TEST(CheckGnupgHome, RefusesWhatAnotherUserCouldChange) {
     fs::permissions(dir / "open", fs::perms(0757));
     make_file(dir / "open" / "agent", fs::perms(0755));
     make_file(dir / "mine-agent", fs::perms(0755));
+    fs::create_directory(dir / "mine-dir");
+    fs::create_directory(dir / "sticky");
+    fs::permissions(dir / "sticky", fs::perms(01777));
 
     const struct {
         const char* what;
@@ -65,6 +84,7 @@ TEST(CheckGnupgHome, RefusesWhatAnotherUserCouldChange) {
         fs::perms file_mode;
         std::string conf;       // gpg.conf's text, "" for none
         std::string line;       // "" when the home passes
+        const char* conf_name = "gpg.conf";
     } rows[] = {
         {"a private home", fs::perms(0700), "pubring.kbx", fs::perms(0600),
          "agent-program " + (dir / "mine-agent").string() + "\n", ""},
@@ -76,6 +96,33 @@ TEST(CheckGnupgHome, RefusesWhatAnotherUserCouldChange) {
          "agent-program " + (dir / "open" / "agent").string() + "\n",
          "agent-program " + (dir / "open" / "agent").string() + " (in {home}/gpg.conf) lies in " +
              (dir / "open").string() + ", which may be written by others and has no sticky bit."},
+        {"a keyring in a directory others may write", fs::perms(0700), "", fs::perms(0600),
+         "keyring " + (dir / "open" / "keys.gpg").string() + "\n",
+         "keyring " + (dir / "open" / "keys.gpg").string() + " (in {home}/gpg.conf) lies in " +
+             (dir / "open").string() + ", which may be written by others and has no sticky bit."},
+        {"a keyring of the home's own, named without a directory", fs::perms(0700), "extra.gpg", fs::perms(0600),
+         "keyring extra.gpg\nprimary-keyring \"extra.gpg\"\ntrustdb-name trustdb.gpg\n", ""},
+        {"a log file that another user could make first", fs::perms(0700), "", fs::perms(0600),
+         "log-file " + (dir / "sticky" / "agent.log").string() + "\n",
+         "log-file " + (dir / "sticky" / "agent.log").string() + " (in {home}/gpg-agent.conf) lies in " +
+             (dir / "sticky").string() + ", which may be written by others.", "gpg-agent.conf"},
+        {"a log sent over TCP names no file", fs::perms(0700), "", fs::perms(0600),
+         "log-file tcp://127.0.0.1:5000\n", "", "gpg-agent.conf"},
+        {"an scdaemon in a directory others may write", fs::perms(0700), "", fs::perms(0600),
+         "scdaemon-program " + (dir / "open" / "agent").string() + "\n",
+         "scdaemon-program " + (dir / "open" / "agent").string() + " (in {home}/gpg-agent.conf) lies in " +
+             (dir / "open").string() + ", which may be written by others and has no sticky bit.",
+         "gpg-agent.conf"},
+        {"a directory of exec-path others may write", fs::perms(0700), "", fs::perms(0600),
+         "exec-path " + (dir / "mine-dir").string() + ":" + (dir / "open").string() + "\n",
+         "exec-path " + (dir / "open").string() + " (in {home}/common.conf) may be written by others.",
+         "common.conf"},
+        {"the gpg.conf of gpg's version", fs::perms(0700), "", fs::perms(0600),
+         "agent-program " + (dir / "open" / "agent").string() + "\n",
+         "agent-program " + (dir / "open" / "agent").string() + " (in {home}/gpg.conf-2.2) lies in " +
+             (dir / "open").string() + ", which may be written by others and has no sticky bit.", "gpg.conf-2.2"},
+        {"other lines are no reason to refuse", fs::perms(0700), "", fs::perms(0600),
+         "photo-viewer \"xdg-open %i\"\nkeyserver hkps://keys.example\nno-such-option /tmp\n", ""},
     };
     int n = 0;
     for (const auto& row : rows) {
@@ -83,7 +130,7 @@ TEST(CheckGnupgHome, RefusesWhatAnotherUserCouldChange) {
         const fs::path home = dir / ("home" + std::to_string(++n));
         fs::create_directory(home);
         if (*row.file) make_file(home / row.file, row.file_mode, "keys");
-        if (!row.conf.empty()) make_file(home / "gpg.conf", fs::perms(0600), row.conf);
+        if (!row.conf.empty()) make_file(home / row.conf_name, fs::perms(0600), row.conf);
         fs::permissions(home, row.home_mode);
         const result<void> checked = check_gnupg_home(home.string());
         std::string expected = row.line;
@@ -94,7 +141,13 @@ TEST(CheckGnupgHome, RefusesWhatAnotherUserCouldChange) {
             EXPECT_FALSE(checked.error().cause.empty());
         }
     }
-    EXPECT_TRUE(check_gnupg_home((dir / "no-such-home").string()));
+    // A home that does not exist would be made after the check, by gpg or
+    // by another user: it is refused, with the fix.
+    const std::string missing = (dir / "no-such-home").string();
+    const result<void> absent = check_gnupg_home(missing);
+    ASSERT_FALSE(absent);
+    EXPECT_EQ(absent.error().line, "the GnuPG home " + missing + " does not exist.");
+    EXPECT_TRUE(absent.error().cause.ends_with("; to mend it: mkdir -m 700 " + missing)) << absent.error().cause;
 }
 
 // gpg is never looked for in the working directory, and a gpg in a

@@ -53,9 +53,11 @@ std::string_view fix_text(fix_kind kind) {
     case fix_kind::chmod_or_sticky: return words::fix_chmod_or_sticky;
     case fix_kind::make_private: return words::fix_private;
     case fix_kind::link_target: return words::fix_link_target;
+    case fix_kind::make_directory: return words::fix_make_directory;
     case fix_kind::reparse_target: return words::fix_reparse_target;
     case fix_kind::own_folder: return words::fix_own_folder;
     case fix_kind::take_right_away: return words::fix_take_right_away;
+    case fix_kind::make_folder: return words::fix_make_folder;
     }
     return {};
 }

@@ -165,6 +165,31 @@ void share_with_own_group(const sandbox& box, const std::string& name) {
                                  std::filesystem::perm_options::add);
 }
 
+// Options for a run whose password database has one more account, whose
+// primary group is this user's own private group (as `useradd -g USER
+// OTHER` makes one): no group file names it as a member. The file is made
+// once, outside every sandbox.
+run_options with_account_in_own_group(run_options options) {
+    static const sandbox outside;
+    static const std::string file = [] {
+        const passwd* user = getpwuid(geteuid());
+        if (user == nullptr) return std::string();
+        outside.write("passwd", password_database_with(user->pw_uid, user->pw_dir,
+                                                       "other:x:4242:" + std::to_string(user->pw_gid) +
+                                                           "::/nonexistent:/usr/sbin/nologin\n"));
+        return outside.path("passwd").string();
+    }();
+    options.password_database = file;
+    return options;
+}
+
+// The name of this user's primary group.
+std::string own_group_name() {
+    const passwd* user = getpwuid(geteuid());
+    const group* own = user ? getgrgid(user->pw_gid) : nullptr;
+    return own ? own->gr_name : "";
+}
+
 // Gives the user nobody every right on `name` in the sandbox by a POSIX
 // access ACL, as `setfacl -m u:nobody:rwx` does; skips the test where the
 // file system keeps no ACLs.
@@ -240,7 +265,7 @@ const std::string waiting_gpg = "#!/bin/sh\n: > gpg-started\nexec sleep 60\n";
 run_options adapter_interrupted() {
     run_options options;
     const char* path = std::getenv("PATH");
-    options.env = {{"PATH", std::string("{dir}:") + (path ? path : "/usr/bin:/bin")}};
+    options.env = {{"PATH", std::string("{dir}:") + (path ? path : "/usr/bin:/bin")}, {"GNUPGHOME", private_gnupg_home()}};
     options.interrupt = interruption{"gpg-started", SIGINT, true};
     return options;
 }
@@ -469,6 +494,23 @@ std::vector<fault> faults() {
         {"WorkingDirectoryWritableByOwnPrivateGroup", [](sandbox& box) { share_with_own_group(box, "."); },
          sign, signer_mode("fixed"), "", 0, start_with({lock_made, {"signed", written(signed_by_fixed)}}), "",
          posix_permissions},
+        {"WorkingDirectoryWritableByAGroupThatIsAnotherAccountsPrimaryGroup",
+         [](sandbox& box) {
+             if (const char* why = password_database_unavailable()) GTEST_SKIP() << why;
+             share_with_own_group(box, ".");
+         },
+         sign, with_account_in_own_group(signer_mode("record")),
+         "quillmar.exe: the working directory {dir} may be written by the shared group " + own_group_name() + ".\n",
+         1, start_with({}), "quillmar.exe: " + choose_signer_or_text + "; to mend it: chmod g-w {dir}\n",
+         posix_permissions},
+        {"ArticleWritableByAGroupThatIsAnotherAccountsPrimaryGroup",
+         [](sandbox& box) {
+             if (const char* why = password_database_unavailable()) GTEST_SKIP() << why;
+             share_with_own_group(box, "article");
+         },
+         sign, with_account_in_own_group(signer_mode("record")),
+         "quillmar.exe: the article article may be written by the shared group " + own_group_name() + ".\n", 1,
+         start_with({}), "quillmar.exe: " + change_text + "; to mend it: chmod g-w article\n", posix_permissions},
         {"SettingsWritableBySharedGroup", [](sandbox& box) { share_with_group(box, "quillmar.ini"); }, sign,
          signer_mode("record"), "quillmar.exe: quillmar.ini may be written by the shared group nogroup.\n", 1,
          start_with({}), "quillmar.exe: " + choose_signer + "; to mend it: chmod g-w quillmar.ini\n",

@@ -910,8 +910,11 @@ TEST_F(GnuPG, GpgFailingIsNotBlamedOnTheArticle) {
     sign(box, admin);
     run_result missing = verify(box, {"--homedir", (top_ / "no-such-home").string(), "signed"});
     EXPECT_EQ(missing.out, "");
-    EXPECT_EQ(missing.err, "quillmar-verify: the GnuPG home directory " + (top_ / "no-such-home").string() +
-                               " does not exist.\n");
+    const std::string no_home = (top_ / "no-such-home").string();
+    EXPECT_EQ(missing.err, "quillmar-verify: the GnuPG home " + no_home +
+                               " does not exist; it must be there, and checked, before gpg starts: whoever made it "
+                               "later would choose the programs gpg runs as you and the keys it trusts; to mend it: "
+                               "mkdir -m 700 " + no_home + ".\n");
     EXPECT_EQ(missing.status, 1);
 
     std::filesystem::create_directory(box.path("bin"));
@@ -1088,8 +1091,10 @@ TEST_F(GnuPG, OnlyASenderThatCouldSelectSeveralKeysIsListedBeforeSigning) {
         SCOPED_TRACE(r.sender);
         sandbox box;
         std::filesystem::create_directory(box.path("bin"));
-        // Each run's first argument, and the listing's command, then gpg itself.
+        // Each run's first argument after the home's six, and the listing's
+        // command, then gpg itself.
         box.write("bin/gpg", "#!/bin/sh\n"
+                             "case \"$1\" in --homedir) shift 6 ;; esac\n"
                              "case \"$1\" in --status-file) shift 2 ;; esac\n"
                              "case \"$3\" in --list-secret-keys) echo \"$1 $3\" ;; *) echo \"$1\" ;; esac >>" +
                                  box.path("runs").string() + "\nexec " + real_gpg + " \"$@\"\n");
@@ -1145,10 +1150,11 @@ TEST_F(GnuPG, AnRsa1024KeySignsWithAWarning) {
 
 // quillmar-verify run on the file `input` of `box` given on standard input,
 // as INN's control handler gives it the article.
-run_result verify_input(const sandbox& box, const std::vector<std::string>& args, const std::string& input) {
+run_result verify_input(const sandbox& box, const std::vector<std::string>& args, const std::string& input,
+                        const run_options& options = {}) {
     std::vector<std::string> command = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < \"" + input + "\"", QUILLMAR_VERIFY};
     command.insert(command.end(), args.begin(), args.end());
-    return box.run_command(command);
+    return box.run_command(command, options);
 }
 
 // e2e::article acting by `control`, with `article_body` instead of its body.
@@ -1241,6 +1247,21 @@ TEST_F(GnuPG, InnInterfaceGivesEachExitStatus) {
         << test.err;
     run_result without = verify_input(box, {"--inn", "--keyring", keys}, "good");
     EXPECT_EQ(without.err.find("Good signature"), std::string::npos) << without.err;
+
+    // A news account with no GnuPG home, nor a home directory at all,
+    // verifies with --keyring as well: gpg and gpgv are given a home of
+    // the run's own.
+    run_options homeless;
+    homeless.env = {{"HOME", box.path("no-such-home").string()}};
+    homeless.unset = {"GNUPGHOME"};
+    run_result inn = verify_input(box, {"--inn", "--keyring", keys}, "good", homeless);
+    EXPECT_EQ(inn.out, "Larkspur Board <board@larkspur.test>\n") << inn.err;
+    EXPECT_EQ(inn.status, 0);
+    run_result line = verify_input(box, {"--keyring", keys}, "good", homeless);
+    EXPECT_EQ(line.out, "quillmar-verify: good signature by key " + board + ", \"Larkspur Board <board@larkspur.test>\"\n")
+        << line.err;
+    EXPECT_EQ(line.status, 0);
+    EXPECT_FALSE(box.exists("no-such-home"));
 }
 
 // The user id comes last and quoted: one that imitates another key's

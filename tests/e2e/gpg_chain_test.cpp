@@ -27,14 +27,15 @@ fs::path adapter() { return fs::absolute(from_env("QUILLMAR_E2E_GPG_ADAPTER", QU
 fs::path verifier() { return fs::absolute(from_env("QUILLMAR_E2E_VERIFY", QUILLMAR_VERIFY)); }
 fs::path stand_in_gpg() { return fs::absolute(from_env("QUILLMAR_E2E_STAND_IN_GPG", STAND_IN_GPG)); }
 
-// Run options with these directories, and no other, as the programs' PATH.
+// Run options with these directories, and no other, as the programs' PATH,
+// and a GnuPG home that exists.
 run_options path_of(const std::vector<fs::path>& dirs) {
     std::string path;
     for (const fs::path& dir : dirs) path += (path.empty() ? "" : windows() ? ";" : ":") + program_path(dir);
     run_options options;
     // Wine makes a Windows program's PATH from the prefix's and WINEPATH;
     // the one of this process does not reach it.
-    options.env = {{windows() ? "WINEPATH" : "PATH", path}};
+    options.env = {{windows() ? "WINEPATH" : "PATH", path}, {"GNUPGHOME", private_gnupg_home()}};
     return options;
 }
 
@@ -144,13 +145,19 @@ TEST(GpgChain, ArgumentsReachGpgWhole) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
 
-    // First gpg lists the secret keys of the user id, then it signs.
+    // First gpg lists the secret keys of the user id, then it signs; each
+    // is given the home that was checked, and shows no photo.
+    const std::vector<std::string> home = {"--homedir",      private_gnupg_home(), "--list-options",
+                                           "no-show-photos", "--verify-options",   "no-show-photos"};
     const std::vector<std::vector<std::string>> calls = gpg_calls(box);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"--batch", "--with-colons", "--list-secret-keys", "--",
-                                                  "<" + shell_user + ">", program_path(box.dir())}));
+    std::vector<std::string> listing = home;
+    listing.insert(listing.end(), {"--batch", "--with-colons", "--list-secret-keys", "--", "<" + shell_user + ">",
+                                   program_path(box.dir())});
+    EXPECT_EQ(calls[0], listing);
     const std::vector<std::string> call = signing_call(box);
-    ASSERT_GE(call.size(), 2u);
+    ASSERT_GE(call.size(), home.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(call.begin(), call.begin() + 6), home);
     EXPECT_EQ(call[call.size() - 2], file);
     EXPECT_TRUE(names_user(call, shell_user)) << testing::PrintToString(call);
     // gpg writes the armor to its standard output: no name of a file for
@@ -358,6 +365,11 @@ TEST(GpgChain, QuillmarGpgAndTheVerifierRefuseWhatAnotherUserCouldChange) {
         {"an agent others may change", false, "0700", "agent-program " + dir + "/open/agent\n", fs::perms(0600),
          "quillmar-gpg: agent-program " + dir + "/open/agent (in " + dir + "/home/gpg.conf) " + open_dir +
              "quillmar-gpg: " + runs_as_you},
+        {"a keyring in a directory others may write", false, "0700", "keyring " + dir + "/open/keys.gpg\n",
+         fs::perms(0600),
+         "quillmar-gpg: keyring " + dir + "/open/keys.gpg (in " + dir + "/home/gpg.conf) " + open_dir +
+             "quillmar-gpg: another user could choose the keys gpg trusts or read what it logs; to mend it: chmod "
+             "o-w " + dir + "/open (or chmod +t " + dir + "/open)\n"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.what);
@@ -382,6 +394,20 @@ TEST(GpgChain, QuillmarGpgAndTheVerifierRefuseWhatAnotherUserCouldChange) {
         EXPECT_FALSE(box.exists("pgp.asc"));
     }
 
+    // The verifier with the home, whose gpg.conf adds a keyring that another
+    // user could write: refused, as INN's verifier too, and gpg never runs.
+    box.write("article", signed_by_fixed);
+    run_options with_home = path_of({stand_in_gpg().parent_path()});
+    with_home.env.push_back({"GNUPGHOME", dir + "/home"});
+    with_home.program = verifier().string();
+    const run_result inn = box.run({"--inn", "article"}, with_home);
+    EXPECT_NE(inn.status, 0);
+    EXPECT_EQ(inn.out, "");
+    EXPECT_NE(inn.err.find("keyring " + dir + "/open/keys.gpg (in " + dir + "/home/gpg.conf) lies in"),
+              std::string::npos)
+        << inn.err;
+    EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
+
     // The verifier: gpgv and gpg alike, planted first on PATH, never run.
     fs::permissions(box.path("home"), fs::perms(0700));
     fs::remove(box.path("home/gpg.conf"));
@@ -396,6 +422,61 @@ TEST(GpgChain, QuillmarGpgAndTheVerifierRefuseWhatAnotherUserCouldChange) {
     EXPECT_EQ(r.err, "quillmar-verify: cannot run gpgv: gpgv " + dir + "/open/gpgv lies in " + dir +
                          "/open, which may be written by others and has no sticky bit; " + runs_as_you.substr(0, runs_as_you.size() - 1) + ".\n");
     EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
+}
+
+// A GnuPG home that does not exist when the run starts could be made by
+// another user in a directory where anyone may make entries (/tmp, emptied
+// by a reboot), with a gpg.conf of theirs, the moment gpg starts; or by gpg
+// itself, never checked. It is refused before any gpg runs, with the fix.
+TEST(GpgChain, AGnupgHomeThatDoesNotExistIsRefusedBeforeGpgRuns) {
+    if (windows()) GTEST_SKIP() << "sets POSIX permissions, which Wine does not turn into access lists";
+    sandbox box;
+    const std::string dir = program_path(box.dir());
+    fs::create_directory(box.path("sticky"));
+    fs::permissions(box.path("sticky"), fs::perms(01777));
+    fs::create_directory(box.path("account"));
+    box.write("pgp.tmp", signing_input);
+    box.write("keyring.gpg", "\x99 a keyring, not armored\n");
+    box.write("article", signed_by_fixed);
+    const std::string risk = "it must be there, and checked, before gpg starts: whoever made it later would choose "
+                             "the programs gpg runs as you and the keys it trusts; to mend it: mkdir -m 700 ";
+    struct row {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string home; // as the refusal names it
+    };
+    const row rows[] = {
+        {"GNUPGHOME in a sticky directory", {{"GNUPGHOME", dir + "/sticky/home"}}, dir + "/sticky/home"},
+        {"the default home of HOME", {{"GNUPGHOME", ""}, {"HOME", dir + "/account"}}, dir + "/account/.gnupg"},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        run_options options = path_of({stand_in_gpg().parent_path()});
+        options.env.insert(options.env.end(), c.env.begin(), c.env.end());
+        options.program = adapter().string();
+        const run_result signing = box.run({"-u", "a@b", "+verbose=0", "-sa", "pgp.tmp"}, options);
+        EXPECT_EQ(signing.status, 2);
+        EXPECT_EQ(signing.out, "");
+        EXPECT_EQ(signing.err, "quillmar-gpg: the GnuPG home " + c.home + " does not exist.\nquillmar-gpg: " + risk +
+                                   c.home + "\n");
+        options.program = verifier().string();
+        const run_result verifying = box.run({"article"}, options);
+        EXPECT_EQ(verifying.status, 1);
+        EXPECT_EQ(verifying.out, "");
+        EXPECT_EQ(verifying.err, "quillmar-verify: the GnuPG home " + c.home + " does not exist; " + risk + c.home +
+                                     ".\n");
+        EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
+        EXPECT_FALSE(box.exists("pgp.asc"));
+        EXPECT_FALSE(fs::exists(box.path("sticky/home")));
+        EXPECT_FALSE(fs::exists(box.path("account/.gnupg")));
+    }
+    // With --keyring no home of the user is needed at all.
+    run_options options = path_of({stand_in_gpg().parent_path()});
+    options.env.insert(options.env.end(), {{"GNUPGHOME", ""}, {"HOME", dir + "/account"}});
+    options.program = verifier().string();
+    const run_result keyring = box.run({"--keyring", "keyring.gpg", "article"}, options);
+    EXPECT_EQ(keyring.out, "quillmar-verify: gpg failed: it checked no signature\n") << keyring.err;
+    EXPECT_FALSE(fs::exists(box.path("account/.gnupg")));
 }
 
 TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {

@@ -173,6 +173,24 @@ TEST_F(Post, RefusalsAndFailuresGiveOneLinePerArticle) {
     EXPECT_EQ(run.status, 0);
 }
 
+// A job started with an empty environment (cron's env -i) has no HOME: the
+// netrc file of the home that the password database gives is read.
+TEST_F(Post, WithoutHomeTheNetrcOfThePasswordDatabasesHomeIsRead) {
+    if (const char* why = password_database_unavailable()) GTEST_SKIP() << why;
+    rmgroup("a");
+    fs::create_directory(box_.path("home"));
+    box_.write("home/.netrc", box_.read("netrc"));
+    fs::permissions(box_.path("home/.netrc"), fs::perms::owner_read | fs::perms::owner_write);
+    box_.write("passwd", password_database_with(geteuid(), box_.path("home").string()));
+    run_options options = program(QUILLMAR_POST);
+    options.password_database = box_.path("passwd").string();
+    options.unset = {"HOME"};
+    const run_result run =
+        box_.run({"--server", tls_server(), "--cacert", (server_->dir() / "ca.pem").string(), "a"}, options);
+    EXPECT_EQ(run.out, "a: posted (240 " + message_id("a") + " Article received ok)\n") << run.err;
+    EXPECT_EQ(run.status, 0);
+}
+
 TEST_F(Post, TheServersRefusalIsQuotedAndTheNextArticleStillGoes) {
     box_.write("missing", "From: a@larkspur.test\nNewsgroups: larkspur.missing\nSubject: hello\n"
                           "Message-ID: <missing.1." + std::to_string(getpid()) + "@larkspur.test>\n"

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -205,6 +206,36 @@ std::string sandbox::read(const std::string& name) const {
 
 bool sandbox::exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
 
+std::string private_gnupg_home() {
+    static const sandbox box;
+    static const std::string home = [] {
+        std::filesystem::create_directory(box.path("gnupg"));
+        std::filesystem::permissions(box.path("gnupg"), std::filesystem::perms::owner_all);
+        return program_path(box.path("gnupg"));
+    }();
+    return home;
+}
+
+const char* password_database_unavailable() {
+    if (windows()) return "quillmar.exe does not read the password database";
+    if (geteuid() != 0) return "only root may put another password database in place for a run";
+    return nullptr;
+}
+
+std::string password_database_with(uid_t uid, const std::string& home, const std::string& added) {
+    std::ifstream in("/etc/passwd", std::ios::binary);
+    std::string out;
+    // name:password:uid:gid:comment:home:shell
+    for (std::string line; std::getline(in, line);) {
+        std::vector<std::size_t> colons;
+        for (std::size_t at = line.find(':'); at != std::string::npos; at = line.find(':', at + 1)) colons.push_back(at);
+        if (colons.size() == 6 && line.substr(colons[1] + 1, colons[2] - colons[1] - 1) == std::to_string(uid))
+            line.replace(colons[4] + 1, colons[5] - colons[4] - 1, home);
+        out += line + "\n";
+    }
+    return out + added;
+}
+
 std::string settings_text(const std::string& user_id) {
     return "# signer and key\npgp_path " + stand_in_signer() + "\nsender " + user_id + "\n";
 }
@@ -271,6 +302,10 @@ started_run sandbox::start_command(std::vector<std::string> command, const run_o
         int in = open("/dev/null", O_RDONLY);
         if (out < 0 || err < 0 || in < 0) _exit(126);
         if (options.interrupt) setpgid(0, 0);
+        if (!options.password_database.empty() &&
+            (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             mount(options.password_database.c_str(), "/etc/passwd", nullptr, MS_BIND, nullptr) != 0))
+            _exit(125);
         if (drop_root && (setgroups(0, nullptr) != 0 || setgid(unprivileged_id) != 0 ||
                           setuid(unprivileged_id) != 0))
             _exit(126);
@@ -279,6 +314,7 @@ started_run sandbox::start_command(std::vector<std::string> command, const run_o
         dup2(err, 2);
         dup2(in, 0);
         for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+        for (const std::string& name : options.unset) unsetenv(name.c_str());
         if (options.file_size_limit) {
             // A Windows program has no SIGXFSZ to ignore, so for quillmar.exe
             // under Wine it is ignored here: a write past the limit then fails

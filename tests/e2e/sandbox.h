@@ -44,6 +44,13 @@ struct run_options {
     // runnable_unprivileged); otherwise the run is made as the current user.
     bool unprivileged = false;
     std::optional<interruption> interrupt;
+    // Taken out of the environment.
+    std::vector<std::string> unset;
+    // A file that stands in for /etc/passwd for the run alone (in a mount
+    // namespace of its own), so that a test can give this user another home
+    // or another account a primary group without touching the system's; see
+    // password_database_unavailable.
+    std::string password_database;
 };
 
 // Options for a run with the stand-in signer in `mode`, and perhaps a limit
@@ -55,6 +62,19 @@ inline run_options signer_mode(const std::string& mode,
     options.file_size_limit = file_size_limit;
     return options;
 }
+
+// Why a run cannot have a password database of its own here (only root may
+// mount), or nullptr when it can.
+const char* password_database_unavailable();
+
+// The system's password database (/etc/passwd) with the home of the account
+// `uid` replaced by `home`, and `added` lines after it.
+std::string password_database_with(uid_t uid, const std::string& home, const std::string& added = "");
+
+// A private GnuPG home (mode 700) made once for the test program, as the
+// program under test names it: quillmar-gpg refuses a home that does not
+// exist, and the tests that run it with a stand-in gpg give it this one.
+std::string private_gnupg_home();
 
 // The user nobody, as whom unprivileged runs are made when the tests run as root.
 inline constexpr uid_t unprivileged_id = 65534;

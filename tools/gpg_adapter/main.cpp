@@ -43,21 +43,29 @@ constexpr const char* help =
     "status: gpg's when gpg ends by itself, 2 for anything else. See\n"
     "quillmar-gpg(1).\n";
 
-// Runs the gpg at `gpg_file`, as "gpg", its standard output read into
+// The gpg to run, and the GnuPG home it is to use, both checked.
+struct trusted_gnupg_run {
+    std::string gpg;
+    std::string home;
+};
+
+// Runs gpg, as "gpg", in its checked home, its standard output read into
 // `output`.
-platform::program_result run_gpg(const std::string& gpg_file, const std::vector<std::string>& args,
+platform::program_result run_gpg(const trusted_gnupg_run& gnupg, const std::vector<std::string>& args,
                                  std::string* output) {
     platform::program_options options;
     options.output = output;
     options.shown_name = "gpg";
-    return platform::run_program(gpg_file, args, options);
+    std::vector<std::string> all = gpg_home_arguments(gnupg.home);
+    all.insert(all.end(), args.begin(), args.end());
+    return platform::run_program(gnupg.gpg, all, options);
 }
 
 // gpg's listing of the secret keys the request's user id selects, into
 // `listing`.
-platform::program_result list_secret_keys(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+platform::program_result list_secret_keys(const trusted_gnupg_run& gnupg, const gpg_adapter::sign_request& request,
                                           std::string& listing) {
-    return run_gpg(gpg_file, gpg_adapter::gpg_list_arguments(request), &listing);
+    return run_gpg(gnupg, gpg_adapter::gpg_list_arguments(request), &listing);
 }
 
 // gpg asks for a pass phrase through pinentry, which must be told the
@@ -107,9 +115,9 @@ void warn_of_weak_keys(const std::vector<gpg_adapter::secret_key>& keys) {
 // refused, since gpg would sign with whichever it finds first; a signing key
 // under 2048 bits is signed with, with a warning. A listing that finds no key
 // is left to the signing gpg, which says so in its own words.
-result<void> checked_secret_keys(const std::string& gpg_file, const gpg_adapter::sign_request& request) {
+result<void> checked_secret_keys(const trusted_gnupg_run& gnupg, const gpg_adapter::sign_request& request) {
     std::string listing;
-    const platform::program_result gpg = list_secret_keys(gpg_file, request, listing);
+    const platform::program_result gpg = list_secret_keys(gnupg, request, listing);
     if (result<void> ended = check_gpg_ended(gpg, " to list the secret keys of " + request.user_id); !ended)
         return ended;
     const std::vector<gpg_adapter::secret_key> keys = gpg_adapter::usable_secret_keys(listing);
@@ -129,11 +137,11 @@ result<void> checked_secret_keys(const std::string& gpg_file, const gpg_adapter:
 // The warning of a signing key under 2048 bits where no listing came before
 // gpg signed: only an RSA or DSA key, as gpg's status lines say it signed
 // with, can be one, and only then are the secret keys listed.
-void warn_of_a_weak_key(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+void warn_of_a_weak_key(const trusted_gnupg_run& gnupg, const gpg_adapter::sign_request& request,
                         const std::string& status_file) {
     if (status_file.empty() || !gpg_adapter::signed_with_rsa_or_dsa(read_text_file(status_file).text)) return;
     std::string listing;
-    const platform::program_result gpg = list_secret_keys(gpg_file, request, listing);
+    const platform::program_result gpg = list_secret_keys(gnupg, request, listing);
     if (gpg.started && gpg.exited && gpg.exit_status == 0)
         warn_of_weak_keys(gpg_adapter::usable_secret_keys(listing));
 }
@@ -141,7 +149,7 @@ void warn_of_a_weak_key(const std::string& gpg_file, const gpg_adapter::sign_req
 // Why the signing gpg failed, with the fix, after gpg's own messages: from
 // its status lines, and for an unusable key from the listing of the secret
 // keys, which runs only then. "" where they tell nothing known.
-std::string failure_explained(const std::string& gpg_file, const gpg_adapter::sign_request& request,
+std::string failure_explained(const trusted_gnupg_run& gnupg, const gpg_adapter::sign_request& request,
                               const std::string& status_file) {
     using gpg_adapter::signing_fault;
     const file_text status = status_file.empty() ? file_text{} : read_text_file(status_file);
@@ -152,7 +160,7 @@ std::string failure_explained(const std::string& gpg_file, const gpg_adapter::si
     case signing_fault::no_pass_phrase: cause = gpg_adapter::no_pass_phrase_cause(request.user_id); break;
     case signing_fault::unusable_key: {
         std::string listing;
-        list_secret_keys(gpg_file, request, listing);
+        list_secret_keys(gnupg, request, listing);
         cause = gpg_adapter::unusable_key_cause(listing, request.user_id);
         break;
     }
@@ -162,14 +170,13 @@ std::string failure_explained(const std::string& gpg_file, const gpg_adapter::si
 
 // gpg, and the GnuPG home it reads with the programs its configuration
 // names: nothing another user could change may run as this user, next to
-// the key. The gpg to run.
-result<std::string> trusted_gnupg() {
+// the key.
+result<trusted_gnupg_run> trusted_gnupg() {
     result<std::string> gpg = trusted_gpg();
-    if (!gpg) return gpg;
-    const std::string home = default_gnupg_home();
-    if (home.empty()) return gpg;
-    if (const result<void> checked = check_gnupg_home(home); !checked) return checked.error();
-    return gpg;
+    if (!gpg) return gpg.error();
+    result<std::string> home = trusted_default_gnupg_home();
+    if (!home) return home.error();
+    return trusted_gnupg_run{std::move(*gpg), std::move(*home)};
 }
 
 // Signs as the request asks. gpg's exit status once it has ended by itself
@@ -178,14 +185,14 @@ result<std::string> trusted_gnupg() {
 // program refuses or cannot write the armor.
 result<int> sign(const gpg_adapter::sign_request& request) {
     if (result<void> checked = check_before_gpg(request); !checked) return checked.error();
-    const result<std::string> trusted = trusted_gnupg();
+    const result<trusted_gnupg_run> trusted = trusted_gnupg();
     if (!trusted) return trusted.error();
-    const std::string& gpg_file = *trusted;
+    const trusted_gnupg_run& gnupg = *trusted;
     tell_gpg_the_terminal();
     // A whole fingerprint names one key: gpg is not asked to list it first.
     const bool listed = !gpg_adapter::names_one_key(request.user_id);
     if (listed)
-        if (result<void> keys = checked_secret_keys(gpg_file, request); !keys) return keys.error();
+        if (result<void> keys = checked_secret_keys(gnupg, request); !keys) return keys.error();
     const std::string target = gpg_adapter::armor_path_for(request.file);
     // gpg writes the armor to its standard output, a pipe to this process:
     // it never opens a file by name that someone could have put a link at.
@@ -194,15 +201,15 @@ result<int> sign(const gpg_adapter::sign_request& request) {
     const platform::temporary_directory scratch("quillmar-gpg-");
     const std::string status_file = scratch.made() ? scratch / "status" : std::string();
     const platform::program_result gpg =
-        run_gpg(gpg_file, gpg_adapter::gpg_sign_arguments(request, status_file), &armor);
+        run_gpg(gnupg, gpg_adapter::gpg_sign_arguments(request, status_file), &armor);
     if (result<void> ended = check_gpg_ended(gpg, ""); !ended) return ended.error();
     if (gpg.exit_status != 0) {
-        if (const std::string cause = failure_explained(gpg_file, request, status_file); !cause.empty())
+        if (const std::string cause = failure_explained(gnupg, request, status_file); !cause.empty())
             report::line(stderr, program, cause);
         return gpg.exit_status;
     }
 
-    if (!listed) warn_of_a_weak_key(gpg_file, request, status_file);
+    if (!listed) warn_of_a_weak_key(gnupg, request, status_file);
 
     const result<std::string> adapted = gpg_adapter::armor_for_quillmar(armor);
     if (!adapted) return adapted.error();

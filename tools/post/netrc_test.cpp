@@ -1,8 +1,12 @@
 #include "post/netrc.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "common/text_file.h"
 #include "platform/temporary.h"
@@ -101,6 +105,27 @@ TEST(Netrc, AFileOthersMayReadIsRefused) {
     EXPECT_TRUE(read_netrc_file(path).problem); // the path check's own words
     EXPECT_TRUE(read_netrc_file(dir / "missing").problem);
     EXPECT_FALSE(read_netrc_file(dir / "missing").read.ok());
+}
+
+// A job started with an empty environment (cron's env -i) has no HOME: the
+// file is then looked for in the home that the password database gives,
+// as gpg looks for its home.
+TEST(Netrc, WithoutHomeTheDefaultFileIsInThePasswordDatabasesHome) {
+    const passwd* pw = getpwuid(geteuid());
+    ASSERT_NE(pw, nullptr);
+    const std::string home = pw->pw_dir;
+    const char* set = std::getenv("HOME");
+    const std::optional<std::string> saved = set ? std::optional<std::string>(set) : std::nullopt;
+    unsetenv("HOME");
+    const std::string found = default_netrc_file();
+    setenv("HOME", "/elsewhere/home", 1);
+    const std::string from_home = default_netrc_file();
+    if (saved)
+        setenv("HOME", saved->c_str(), 1);
+    else
+        unsetenv("HOME");
+    EXPECT_EQ(found, home + (home.ends_with('/') ? "" : "/") + ".netrc");
+    EXPECT_EQ(from_home, "/elsewhere/home/.netrc");
 }
 
 }  // namespace

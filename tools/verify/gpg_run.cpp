@@ -113,22 +113,23 @@ result<gpg_keys> keyring_home(const std::string& path, const platform::temporary
     fs::permissions(home_dir, fs::perms::owner_all, ec);
     const result<std::string> keyring = keyring_for_gpg(path, *keys, scratch);
     if (!keyring) return keyring.error();
-    return gpg_keys{{"--homedir", scratch / "home", "--no-default-keyring", "--keyring", *keyring},
+    std::vector<std::string> home = gpg_home_arguments(scratch / "home");
+    home.insert(home.end(), {"--no-default-keyring", "--keyring", *keyring});
+    return gpg_keys{std::move(home),
                     "the keyring " + report::visible(path),
                     {"--homedir", scratch / "home", "--keyring", *keyring}};
 }
 
-// gpg's arguments for the GnuPG home `dir`, which must be a directory.
+// gpg's arguments for the GnuPG home `dir`, which must be a directory and
+// pass check_gnupg_home.
 result<gpg_keys> homedir_home(const std::string& dir) {
     std::error_code ec;
     const fs::file_status status = fs::status(platform::file_path(dir), ec);
-    if (!fs::exists(status))
-        return failure{"the GnuPG home directory " + report::visible(dir) + " does not exist."};
-    if (!fs::is_directory(status))
+    if (fs::exists(status) && !fs::is_directory(status))
         return failure{"the GnuPG home directory " + report::visible(dir) + " is not a directory."};
     if (const result<void> checked = check_gnupg_home(dir); !checked)
         return failure{in_one_sentence(checked.error()) + "."};
-    return gpg_keys{{"--homedir", dir}, "the GnuPG home " + report::visible(dir), {}};
+    return gpg_keys{gpg_home_arguments(dir), "the GnuPG home " + report::visible(dir), {}};
 }
 
 // gpg's own words (its output that is not a status line) on standard error.
@@ -188,10 +189,10 @@ std::string text_for_gpg(const server_check& check) {
 result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch) {
     if (!given.keyring.empty()) return keyring_home(given.keyring, scratch);
     if (!given.homedir.empty()) return homedir_home(given.homedir);
-    if (const std::string home = default_gnupg_home(); !home.empty())
-        if (const result<void> checked = check_gnupg_home(home); !checked)
-            return failure{in_one_sentence(checked.error()) + "."};
-    return gpg_keys{{}, "gpg's default home", {}};
+    // The default home is checked as --homedir's, and gpg is given it.
+    const result<std::string> home = trusted_default_gnupg_home();
+    if (!home) return failure{in_one_sentence(home.error()) + "."};
+    return gpg_keys{gpg_home_arguments(*home), "the GnuPG home " + report::visible(*home), {}};
 }
 
 result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,

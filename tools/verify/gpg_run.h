@@ -19,9 +19,9 @@ namespace quillmar::verify {
 struct verify_arguments;
 
 // gpg's arguments for the keys the command line names, and how a message
-// names them ("the keyring K", "the GnuPG home D", "gpg's default home").
+// names them ("the keyring K", "the GnuPG home D").
 struct gpg_keys {
-    std::vector<std::string> home; // none for gpg's default home
+    std::vector<std::string> home; // --homedir and what goes with it
     std::string named;
     // gpgv's arguments for the same keys, for a keyring file: gpgv checks a
     // signature as gpg does, with less to start (no agent, no trust
@@ -31,8 +31,9 @@ struct gpg_keys {
 };
 
 // The keys of --keyring (through a throwaway home in `scratch`, an armored
-// key file taken out of its armor there), of --homedir (which must be a
-// directory), or gpg's default home.
+// key file taken out of its armor there: no home of the user's is needed),
+// of --homedir, or of the default home (GNUPGHOME, else ~/.gnupg), which must
+// exist and pass check_gnupg_home.
 result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch);
 
 // The signed text as gpg is given it: `check`'s text with every line end
