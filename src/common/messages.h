@@ -191,6 +191,12 @@ inline constexpr std::string_view fix_take_right_away =
     "use a folder of your own under %USERPROFILE%, or take the right away: "
     "icacls \"{entry}\" /inheritance:d /remove:g *{sid}";
 
+// quillmar-verify's: the directory --export writes what gpg is given in.
+inline constexpr std::string_view export_directory = "the directory for --export {dir}";
+inline constexpr std::string_view change_exported =
+    "another user could change the files given to gpgv, or have them written elsewhere";
+inline constexpr std::string_view fix_own_export_directory = "export into a directory of your own";
+
 inline constexpr std::array all = {
     working_directory, signer_directory, signer, article, output_directory, in_directory, through_link,
     not_a_directory, not_a_regular_file, owned_by_another, owned_by_other_than_root, in_sticky_directory,
@@ -208,6 +214,15 @@ inline constexpr std::array all = {
 // The causes on standard error when the working directory's lock cannot be
 // had, beside cannot_create_input on standard output; quillmar(1) documents
 // each under DIAGNOSTICS.
+// Why quillmar-verify or quillmar-control cannot read an article or a file,
+// after "NAME: ".
+namespace input {
+inline constexpr std::string_view too_large = "it holds more than {mib} MiB, the most that is read";
+inline constexpr std::string_view no_memory = "there is not enough memory to read it";
+// Memory ran out after the article was read.
+inline constexpr std::string_view out_of_memory = "there is not enough memory to go on.";
+}  // namespace input
+
 namespace lock {
 
 inline constexpr std::string_view not_a_file =

@@ -65,6 +65,36 @@ struct checked_file {
 };
 checked_file open_checked(const std::string& path, entry_rule rule);
 
+// A directory whose path passed the check, held open for as long as the
+// object lives, so that the files made in it are made in what was checked
+// even if a name on the way is changed afterwards. POSIX: the walk's own
+// descriptor of the directory, and every entry named through it
+// (/proc/self/fd/N/NAME), never through a link; where the system offers no
+// such names, the physical path that passed. Windows: the directory held
+// open without delete sharing, so that it can be neither renamed nor
+// removed meanwhile, and its entries named by its physical path.
+class checked_directory {
+public:
+    checked_directory(const std::string& path, entry_rule rule);
+    ~checked_directory();
+    checked_directory(const checked_directory&) = delete;
+    checked_directory& operator=(const checked_directory&) = delete;
+
+    // The fault, when the directory or its path is not trusted or it does
+    // not exist; the check's physical path otherwise.
+    const checked_path& check() const { return check_; }
+    // True when it passed and is held open.
+    bool is_open() const { return held_ != nullptr; }
+    // The name by which the entry `name` of this very directory is reached
+    // (a plain name: no separator). Only while is_open().
+    std::string entry(const std::string& name) const;
+
+private:
+    checked_path check_;
+    void* held_ = nullptr; // the platform's descriptor or handle
+    std::string base_;     // the name the entries are reached under
+};
+
 // While one exists, the walks of check_path and open_checked keep every
 // directory they open, and a later walk through the same directory takes
 // it up again instead of looking its name up and opening it anew. Each walk

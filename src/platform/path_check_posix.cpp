@@ -334,6 +334,47 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     return result;
 }
 
+checked_directory::checked_directory(const std::string& path, entry_rule rule) {
+    directory_chain chain;
+    path_walk walk(rule);
+    const walk_end end = walk.walk(path, chain);
+    if (!chain.ok()) {
+        walk.note({"/", path_fault::place::directory, examination_failed(errno)});
+    } else if (end.name.empty()) {
+        check_.physical = chain.path();
+        judge_entry(walk, chain.status(), check_.physical, path);
+    } else {
+        // The walk enters every directory: what is left at a name is none.
+        check_.physical = chain.path_of_child(end.name);
+        if (end.exists)
+            walk.note({check_.physical, path_fault::place::entry, {problem_kind::not_a_directory}, {}, false});
+    }
+    check_.fault = std::move(walk.fault());
+    if (check_.fault) return;
+    const int fd = fcntl(chain.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        check_.fault = path_fault{check_.physical, path_fault::place::entry, examination_failed(errno)};
+        return;
+    }
+    held_ = new int(fd);
+    const std::string through = "/proc/self/fd/" + std::to_string(fd);
+    struct stat named;
+    struct stat held;
+    const bool same = stat(through.c_str(), &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+                      named.st_ino == held.st_ino;
+    base_ = same ? through : check_.physical;
+}
+
+checked_directory::~checked_directory() {
+    if (held_ == nullptr) return;
+    close(*static_cast<int*>(held_));
+    delete static_cast<int*>(held_);
+}
+
+std::string checked_directory::entry(const std::string& name) const {
+    return base_ == "/" ? "/" + name : base_ + "/" + name;
+}
+
 walk_memory::walk_memory() {
     if (remembered) return;
     remembered.emplace();
