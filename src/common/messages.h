@@ -149,6 +149,8 @@ inline constexpr std::string_view password_read_by_others = "holds a password an
 inline constexpr std::string_view cannot_be_examined = "cannot be examined: {reason}";
 inline constexpr std::string_view link_cannot_be_read = "cannot be read: {reason}";
 inline constexpr std::string_view too_many_links = "leads through more than {n} links";
+inline constexpr std::string_view too_deep = "is more than {n} directories deep";
+inline constexpr std::string_view too_deep_to_name = "is deeper than the system lets a path be named";
 // On Windows.
 inline constexpr std::string_view no_full_path = "cannot be made a full path (Windows error {n})";
 inline constexpr std::string_view no_shared_folder = "names no shared folder";
@@ -201,7 +203,7 @@ inline constexpr std::array all = {
     working_directory, signer_directory, signer, article, output_directory, in_directory, through_link,
     not_a_directory, not_a_regular_file, owned_by_another, owned_by_other_than_root, in_sticky_directory,
     written_by_others, written_by_shared_group, acl_may_let_others_write, no_sticky_bit, password_read_by_others,
-    cannot_be_examined, link_cannot_be_read, too_many_links, no_full_path, no_shared_folder, device_path,
+    cannot_be_examined, link_cannot_be_read, too_many_links, too_deep, too_deep_to_name, no_full_path, no_shared_folder, device_path,
     reparse_point, does_not_exist, windows_error, unreadable_descriptor, owned_by_another_account, no_access_list,
     written_by_account, permissions_changeable_by, renamable_by, contents_renamable_by, password_read_by,
     choose_signer_or_text, choose_signer, change_signer, change_text, replace_output, risk_and_fix, fix_chown,

@@ -31,6 +31,10 @@ struct path_fault {
 
 // Where a path leads, and the first thing on the way that another account
 // could change.
+// The most directories a path may lead through, from the root down: a walk
+// holds each open, and a deeper path is refused before descriptors run out.
+inline constexpr int directory_depth_limit = 256;
+
 struct checked_path {
     // The entry's full path with every link resolved (a link's own name when
     // the path ends at a link that `rule` does not follow). Empty when the
@@ -62,6 +66,9 @@ struct checked_file {
     readable_file opened; // opened.file is nullptr when it could not be opened
     int error = 0;        // then the system's error number, 0 when none applies
     checked_path check;   // the fault, when the file or its path is not trusted
+    // The walk stopped short of the file at check.fault, which says why: a
+    // link that cannot be read or leads through too many, a path too deep.
+    bool stopped = false;
 };
 checked_file open_checked(const std::string& path, entry_rule rule);
 
