@@ -193,6 +193,11 @@ inline constexpr std::string_view fix_take_right_away =
     "use a folder of your own under %USERPROFILE%, or take the right away: "
     "icacls \"{entry}\" /inheritance:d /remove:g *{sid}";
 
+// The output is another user's entry in a sticky directory, where only its
+// owner may replace it: the cause of cannot_open_output.
+inline constexpr std::string_view others_entry_in_sticky_directory =
+    "{output} is another user's, in a directory where only its owner may replace it; name another output";
+
 // quillmar-verify's: the directory --export writes what gpg is given in.
 inline constexpr std::string_view export_directory = "the directory for --export {dir}";
 inline constexpr std::string_view change_exported =
@@ -208,7 +213,7 @@ inline constexpr std::array all = {
     written_by_account, permissions_changeable_by, renamable_by, contents_renamable_by, password_read_by,
     choose_signer_or_text, choose_signer, change_signer, change_text, replace_output, risk_and_fix, fix_chown,
     fix_chmod, fix_chmod_or_sticky, fix_private, fix_link_target, fix_copy_article, fix_own_output_directory,
-    fix_reparse_target, fix_own_folder, fix_take_right_away,
+    fix_reparse_target, fix_own_folder, fix_take_right_away, others_entry_in_sticky_directory,
 };
 
 }  // namespace trust
