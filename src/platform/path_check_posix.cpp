@@ -297,8 +297,10 @@ void judge_entry(path_walk& walk, const struct stat& st, const std::string& phys
 
 }  // namespace
 
-checked_path check_path(const std::string& path, entry_rule rule) {
-    directory_chain chain;
+namespace {
+
+// Walks `path` in `chain` and judges its entry by `rule`.
+checked_path walk_and_judge(const std::string& path, entry_rule rule, directory_chain& chain) {
     path_walk walk(rule);
     const walk_end end = walk.walk(path, chain);
     checked_path result;
@@ -313,6 +315,13 @@ checked_path check_path(const std::string& path, entry_rule rule) {
     }
     result.fault = std::move(walk.fault());
     return result;
+}
+
+}  // namespace
+
+checked_path check_path(const std::string& path, entry_rule rule) {
+    directory_chain chain;
+    return walk_and_judge(path, rule, chain);
 }
 
 checked_file open_checked(const std::string& path, entry_rule rule) {
@@ -367,20 +376,9 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
 
 checked_directory::checked_directory(const std::string& path, entry_rule rule) {
     directory_chain chain;
-    path_walk walk(rule);
-    const walk_end end = walk.walk(path, chain);
-    if (!chain.ok()) {
-        walk.note({"/", path_fault::place::directory, examination_failed(errno)});
-    } else if (end.name.empty()) {
-        check_.physical = chain.path();
-        judge_entry(walk, chain.status(), check_.physical, path);
-    } else {
-        // The walk enters every directory: what is left at a name is none.
-        check_.physical = chain.path_of_child(end.name);
-        if (end.exists)
-            walk.note({check_.physical, path_fault::place::entry, {problem_kind::not_a_directory}, {}, false});
-    }
-    check_.fault = std::move(walk.fault());
+    // A rule for a directory refuses any other entry: the chain then
+    // stands in the directory itself.
+    check_ = walk_and_judge(path, rule, chain);
     if (check_.fault) return;
     const int fd = fcntl(chain.fd(), F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {

@@ -1436,6 +1436,12 @@ TEST_F(GnuPG, ExportOnlyIntoADirectoryOfYourOwn) {
         const char* dir;
         std::string err; // {dir} stands for the sandbox's physical path
     };
+    // "open", a directory that others may write.
+    const auto open_to_others = [](const sandbox& box) {
+        std::filesystem::create_directory(box.path("open"));
+        std::filesystem::permissions(box.path("open"), std::filesystem::perms(0777));
+        return true;
+    };
     const std::vector<row> rows = {
         {"a link of another user's in a sticky directory",
          [](const sandbox& box) {
@@ -1448,21 +1454,11 @@ TEST_F(GnuPG, ExportOnlyIntoADirectoryOfYourOwn) {
          "quillmar-verify: the directory for --export shared/out leads through the link {dir}/shared/out, which is "
          "owned by nobody, not by root, in a directory where anyone may make links; " + risk +
              "; to mend it: name what it leads to instead.\n"},
-        {"a directory that others may write",
-         [](const sandbox& box) {
-             std::filesystem::create_directory(box.path("open"));
-             std::filesystem::permissions(box.path("open"), std::filesystem::perms(0777));
-             return true;
-         },
+        {"a directory that others may write", open_to_others,
          "open",
          "quillmar-verify: the directory for --export open may be written by others; " + risk +
              "; to mend it: chmod o-w open.\n"},
-        {"a directory to be made in a directory that others may write",
-         [](const sandbox& box) {
-             std::filesystem::create_directory(box.path("open"));
-             std::filesystem::permissions(box.path("open"), std::filesystem::perms(0777));
-             return true;
-         },
+        {"a directory to be made in a directory that others may write", open_to_others,
          "open/out",
          "quillmar-verify: the directory for --export open/out lies in {dir}/open, which may be written by "
          "others and has no sticky bit; " + risk + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open).\n"},
