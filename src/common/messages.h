@@ -158,6 +158,8 @@ inline constexpr std::string_view password_read_by_others = "holds a password an
 inline constexpr std::string_view cannot_be_examined = "cannot be examined: {reason}";
 inline constexpr std::string_view link_cannot_be_read = "cannot be read: {reason}";
 inline constexpr std::string_view too_many_links = "leads through more than {n} links";
+inline constexpr std::string_view too_deep = "is more than {n} directories deep";
+inline constexpr std::string_view too_deep_to_name = "is deeper than the system lets a path be named";
 // On Windows.
 inline constexpr std::string_view no_full_path = "cannot be made a full path (Windows error {n})";
 inline constexpr std::string_view no_shared_folder = "names no shared folder";
@@ -202,16 +204,28 @@ inline constexpr std::string_view fix_take_right_away =
     "icacls \"{entry}\" /inheritance:d /remove:g *{sid}";
 inline constexpr std::string_view fix_make_folder = "mkdir \"{dir}\"";
 
+// The output is another user's entry in a sticky directory, where only its
+// owner may replace it: the cause of cannot_open_output.
+inline constexpr std::string_view others_entry_in_sticky_directory =
+    "{output} is another user's, in a directory where only its owner may replace it; name another output";
+
+// quillmar-verify's: the directory --export writes what gpg is given in.
+inline constexpr std::string_view export_directory = "the directory for --export {dir}";
+inline constexpr std::string_view change_exported =
+    "another user could change the files given to gpgv, or have them written elsewhere";
+inline constexpr std::string_view fix_own_export_directory = "export into a directory of your own";
+
 inline constexpr std::array all = {
     working_directory, signer_directory, signer, article, output_directory, in_directory, through_link,
     not_a_directory, not_a_regular_file, owned_by_another, owned_by_other_than_root, in_sticky_directory,
     written_by_others, written_by_shared_group, acl_may_let_others_write, no_sticky_bit, password_read_by_others,
-    cannot_be_examined, link_cannot_be_read, too_many_links, no_full_path, no_shared_folder, device_path,
+    cannot_be_examined, link_cannot_be_read, too_many_links, too_deep, too_deep_to_name, no_full_path, no_shared_folder, device_path,
     reparse_point, does_not_exist, windows_error, unreadable_descriptor, owned_by_another_account, no_access_list,
     written_by_account, permissions_changeable_by, renamable_by, contents_renamable_by, password_read_by,
     choose_signer_or_text, choose_signer, change_signer, change_text, replace_output, risk_and_fix, fix_chown,
     fix_chmod, fix_chmod_or_sticky, fix_private, fix_link_target, fix_copy_article, fix_own_output_directory,
     fix_reparse_target, fix_own_folder, fix_take_right_away, fix_make_directory, fix_make_folder,
+    others_entry_in_sticky_directory,
 };
 
 }  // namespace trust
@@ -219,6 +233,15 @@ inline constexpr std::array all = {
 // The causes on standard error when the working directory's lock cannot be
 // had, beside cannot_create_input on standard output; quillmar(1) documents
 // each under DIAGNOSTICS.
+// Why quillmar-verify or quillmar-control cannot read an article or a file,
+// after "NAME: ".
+namespace input {
+inline constexpr std::string_view too_large = "it holds more than {mib} MiB, the most that is read";
+inline constexpr std::string_view no_memory = "there is not enough memory to read it";
+// Memory ran out after the article was read.
+inline constexpr std::string_view out_of_memory = "there is not enough memory to go on.";
+}  // namespace input
+
 namespace lock {
 
 inline constexpr std::string_view not_a_file =

@@ -36,6 +36,27 @@ file_text read_text_file(const std::string& path, platform::file_rule rule = pla
 // the failed opening.
 file_text read_opened_file(const platform::readable_file& opened, int open_error);
 
+// The most bytes of one article that quillmar-verify and quillmar-control
+// read (256 MiB: far above any article a news server takes, and above what
+// quillmar signs in its benchmark); their manual pages state it.
+inline constexpr std::size_t input_limit = std::size_t{256} << 20;
+
+// A file or standard input read whole by a program that checks articles.
+// `reason` says why it could not be read (empty when it was), to follow
+// "NAME: ": the system's words, "it is a directory", "it is not a regular
+// file", that it holds more than the limit, or that memory ran out.
+struct input_text {
+    std::string text;
+    std::string reason;
+    bool ok() const { return reason.empty(); }
+};
+
+// Reads standard input for "-", else the regular file `name` (a device, a
+// FIFO or a socket is refused at once, never waited on), up to `limit`
+// bytes: more is refused, and so is a file the system says is larger,
+// before anything is read.
+input_text read_input(const std::string& name, std::size_t limit = input_limit);
+
 // Writes `text` to the file at `path` (created, or emptied when it exists).
 // True when every byte was written and the file closed.
 bool write_text_file(const std::string& path, std::string_view text);

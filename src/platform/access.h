@@ -24,6 +24,8 @@ enum class problem_kind {
     cannot_be_examined,       // the system's reason
     link_cannot_be_read,      // the system's reason
     too_many_links,           // the most that are followed
+    too_deep,                 // the most directories a path may lead through
+    too_deep_to_name,         // a directory deeper than the system lets a path be named
     // On Windows.
     no_full_path,             // the Windows error number
     no_shared_folder,

@@ -21,6 +21,12 @@ delete_result delete_file(const std::string& path);
 // errno value: EISDIR for a directory.
 int replace_refusal(const std::string& path);
 
+// True when `path` names an entry of another user's in a directory with
+// the sticky bit that is not this user's either: there only the entry's
+// owner may rename anything over it, so a file cannot take its place.
+// Windows has no such directories: always false there.
+bool others_entry_in_sticky_directory(const std::string& path);
+
 // Makes `path` a new, empty file open for writing in text mode: an entry of
 // that name that is not a directory is removed first, without following it
 // (a link, a FIFO, a file with other names: only this name goes), and the

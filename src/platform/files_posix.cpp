@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/names.h"
 
 namespace quillmar::platform {
 
@@ -25,6 +26,16 @@ int replace_refusal(const std::string& path) {
     if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+bool others_entry_in_sticky_directory(const std::string& path) {
+    const uid_t me = geteuid();
+    struct stat entry;
+    struct stat dir;
+    if (me == 0 || lstat(path.c_str(), &entry) != 0 || entry.st_uid == me) return false;
+    const std::string parent = path_name(file_path(path).parent_path());
+    if (stat(parent.empty() ? "." : parent.c_str(), &dir) != 0) return false;
+    return (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != me;
 }
 
 std::FILE* create_new_file(const std::string& path) {

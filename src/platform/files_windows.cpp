@@ -25,6 +25,8 @@ delete_result delete_file(const std::string& path) {
     return errno == ENOENT ? delete_result::absent : delete_result::failed;
 }
 
+bool others_entry_in_sticky_directory(const std::string&) { return false; }
+
 int replace_refusal(const std::string& path) {
     std::error_code ec;
     if (std::filesystem::is_directory(file_path(path), ec)) return EISDIR;

@@ -31,6 +31,10 @@ struct path_fault {
 
 // Where a path leads, and the first thing on the way that another account
 // could change.
+// The most directories a path may lead through, from the root down: a walk
+// holds each open, and a deeper path is refused before descriptors run out.
+inline constexpr int directory_depth_limit = 256;
+
 struct checked_path {
     // The entry's full path with every link resolved (a link's own name when
     // the path ends at a link that `rule` does not follow). Empty when the
@@ -62,8 +66,41 @@ struct checked_file {
     readable_file opened; // opened.file is nullptr when it could not be opened
     int error = 0;        // then the system's error number, 0 when none applies
     checked_path check;   // the fault, when the file or its path is not trusted
+    // The walk stopped short of the file at check.fault, which says why: a
+    // link that cannot be read or leads through too many, a path too deep.
+    bool stopped = false;
 };
 checked_file open_checked(const std::string& path, entry_rule rule);
+
+// A directory whose path passed the check, held open for as long as the
+// object lives, so that the files made in it are made in what was checked
+// even if a name on the way is changed afterwards. POSIX: the walk's own
+// descriptor of the directory, and every entry named through it
+// (/proc/self/fd/N/NAME), never through a link; where the system offers no
+// such names, the physical path that passed. Windows: the directory held
+// open without delete sharing, so that it can be neither renamed nor
+// removed meanwhile, and its entries named by its physical path.
+class checked_directory {
+public:
+    checked_directory(const std::string& path, entry_rule rule);
+    ~checked_directory();
+    checked_directory(const checked_directory&) = delete;
+    checked_directory& operator=(const checked_directory&) = delete;
+
+    // The fault, when the directory or its path is not trusted or it does
+    // not exist; the check's physical path otherwise.
+    const checked_path& check() const { return check_; }
+    // True when it passed and is held open.
+    bool is_open() const { return held_ != nullptr; }
+    // The name by which the entry `name` of this very directory is reached
+    // (a plain name: no separator). Only while is_open().
+    std::string entry(const std::string& name) const;
+
+private:
+    checked_path check_;
+    void* held_ = nullptr; // the platform's descriptor or handle
+    std::string base_;     // the name the entries are reached under
+};
 
 // While one exists, the walks of check_path and open_checked keep every
 // directory they open, and a later walk through the same directory takes

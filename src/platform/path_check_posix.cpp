@@ -70,6 +70,8 @@ public:
     directory_chain& operator=(const directory_chain&) = delete;
 
     bool ok() const { return !steps_.empty() && steps_.back().fd >= 0; }
+    // How many directories below the root the walk stands.
+    std::size_t depth() const { return steps_.empty() ? 0 : steps_.size() - 1; }
     int fd() const { return steps_.back().fd; }
     const struct stat& status() const { return steps_.back().st; }
     std::string path() const { return path_of(steps_.size()); }
@@ -167,7 +169,12 @@ public:
         if (!path.starts_with('/')) {
             char cwd[PATH_MAX];
             if (getcwd(cwd, sizeof cwd) == nullptr) {
-                note({".", path_fault::place::directory, examination_failed(errno), {}, errno == ENOENT});
+                const int error = errno;
+                stop({".", path_fault::place::directory,
+                      error == ENAMETOOLONG || error == ERANGE ? entry_problem{problem_kind::too_deep_to_name}
+                                                               : examination_failed(error),
+                      {}, error == ENOENT},
+                     error);
                 return {};
             }
             push_components(pending, cwd, false);
@@ -205,6 +212,12 @@ public:
                       true});
                 return {name, st, true};
             }
+            if (chain.depth() >= static_cast<std::size_t>(directory_depth_limit)) {
+                stop({chain.path_of_child(name), path_fault::place::directory,
+                      {problem_kind::too_deep, {std::to_string(directory_depth_limit)}}},
+                     ENAMETOOLONG);
+                return {};
+            }
             const int fd = openat(chain.fd(), name.c_str(), directory_flags);
             struct stat opened;
             if (fd < 0 || fstat(fd, &opened) != 0) {
@@ -221,12 +234,22 @@ public:
     void note(path_fault fault) {
         if (!fault_) fault_ = std::move(fault);
     }
+    // The walk cannot go on, for the system's error `error`: `fault` says
+    // why, in place of any fault found on the way.
+    void stop(path_fault fault, int error) {
+        fault_ = std::move(fault);
+        stopped_ = error;
+    }
     std::optional<path_fault>& fault() { return fault_; }
     entry_rule rule() const { return rule_; }
+    // The system's error number when the walk stopped short of the entry; 0
+    // when it did not.
+    int stopped() const { return stopped_; }
 
 private:
     entry_rule rule_;
     std::optional<path_fault> fault_;
+    int stopped_ = 0;
 
     walk_end missing(const directory_chain& chain, const std::string& name) {
         const int error = errno;
@@ -250,9 +273,11 @@ private:
         std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         const ssize_t got = readlinkat(chain.fd(), name.c_str(), target.data(), target.size());
         if (got < 0 || ++links > link_limit) {
-            note({where, path_fault::place::link,
-                  got < 0 ? entry_problem{problem_kind::link_cannot_be_read, {std::strerror(errno)}}
-                          : entry_problem{problem_kind::too_many_links, {std::to_string(link_limit)}}});
+            const int error = got < 0 ? errno : ELOOP;
+            stop({where, path_fault::place::link,
+                  got < 0 ? entry_problem{problem_kind::link_cannot_be_read, {std::strerror(error)}}
+                          : entry_problem{problem_kind::too_many_links, {std::to_string(link_limit)}}},
+                 error);
             pending.clear();
             return;
         }
@@ -272,8 +297,10 @@ void judge_entry(path_walk& walk, const struct stat& st, const std::string& phys
 
 }  // namespace
 
-checked_path check_path(const std::string& path, entry_rule rule) {
-    directory_chain chain;
+namespace {
+
+// Walks `path` in `chain` and judges its entry by `rule`.
+checked_path walk_and_judge(const std::string& path, entry_rule rule, directory_chain& chain) {
     path_walk walk(rule);
     const walk_end end = walk.walk(path, chain);
     checked_path result;
@@ -290,11 +317,24 @@ checked_path check_path(const std::string& path, entry_rule rule) {
     return result;
 }
 
+}  // namespace
+
+checked_path check_path(const std::string& path, entry_rule rule) {
+    directory_chain chain;
+    return walk_and_judge(path, rule, chain);
+}
+
 checked_file open_checked(const std::string& path, entry_rule rule) {
     directory_chain chain;
     path_walk walk(rule);
     const walk_end end = walk.walk(path, chain);
     checked_file result;
+    if (walk.stopped()) {
+        result.error = walk.stopped();
+        result.stopped = true;
+        result.check.fault = std::move(walk.fault());
+        return result;
+    }
     if (!chain.ok() || end.name.empty() || !end.exists) {
         // Nothing to open: the path is a directory, or leads nowhere.
         result.error = end.name.empty() && chain.ok() ? EISDIR : end.error ? end.error : ENOENT;
@@ -332,6 +372,36 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     result.opened.file = file;
     result.opened.info.size = static_cast<std::uintmax_t>(st.st_size);
     return result;
+}
+
+checked_directory::checked_directory(const std::string& path, entry_rule rule) {
+    directory_chain chain;
+    // A rule for a directory refuses any other entry: the chain then
+    // stands in the directory itself.
+    check_ = walk_and_judge(path, rule, chain);
+    if (check_.fault) return;
+    const int fd = fcntl(chain.fd(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        check_.fault = path_fault{check_.physical, path_fault::place::entry, examination_failed(errno)};
+        return;
+    }
+    held_ = new int(fd);
+    const std::string through = "/proc/self/fd/" + std::to_string(fd);
+    struct stat named;
+    struct stat held;
+    const bool same = stat(through.c_str(), &named) == 0 && fstat(fd, &held) == 0 && named.st_dev == held.st_dev &&
+                      named.st_ino == held.st_ino;
+    base_ = same ? through : check_.physical;
+}
+
+checked_directory::~checked_directory() {
+    if (held_ == nullptr) return;
+    close(*static_cast<int*>(held_));
+    delete static_cast<int*>(held_);
+}
+
+std::string checked_directory::entry(const std::string& name) const {
+    return base_ == "/" ? "/" + name : base_ + "/" + name;
 }
 
 walk_memory::walk_memory() {

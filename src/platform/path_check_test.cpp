@@ -1,10 +1,13 @@
 #include "platform/path_check.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 
@@ -155,6 +158,53 @@ TEST(CheckPath, ResolvesARelativePathFromTheWorkingDirectory) {
     EXPECT_EQ(file.physical, (s.dir / "work" / "file").string());
     EXPECT_EQ(up.physical, (s.dir / "work" / "file").string());
     EXPECT_FALSE(up.fault);
+}
+
+// A walk that cannot go on says why, and opening stops there: a path
+// through more directories than a walk holds open is refused at the first
+// directory past the limit, before descriptors run out; a working directory
+// deeper than the system lets a path be named is said to be so.
+TEST(OpenChecked, StopsShortOfWhatIsTooDeep) {
+    scratch s;
+    const std::size_t above = static_cast<std::size_t>(std::distance(s.dir.begin(), s.dir.end())) - 1;
+    const std::size_t levels = directory_depth_limit + 10 - above;
+    fs::path deep = s.dir;
+    fs::path past_limit;
+    for (std::size_t i = 0; i < levels; ++i) {
+        deep /= "d";
+        if (above + i + 1 == static_cast<std::size_t>(directory_depth_limit) + 1) past_limit = deep;
+    }
+    make_directory(deep, fs::perms(0755));
+    make_file(deep / "file");
+    const checked_file opened = open_checked((deep / "file").string(), entry_rule::own_file);
+    EXPECT_EQ(opened.opened.file, nullptr);
+    EXPECT_TRUE(opened.stopped);
+    ASSERT_TRUE(opened.check.fault);
+    EXPECT_EQ(opened.check.fault->entry, past_limit.string());
+    EXPECT_EQ(fault_words(*opened.check.fault), "lies in " + past_limit.string() + ", which is more than " +
+                                                    std::to_string(directory_depth_limit) + " directories deep");
+
+    // Deeper than PATH_MAX, reached one step at a time.
+    const int was = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(was, 0);
+    ASSERT_EQ(chdir(s.dir.c_str()), 0);
+    int steps = 0;
+    while (steps < 2100 && mkdir("e", 0755) == 0 && chdir("e") == 0) ++steps;
+    const checked_file here = open_checked("file", entry_rule::own_file);
+    ASSERT_EQ(fchdir(was), 0);
+    close(was);
+    EXPECT_EQ(steps, 2100);
+    EXPECT_TRUE(here.stopped);
+    ASSERT_TRUE(here.check.fault);
+    EXPECT_EQ(fault_words(*here.check.fault), "lies in ., which is deeper than the system lets a path be named");
+    // The scratch directory is removed from the top, where its names are short.
+    const int top = open(s.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    for (;;) {
+        const bool more = renameat(top, "e/e", top, "e-next") == 0;
+        if (unlinkat(top, "e", AT_REMOVEDIR) != 0 || !more || renameat(top, "e-next", top, "e") != 0) break;
+    }
+    close(top);
 }
 
 // What another account owns, where only root can make the test: a sticky

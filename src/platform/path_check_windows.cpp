@@ -313,6 +313,29 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     return result;
 }
 
+checked_directory::checked_directory(const std::string& path, entry_rule rule) {
+    check_ = check_path(path, rule);
+    if (check_.fault) return;
+    // Others may read and write in it, never rename or remove it.
+    const HANDLE handle = CreateFileW(wide(check_.physical).c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        check_.fault = system_fault(check_.physical, path_fault::place::entry, GetLastError());
+        return;
+    }
+    held_ = handle;
+    base_ = check_.physical;
+}
+
+checked_directory::~checked_directory() {
+    if (held_ != nullptr) CloseHandle(static_cast<HANDLE>(held_));
+}
+
+std::string checked_directory::entry(const std::string& name) const {
+    return base_.ends_with('\\') ? base_ + name : base_ + "\\" + name;
+}
+
 walk_memory::walk_memory() { (void)owner_; }
 walk_memory::~walk_memory() = default;
 

@@ -20,6 +20,7 @@
 #include "signature/read_armor.h"
 #include "signature/write_signed_article.h"
 #include "signature/write_signing_input.h"
+#include "trust/path_refusal.h"
 #include "trust/trust_check.h"
 
 namespace quillmar {
@@ -137,6 +138,11 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Read from what was opened, after the directories on its way: what the
     // trust check judges below is what is signed.
     const platform::checked_file opened = platform::open_checked(input_path, platform::entry_rule::own_file);
+    // A walk that stopped short says why on standard error: its fault, not
+    // the system's word for what it stopped at.
+    if (opened.stopped)
+        return say(out, failure{messages::fill(messages::cannot_open_article, {input_path}),
+                                report::visible(input_path) + " " + fault_words(*opened.check.fault) + "."}, err);
     const result<article> read = read_opened_article(input_path, opened.opened, opened.error);
     if (!read) return say(out, read.error(), err);
     const article& a = *read;

@@ -26,6 +26,8 @@ std::string_view problem_text(problem_kind kind, bool root) {
     case problem_kind::cannot_be_examined: return words::cannot_be_examined;
     case problem_kind::link_cannot_be_read: return words::link_cannot_be_read;
     case problem_kind::too_many_links: return words::too_many_links;
+    case problem_kind::too_deep: return words::too_deep;
+    case problem_kind::too_deep_to_name: return words::too_deep_to_name;
     case problem_kind::no_full_path: return words::no_full_path;
     case problem_kind::no_shared_folder: return words::no_shared_folder;
     case problem_kind::device_path: return words::device_path;

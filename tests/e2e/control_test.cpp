@@ -1,8 +1,10 @@
 // quillmar-control run as a user runs it: composing the three control
 // articles, checking articles, and its usage errors.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "sandbox.h"
 
@@ -40,6 +42,68 @@ std::string header(const std::string& article, const std::string& name) {
 // The examples' Dates are of one day, the day --now names, so that they do
 // not age into errors.
 const std::string examples_day = "Wed, 16 Dec 2026 18:00:00 +0000";
+
+// Built with AddressSanitizer, a program cannot start under a small limit of
+// address space.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// What quillmar-verify and quillmar-control read whole is bounded: a device
+// or a FIFO is refused as it is named, never read or waited on; a file past
+// the limit is refused by its length; memory that runs out is said, never an
+// abort. Files past the limit are sparse: they take no room on the disk.
+TEST(Control, BothReadersRefuseWhatIsNoArticle) {
+    if (windows()) GTEST_SKIP() << "devices, FIFOs and address-space limits are POSIX's";
+    sandbox box;
+    ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0600), 0);
+    const auto sparse = [&box](const std::string& name, std::uintmax_t size) {
+        std::ofstream{box.path(name)};
+        std::filesystem::resize_file(box.path(name), size);
+    };
+    sparse("huge", (std::uintmax_t{256} << 20) + 1);
+    sparse("large", std::uintmax_t{200} << 20);
+    struct row {
+        const char* file;
+        std::string reason;
+        bool memory_limit = false;
+    };
+    const std::vector<row> rows = {
+        {"/dev/zero", "it is not a regular file"},
+        {"fifo", "it is not a regular file"},
+        {"huge", "it holds more than 256 MiB, the most that is read"},
+        {"large", "there is not enough memory to read it", true},
+    };
+    const std::string verify = from_env("QUILLMAR_E2E_VERIFY", QUILLMAR_VERIFY);
+    const std::string control = from_env("QUILLMAR_E2E_CONTROL", QUILLMAR_CONTROL);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.file);
+        if (r.memory_limit && address_sanitizer) continue;
+        // Under 150 MB of address space, where the memory limit applies.
+        const std::string limit = r.memory_limit ? "ulimit -v 150000; " : "";
+        const auto run = [&](const std::vector<std::string>& args) {
+            std::vector<std::string> command = {"/bin/sh", "-c", limit + "exec \"$@\"", "sh"};
+            command.insert(command.end(), args.begin(), args.end());
+            return box.run_command(command);
+        };
+        run_result checked = run({control, "check", r.file});
+        EXPECT_EQ(checked.err, "quillmar-control: cannot read " + std::string(r.file) + ": " + r.reason + ".\n");
+        EXPECT_EQ(checked.out, "");
+        EXPECT_EQ(checked.status, 2);
+        run_result verified = run({verify, "--inn", "--keyring", "/dev/null", r.file});
+        EXPECT_EQ(verified.err, "quillmar-verify: cannot open file " + std::string(r.file) + ": " + r.reason + ".\n");
+        EXPECT_EQ(verified.out, "");
+        EXPECT_EQ(verified.status, 255);
+    }
+}
 
 TEST(Control, TheExamplesPassCheck) {
     sandbox box;

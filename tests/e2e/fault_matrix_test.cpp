@@ -320,6 +320,21 @@ std::vector<fault> faults() {
          },
          sign, {}, "quillmar.exe: cannot open file article for input.\n", 1,
          start_with({{"article", std::nullopt}}), "quillmar.exe: article cannot be read: it is a directory.\n"},
+        // A link of another account's that this user may not read, as a
+        // process's /proc/PID/root is: the cause names it, not what the
+        // walk stopped at.
+        {"ArticleThroughALinkThatCannotBeRead",
+         [](sandbox&) {
+             posix_only("/proc/PID/root");
+             struct stat init;
+             if (stat("/proc/1", &init) != 0 || init.st_uid != 0)
+                 GTEST_SKIP() << "needs a process 1 of root's, as another account";
+         },
+         {"/proc/1/root/etc/hostname", "signed"}, as_unprivileged({}),
+         "quillmar.exe: cannot open file /proc/1/root/etc/hostname for input.\n", 1, start_with({}),
+         "quillmar.exe: /proc/1/root/etc/hostname leads through the link /proc/1/root, which cannot be read: "
+         "Permission denied.\n",
+         "Wine has no /proc/PID/root"},
         // Lines that end in a carriage return alone are one line: no header is found.
         {"ArticleWithCrOnlyLineEnds", [](sandbox& box) { box.write("article", cr_only(article)); }, sign,
          signer_mode("record"), "quillmar.exe: 6 header(s) not found.\n", 1,

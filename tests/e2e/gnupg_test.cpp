@@ -14,7 +14,9 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1559,6 +1561,68 @@ TEST_F(GnuPG, AUserIdWithC1OrBidirectionalControlsIsEscaped) {
     EXPECT_EQ(json.out.find("\xE2\x80\xAE"), std::string::npos);
     EXPECT_EQ(nlohmann::json::parse(json.out)["user_ids"], nlohmann::json({user_id}));
     EXPECT_EQ(gpg({"--batch", "--yes", "--delete-secret-and-public-key", key}).status, 0);
+}
+
+
+// --export writes only in a directory of the user's own: a link that
+// another user left where anyone may make one, or a directory others may
+// write, is refused before any article is judged, and nothing is written or
+// deleted where it leads.
+TEST_F(GnuPG, ExportOnlyIntoADirectoryOfYourOwn) {
+    const std::string risk = "another user could change the files given to gpgv, or have them written elsewhere";
+    struct row {
+        const char* name;
+        std::function<bool(const sandbox&)> inject; // false: this user cannot make the case
+        const char* dir;
+        std::string err; // {dir} stands for the sandbox's physical path
+    };
+    // "open", a directory that others may write.
+    const auto open_to_others = [](const sandbox& box) {
+        std::filesystem::create_directory(box.path("open"));
+        std::filesystem::permissions(box.path("open"), std::filesystem::perms(0777));
+        return true;
+    };
+    const std::vector<row> rows = {
+        {"a link of another user's in a sticky directory",
+         [](const sandbox& box) {
+             std::filesystem::create_directory(box.path("shared"));
+             std::filesystem::permissions(box.path("shared"), std::filesystem::perms(01777));
+             std::filesystem::create_directory_symlink("../victim", box.path("shared/out"));
+             return geteuid() == 0 && lchown(box.path("shared/out").c_str(), unprivileged_id, -1) == 0;
+         },
+         "shared/out",
+         "quillmar-verify: the directory for --export shared/out leads through the link {dir}/shared/out, which is "
+         "owned by nobody, not by root, in a directory where anyone may make links; " + risk +
+             "; to mend it: name what it leads to instead.\n"},
+        {"a directory that others may write", open_to_others,
+         "open",
+         "quillmar-verify: the directory for --export open may be written by others; " + risk +
+             "; to mend it: chmod o-w open.\n"},
+        {"a directory to be made in a directory that others may write", open_to_others,
+         "open/out",
+         "quillmar-verify: the directory for --export open/out lies in {dir}/open, which may be written by "
+         "others and has no sticky bit; " + risk + "; to mend it: chmod o-w {dir}/open (or chmod +t {dir}/open).\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        sandbox box;
+        sign(box, admin);
+        std::filesystem::create_directory(box.path("victim"));
+        box.write("victim/signed-text", "the administrator's own file\n");
+        if (!r.inject(box)) {
+            std::cout << "skipped: " << r.name << " (needs root)\n";
+            continue;
+        }
+        const std::map<std::string, std::string> before = box.files();
+        run_result run = verify(box, {"--keyring", keyring_, "--export", r.dir, "signed"});
+        std::string err = r.err;
+        for (std::size_t at; (at = err.find("{dir}")) != std::string::npos;)
+            err.replace(at, 5, std::filesystem::canonical(box.dir()).string());
+        EXPECT_EQ(run.err, err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(box.files(), before);
+    }
 }
 
 }  // namespace

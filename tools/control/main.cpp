@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/command_line.h"
@@ -65,8 +67,8 @@ int said(const failure& f, int status) {
 }
 
 // "cannot read FILE: REASON."
-std::string unreadable(const std::string& file, int error) {
-    return "cannot read " + report::visible(file) + ": " + report::file_failure(file, error) + ".";
+std::string cannot_read(const std::string& file, const std::string& reason) {
+    return "cannot read " + report::visible(file) + ": " + reason + ".";
 }
 
 void put(std::FILE* stream, const std::string& line) { quillmar::platform::write_message(stream, line + "\n"); }
@@ -75,10 +77,10 @@ int check_files(const std::vector<std::string>& files, std::chrono::system_clock
     if (files.empty()) return usage_error("check needs at least one FILE");
     int status = 0;
     for (const std::string& file : files) {
-        const file_text read = read_text_file(file);
+        const input_text read = read_input(file);
         if (!read.ok()) {
             std::fflush(stdout);
-            status = said({unreadable(file, read.error)}, unreadable_status);
+            status = said({cannot_read(file, read.reason)}, unreadable_status);
             continue;
         }
         const std::vector<finding> findings = check_article(read.text, now);
@@ -186,8 +188,8 @@ result<compose_order> read_compose_order(const std::string& verb, const std::vec
 // The newsgroups lines of checkgroups' list file, into the request.
 result<void> read_list_file(compose_order& order) {
     if (order.r.verb != "checkgroups") return {};
-    const file_text list = read_text_file(order.list_file);
-    if (!list.ok()) return failure{unreadable(order.list_file, list.error)};
+    const input_text list = read_input(order.list_file);
+    if (!list.ok()) return failure{cannot_read(order.list_file, list.reason)};
     read_list(list.text, order.r.list, order.r.list_lines);
     return {};
 }
@@ -232,11 +234,8 @@ result<void> write_article(const compose_order& order) {
     return {};
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    quillmar::platform::prepare_process();
-    std::vector<std::string> args = quillmar::platform::program_arguments(argc, argv);
+// The run, once its process is prepared.
+int run(std::vector<std::string> args) {
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
         return report::answer(stdout, option, prefix, std::string(usage) + help);
@@ -261,4 +260,16 @@ int main(int argc, char** argv) {
     if (const result<void> listed = read_list_file(*order); !listed) return said(listed.error(), unreadable_status);
     if (const result<void> written = write_article(*order); !written) return said(written.error(), refused_status);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    quillmar::platform::prepare_process();
+    std::vector<std::string> args = quillmar::platform::program_arguments(argc, argv);
+    try {
+        return run(std::move(args));
+    } catch (const std::bad_alloc&) {
+        return said({std::string(messages::input::out_of_memory)}, unreadable_status);
+    }
 }

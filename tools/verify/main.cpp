@@ -1,15 +1,19 @@
 // quillmar-verify: checks the signature of signed control messages with
 // GnuPG as a news server does, and gives its verdict on each article: a
 // line, INN's exit status and user id, or a JSON object.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "article/server_reading.h"
 #include "common/command_line.h"
+#include "common/messages.h"
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/result.h"
@@ -85,21 +89,13 @@ struct run_context {
     std::optional<result<user_id_listing>> listing;  // listed when first needed
 };
 
-// The article's text: the file, or standard input for "-".
+// The article's text: the file, or standard input for "-", within the
+// limit of what is read.
 result<std::string> read_article(const std::string& name) {
-    if (name != "-") {
-        file_text read = read_text_file(name);
-        if (!read.ok())
-            return failure{"cannot open file " + report::visible(name) + ": " +
-                                   report::file_failure(name, read.error) + "."};
-        return std::move(read.text);
-    }
-    platform::binary_standard_input();
-    std::string text;
-    char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) text.append(buffer, got);
-    if (std::ferror(stdin)) return failure{"cannot read standard input: " + report::file_failure("", errno) + "."};
-    return text;
+    input_text read = read_input(name);
+    if (read.ok()) return std::move(read.text);
+    if (name == "-") return failure{"cannot read standard input: " + read.reason + "."};
+    return failure{"cannot open file " + report::visible(name) + ": " + read.reason + "."};
 }
 
 // The hierarchy file's rules, read before any article is judged, through
@@ -121,13 +117,62 @@ result<hierarchy_pins> read_pins(const std::string& path) {
     return pins;
 }
 
-// Replaces the file `name` of `dir` with `text`.
-result<void> replace_in(const std::string& dir, const char* name, const std::string& text) {
-    const std::string path = platform::path_name(platform::file_path(dir) / name);
-    replacement_file file(path);
+// A directory for --export opened, or why not: the first thing on its way
+// that is not the user's own, or why it could not be made.
+struct export_opening {
+    std::unique_ptr<platform::checked_directory> held;
+    std::optional<platform::path_fault> fault;
+    std::string cannot_make; // the system's reason
+};
+
+// Opens `dir` as the user's own from the root down, making it when absent,
+// as the directories above it, each only in one that passed.
+export_opening open_export_directory(const std::string& dir) {
+    auto held = std::make_unique<platform::checked_directory>(dir, platform::entry_rule::own_directory);
+    if (held->is_open()) return {std::move(held), std::nullopt, {}};
+    fs::path named = platform::file_path(dir);
+    if (!named.has_filename()) named = named.parent_path();
+    const fs::path leaf = named.filename();
+    if (held->check().fault->missing && !leaf.empty() && leaf != "." && leaf != "..") {
+        const fs::path above_name = named.parent_path().empty() ? fs::path(".") : named.parent_path();
+        export_opening above = open_export_directory(platform::path_name(above_name));
+        if (!above.held) {
+            // What is wrong with a directory above is said of it.
+            if (above.fault && above.fault->where == platform::path_fault::place::entry && !above.fault->missing)
+                above.fault->where = platform::path_fault::place::directory;
+            return above;
+        }
+        std::error_code ec;
+        fs::create_directory(platform::file_path(above.held->entry(platform::path_name(leaf))), ec);
+        if (ec) return {nullptr, std::nullopt, report::file_failure("", ec.value())};
+        held = std::make_unique<platform::checked_directory>(dir, platform::entry_rule::own_directory);
+        if (held->is_open()) return {std::move(held), std::nullopt, {}};
+    }
+    return {nullptr, held->check().fault, {}};
+}
+
+// The directory --export writes in, held open: the user's own from the
+// root down (a directory nobody else may write, and nothing on its way that
+// another user could change, a link included), made when absent.
+result<std::unique_ptr<platform::checked_directory>> export_directory(const std::string& dir) {
+    export_opening opened = open_export_directory(dir);
+    if (opened.held) return std::move(opened.held);
+    if (!opened.fault)
+        return failure{"cannot make the directory " + report::visible(dir) + " for --export: " + opened.cannot_make + "."};
+    namespace words = messages::trust;
+    const failure refused = path_refusal(messages::fill(words::export_directory, {dir}), *opened.fault,
+                                         {words::change_exported, words::fix_own_export_directory});
+    return failure{report::visible(in_one_sentence(refused)) + "."};
+}
+
+// Replaces the file `name` of the directory `held` (named `dir`) with `text`,
+// through the directory held open.
+result<void> replace_in(const platform::checked_directory& held, const std::string& dir, const char* name,
+                        const std::string& text) {
+    replacement_file file(held.entry(name));
     if (file.is_open()) file.writer().write(text);
     if (!file.is_open() || !file.commit(replacement_file::durability::in_cache))
-        return failure{"cannot write " + report::visible(path) + "."};
+        return failure{"cannot write " + report::visible(platform::path_name(platform::file_path(dir) / name)) + "."};
     return {};
 }
 
@@ -135,19 +180,16 @@ result<void> replace_in(const std::string& dir, const char* name, const std::str
 // article gpg is not given (no `check`, or a refused one) leaves no files of
 // an earlier run there.
 result<void> export_files(const std::string& dir, const server_check* check) {
-    std::error_code ec;
-    fs::create_directories(platform::file_path(dir), ec);
-    if (!fs::is_directory(platform::file_path(dir), ec))
-        return failure{"cannot make the directory " + report::visible(dir) + " for --export."};
-    const std::string signature = platform::path_name(platform::file_path(dir) / "signature.asc");
-    const std::string text = platform::path_name(platform::file_path(dir) / "signed-text");
+    const result<std::unique_ptr<platform::checked_directory>> opened = export_directory(dir);
+    if (!opened) return opened.error();
+    const platform::checked_directory& held = **opened;
     if (!check || !check->refusal.empty()) {
-        platform::delete_file(signature);
-        platform::delete_file(text);
+        platform::delete_file(held.entry("signature.asc"));
+        platform::delete_file(held.entry("signed-text"));
         return {};
     }
-    if (result<void> written = replace_in(dir, "signature.asc", check->signature); !written) return written;
-    return replace_in(dir, "signed-text", text_for_gpg(*check));
+    if (result<void> written = replace_in(held, dir, "signature.asc", check->signature); !written) return written;
+    return replace_in(held, dir, "signed-text", text_for_gpg(*check));
 }
 
 // The keys gpg checks with, prepared once for the run.
@@ -283,6 +325,11 @@ result<int> verify_articles(const verify_arguments& given) {
     const platform::temporary_directory scratch("quillmar-verify-");
     if (!scratch.made()) return failure{"cannot create a temporary directory."};
     run_context run{given, scratch, std::nullopt, std::nullopt, std::nullopt};
+    // A directory for --export that is not the user's own is refused
+    // before any article is judged.
+    if (!given.export_dir.empty())
+        if (const result<std::unique_ptr<platform::checked_directory>> dir = export_directory(given.export_dir); !dir)
+            return dir.error();
     if (!given.hierarchies.empty()) {
         result<hierarchy_pins> pins = read_pins(given.hierarchies);
         if (!pins) return pins.error();
@@ -302,10 +349,8 @@ result<int> verify_articles(const verify_arguments& given) {
     return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args = platform::program_arguments(argc, argv);
+// The run, once its process is prepared.
+int run(const std::vector<std::string>& args) {
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
         return report::answer(stdout, option, prefix, std::string(usage) + help);
@@ -320,4 +365,18 @@ int main(int argc, char** argv) {
         return failure_status(*read.given);
     }
     return *verified;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::prepare_process();
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
+    try {
+        return run(args);
+    } catch (const std::bad_alloc&) {
+        report::line(stderr, prefix, std::string(messages::input::out_of_memory));
+        // Not a verdict, for INN too.
+        return std::find(args.begin(), args.end(), "--inn") != args.end() ? 255 : 1;
+    }
 }
