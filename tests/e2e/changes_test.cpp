@@ -170,7 +170,7 @@ TEST(Changes, ThePlanAndTheBatchOfEachKindOfChange) {
         EXPECT_EQ(checked.status, 0);
         if (r.old_text == signed_old) {
             const std::string last = box.read("batch/2-checkgroups");
-            EXPECT_NE(last.find("\nControl: checkgroups larkspur #99990101000001\n"), std::string::npos) << last;
+            EXPECT_NE(last.find(written("\nControl: checkgroups larkspur #99990101000001\n")), std::string::npos) << last;
         }
     }
 }
