@@ -30,7 +30,9 @@ std::string batch(const sandbox& box, const std::string& dir) {
         files[entry.path().filename().string()] =
             std::regex_replace(box.read(dir + "/" + entry.path().filename().string()), std::regex("\r\n"), "\n");
     std::string summary;
-    for (const auto& [name, text] : files) {
+    for (const auto& file : files) {
+        const std::string& name = file.first;
+        const std::string& text = file.second;
         const auto value = [&](const std::string& header) {
             const std::size_t at = text.find("\n" + header + ": ") + header.size() + 3;
             return text.substr(at, text.find('\n', at) + 1 - at);
