@@ -158,6 +158,17 @@ LC_ALL=C sed "s/^Date: .*/Date: $(LC_ALL=C date -u '+%a, %d %b %Y %H:%M:%S +0000
     "$root/examples/checkgroups.article" > checkgroups.article
 measure 200 --fresh signed --fresh pgp.asc \
     check-cg "$control check checkgroups.article" q-cg "$quillmar checkgroups.article signed"
+# The batch between two 5,000-group lists (100 added, 100 removed, 100
+# descriptions changed: 200 newgroups, 100 rmgroups and the checkgroups,
+# each composed and checked) against diff of the two sorted files and one
+# checkgroups of the new list. Both leave out the wait for the serial's
+# second: changes plans (--dry-run), the checkgroups is given its serial.
+awk 'BEGIN { for (i = 0; i < 5000; ++i) printf "bench.group%04d\tGroup %d.\n", i, i }' > changes-old
+awk 'BEGIN { for (i = 100; i < 5100; ++i) printf "bench.group%04d\t%s %d.\n", i, i < 200 ? "The group" : "Group", i }' \
+    > changes-new
+measure 30 \
+    changes "$control changes changes-old changes-new --newsgroups bench.config --scope bench --from a@example.org --dry-run > /dev/null" \
+    changes-floor "diff changes-old changes-new > /dev/null ; $control checkgroups changes-new --newsgroups bench.config --scope bench --serial 1 --from a@example.org > /dev/null"
 for size in 4k 1m 16m 64m; do
     case $size in 4k) rounds=200 ;; 1m) rounds=100 ;; 16m) rounds=30 ;; 64m) rounds=15 ;; esac
     measure "$rounds" --fresh signed --fresh copy-1 --fresh copy-2 \
@@ -317,6 +328,9 @@ awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
         r = median["check-cg"] / median["q-cg"]
         row("check checkgroups example", ms(median["check-cg"]), ms(median["q-cg"]), sprintf("%.3f", r),
             cpu_ratio("check-cg", "q-cg"), "<= 1.00 " verdict(r <= 1.00), "(floor: quillmar signing it)")
+        r = median["changes"] / median["changes-floor"]
+        row("changes of 5,000 groups", ms(median["changes"]), ms(median["changes-floor"]), sprintf("%.3f", r),
+            cpu_ratio("changes", "changes-floor"), "<= 1.50 " verdict(r <= 1.50), "(floor: diff + checkgroups)")
         g = median["q-64m"] / median["q-16m"]
         row("growth 16 MB -> 64 MB", sprintf("x %.2f", g),
             sprintf("x %.2f", median["cat-64m"] / median["cat-16m"]), "", "",

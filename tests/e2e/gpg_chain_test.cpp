@@ -531,6 +531,8 @@ TEST(Programs, FollowOneCommandLineConvention) {
          "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
          "       quillmar-control checkgroups FILE --newsgroups LIST [--scope SCOPE]... [--serial N] [--from ADDR] "
          "[-o FILE]\n"
+         "       quillmar-control changes OLD NEW --newsgroups LIST [--scope SCOPE]... [--from ADDR] (-o DIR | "
+         "--dry-run)\n"
          "       quillmar-control check [--now DATE] FILE...\n"
          "       quillmar-control -h | --help | --version\n"},
     };

@@ -239,6 +239,158 @@ TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
     EXPECT_EQ(run.status, 0);
 }
 
+// With --in-order, the first article not posted, kept back by the checks
+// or refused by the server, stops the rest; an article the server has
+// already counts as posted.
+TEST_F(Post, InOrderStopsAtTheFirstArticleNotPosted) {
+    newgroup("first");
+    rmgroup("last");
+    box_.write("unsigned", box_.read("last.unsigned"));
+    box_.write("missing", "From: a@larkspur.test\nNewsgroups: larkspur.missing\nSubject: hello\n"
+                          "Message-ID: <missing.2." + std::to_string(getpid()) + "@larkspur.test>\n"
+                          "Date: " + box_.run({"-R"}, program("date")).out + "\nHello.\n");
+    const std::string first_posted = "first: posted (240 " + message_id("first") + " Article received ok)\n";
+    const std::string first_again = "first: already posted (223 0 " + message_id("first") + ")\n";
+    struct row {
+        const char* what;
+        std::vector<std::string> articles;
+        std::string out;
+    };
+    const row rows[] = {
+        {"kept back by the checks", {"first", "unsigned", "last"},
+         first_posted + "unsigned: not sent: it fails the check: line 1: no X-PGP-Sig header: the control article is "
+                        "not signed\nlast: not sent: unsigned, before it, was not posted\n"},
+        {"refused by the server", {"first", "missing", "last"},
+         first_again + "missing: refused by the server: 441 "},
+    };
+    for (const row& r : rows) {
+        std::vector<std::string> args = {"--server", tls_server(), "--in-order"};
+        args.insert(args.end(), r.articles.begin(), r.articles.end());
+        const run_result run = post(args);
+        EXPECT_TRUE(run.out.starts_with(r.out)) << r.what << "\n" << run.out << run.err;
+        if (r.articles[1] == "missing") {
+            EXPECT_TRUE(run.out.ends_with("\nlast: not sent: missing, before it, was not posted\n")) << run.out;
+        }
+        EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+        EXPECT_EQ(run.status, 1) << r.what;
+    }
+    // Without --in-order, the article after a refusal still goes.
+    const run_result run = post({"--server", tls_server(), "missing", "last"});
+    EXPECT_TRUE(run.out.ends_with("\nlast: posted (240 " + message_id("last") + " Article received ok)\n")) << run.out;
+}
+
+// The articles with `ids`, fetched from the TLS port with openssl s_client
+// after logging in, in that order; an empty text for one the server does
+// not give.
+std::vector<std::string> fetched_articles(const sandbox& box, const std::string& server, const std::string& ca,
+                                          const std::vector<std::string>& ids) {
+    std::string script = "AUTHINFO USER " + news_poster + "\r\nAUTHINFO PASS " + news_password + "\r\n";
+    for (const std::string& id : ids) script += "ARTICLE " + id + "\r\n";
+    box.write("nntp-script", script + "QUIT\r\n");
+    const run_result session = box.run_command(
+        {"sh", "-c", "openssl s_client -quiet -connect " + server + " -CAfile " + ca + " < nntp-script 2>/dev/null"});
+    std::vector<std::string> articles;
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string start = "\r\n220 ";
+        const std::size_t at = session.out.find(start, pos);
+        if (at == std::string::npos) {
+            articles.emplace_back();
+            continue;
+        }
+        std::size_t line = session.out.find("\r\n", at + 2) + 2;
+        std::string text;
+        for (std::size_t end; (end = session.out.find("\r\n", line)) != std::string::npos; line = end + 2) {
+            std::string content = session.out.substr(line, end - line);
+            if (content == ".") break;
+            if (content.starts_with("..")) content.erase(0, 1);
+            text += content + "\n";
+        }
+        articles.push_back(text);
+        pos = line;
+    }
+    return articles;
+}
+
+// A hierarchy's whole change, as its administrator makes it: the list of
+// 300 groups edited, the batch written by quillmar-control changes, each
+// article signed by quillmar through quillmar-gpg, all posted in order in
+// one run; a second run of the same command sends nothing again.
+TEST_F(Post, AHierarchysChangesArePostedInOrderAndOnlyOnce) {
+    std::string old_list, new_list;
+    for (int i = 0; i < 300; ++i) {
+        const std::string number = std::to_string(1000 + i).substr(1);
+        const std::string line = "larkspur.g" + number + "\tGroup " + number + ".";
+        old_list += line + "\n";
+        if (i < 3) continue; // removed
+        if (i < 7)
+            new_list += "larkspur.g" + number + "\tThe group " + number + ".\n";
+        else
+            new_list += line + (i == 7 ? " (Moderated)\n" : "\n");
+    }
+    for (const char* added : {"alpine", "bulbs", "ferns", "roses", "trees"})
+        new_list += std::string("larkspur.gardens.") + added + "\tGardens of " + added + ".\n";
+    box_.write("old", old_list);
+    box_.write("new", new_list);
+    const run_result changes = box_.run({"changes", "old", "new", "--newsgroups", "larkspur.config", "--scope",
+                                         "larkspur", "--from", admin, "-o", "batch"},
+                                        program(QUILLMAR_CONTROL));
+    ASSERT_EQ(changes.status, 0) << changes.err;
+    EXPECT_EQ(changes.err, "");
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(box_.path("batch")))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 14u);
+    EXPECT_EQ(names.front(), "01-newgroup-larkspur.g003");
+    EXPECT_EQ(names[5], "06-newgroup-larkspur.gardens.alpine");
+    EXPECT_EQ(names[10], "11-rmgroup-larkspur.g000");
+    EXPECT_EQ(names.back(), "14-checkgroups");
+
+    box_.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+    fs::create_directory(box_.path("signed"));
+    std::vector<std::string> args = {"--server", tls_server(), "--keyring", keyring_, "--fetch", "--in-order"};
+    std::string posted, again;
+    std::vector<std::string> ids;
+    for (const std::string& name : names) {
+        const run_result signed_run = box_.run({"batch/" + name, "signed/" + name});
+        ASSERT_EQ(signed_run.status, 0) << name << signed_run.out << signed_run.err;
+        args.push_back("signed/" + name);
+        ids.push_back(message_id("signed/" + name));
+        posted += intact("signed/" + name);
+        again += "signed/" + name + ": already posted and fetched back intact (223 0 " + ids.back() + ")\n";
+    }
+    const run_result run = post(args);
+    EXPECT_EQ(run.out, posted) << run.err;
+    EXPECT_EQ(run.status, 0);
+
+    // Each comes back signed by the key pinned for the hierarchy.
+    const std::string fingerprint = [&] {
+        const std::string listing = server_->gpg({"--with-colons", "--fingerprint", admin}).out;
+        const std::size_t fpr = listing.find("\nfpr:::::::::") + 13;
+        return listing.substr(fpr, 40);
+    }();
+    box_.write("pins", "larkspur.* " + fingerprint + "\n");
+    const std::vector<std::string> fetched =
+        fetched_articles(box_, tls_server(), (server_->dir() / "ca.pem").string(), ids);
+    std::vector<std::string> verify = {"--keyring", keyring_, "--hierarchies", "pins"};
+    std::string good;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        box_.write("fetched-" + names[i], fetched[i]);
+        verify.push_back("fetched-" + names[i]);
+        good += "fetched-" + names[i] + ": good signature by key " + fingerprint + ", \"Larkspur Admin <" + admin +
+                ">\"\n";
+    }
+    const run_result verified = box_.run(verify, program(QUILLMAR_VERIFY));
+    EXPECT_EQ(verified.out, good) << verified.err;
+    EXPECT_EQ(verified.status, 0);
+
+    // The same command again: every article is there, none is sent.
+    const run_result second = post(args);
+    EXPECT_EQ(second.out, again) << second.err;
+    EXPECT_EQ(second.status, 0);
+}
+
 // A general article, dated now, as "a" in the box.
 void write_general_article(const sandbox& box) {
     run_options date;

@@ -1,4 +1,5 @@
 #include "control/check_article.h"
+#include "control/group_list.h"
 
 #include <algorithm>
 #include <array>
@@ -353,25 +354,15 @@ private:
             warning(line, "no serial (\"#\" and digits) after the scope; servers refuse a later list with a "
                           "smaller serial or none");
 
-        std::unordered_map<std::string_view, std::size_t> listed;
+        group_list_reader list(std::move(scope));
         std::size_t pos = 0, index = 0;
         for (std::string_view body_text; !(body_text = next_line(reading_.body, pos)).empty(); ++index) {
             const std::string_view content = without_line_end(body_text);
             const std::size_t number = body_line(index);
-            if (content.empty()) {
+            if (content.empty())
                 error(number, "empty line in the list of groups");
-                continue;
-            }
-            std::vector<problem> problems;
-            const newsgroups_line read = read_newsgroups_line(content, problems);
-            add(number, std::move(problems));
-            if (auto [seen, fresh] = listed.emplace(read.name, number); !fresh) {
-                error(number, quoted(read.name) + " is listed twice, first on line " + std::to_string(seen->second));
-                continue;
-            }
-            if (!scope.empty() && std::none_of(scope.begin(), scope.end(),
-                                               [&](std::string_view s) { return inside(read.name, s); }))
-                error(number, quoted(read.name) + " lies outside the scope of the Control header");
+            else
+                list.read(content, number, found_);
         }
     }
 

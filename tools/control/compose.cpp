@@ -50,8 +50,10 @@ composition compose(const request& r, std::chrono::system_clock::time_point now,
         control += " " + r.group;
         if (r.verb == "newgroup") {
             if (r.moderated) control += " moderated";
-            body = r.group + " is a new " + (r.moderated ? "moderated" : "unmoderated") +
-                   " newsgroup. Please create it.\n\nFor your newsgroups file:\n" + r.group + "\t" +
+            body = (r.news.empty() ? r.group + " is a new " + (r.moderated ? "moderated" : "unmoderated") +
+                                         " newsgroup. Please create it."
+                                   : r.news) +
+                   "\n\nFor your newsgroups file:\n" + r.group + "\t" +
                    r.description + (r.moderated ? std::string(moderated_marker) : "") + "\n";
         } else {
             body = "Please remove the newsgroup " + r.group + ".\n";

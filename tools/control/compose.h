@@ -14,6 +14,7 @@ struct request {
     std::string group;       // newgroup and rmgroup
     bool moderated = false;  // newgroup
     std::string description; // newgroup
+    std::string news;        // newgroup of a listed group: what changed, in a sentence; empty for a new group
     std::string from;        // From: local@domain, or a display name and <local@domain>
     std::string address;     // local@domain: Sender, Approved and the Message-ID's domain
     std::string newsgroups;  // as given; empty: the group itself

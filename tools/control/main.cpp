@@ -2,6 +2,7 @@
 // for quillmar, and checks control articles before they are signed.
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <cstdio>
 #include <new>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "common/report.h"
 #include "common/result.h"
 #include "common/text_file.h"
+#include "control/batch_directory.h"
+#include "control/changes.h"
 #include "control/check_article.h"
 #include "control/compose.h"
 #include "control/message_fields.h"
@@ -33,6 +36,7 @@ constexpr const char* usage =
     "usage: quillmar-control newgroup GROUP [moderated] --description TEXT [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
     "       quillmar-control rmgroup GROUP [--from ADDR] [--newsgroups LIST] [-o FILE]\n"
     "       quillmar-control checkgroups FILE --newsgroups LIST [--scope SCOPE]... [--serial N] [--from ADDR] [-o FILE]\n"
+    "       quillmar-control changes OLD NEW --newsgroups LIST [--scope SCOPE]... [--from ADDR] (-o DIR | --dry-run)\n"
     "       quillmar-control check [--now DATE] FILE...\n"
     "       quillmar-control -h | --help | --version\n";
 
@@ -45,6 +49,10 @@ constexpr const char* help =
     "checkgroups lists the newsgroups lines of FILE (name, tab, description),\n"
     "sorted; a scope word beginning with \"!\" excludes a sub-hierarchy; the serial\n"
     "defaults to the time, YYYYMMDDHHMMSS (UTC), larger on every run.\n"
+    "`changes` compares OLD (a list, a checkgroups article, or - for none) with\n"
+    "NEW and writes into DIR, new or empty, the articles that bring servers in\n"
+    "line, numbered in sending order: newgroups, rmgroups, NEW's checkgroups;\n"
+    "--dry-run prints one line per article instead.\n"
     "`check` prints each problem of each FILE as FILE:LINE: error: TEXT (or\n"
     "warning, or note); it measures the Date against the clock, or DATE (--now).\n"
     "Options take their value after a blank or after \"=\". Exit status: 0 fine,\n"
@@ -60,9 +68,11 @@ constexpr int unreadable_status = 2; // a file that cannot be read
 // Why, and the usage, on standard error; exit status 2.
 int usage_error(const std::string& why) { return report::usage_error(prefix, why, usage); }
 
-// A failure's line on standard error; the exit status `status`.
+// A failure's line, and its cause where it has one, on standard error; the
+// exit status `status`.
 int said(const failure& f, int status) {
     report::line(stderr, prefix, f.line);
+    if (!f.cause.empty()) report::line(stderr, prefix, f.cause);
     return status;
 }
 
@@ -114,10 +124,9 @@ command_line::syntax compose_syntax(const std::string& verb) {
                                .value_after_equals = true,
                                .double_dash_ends_options = true};
     if (verb == "newgroup") rules.options.push_back({"--description"});
-    if (verb == "checkgroups") {
-        rules.options.push_back({"--serial"});
-        rules.options.push_back({.name = "--scope", .repeatable = true});
-    }
+    if (verb == "checkgroups") rules.options.push_back({"--serial"});
+    if (verb == "checkgroups" || verb == "changes") rules.options.push_back({.name = "--scope", .repeatable = true});
+    if (verb == "changes") rules.options.push_back({.name = "--dry-run", .takes_value = false});
     return rules;
 }
 
@@ -134,6 +143,27 @@ struct compose_order {
     std::string list_file;
     std::optional<std::string> output;
 };
+
+// From, Sender and Approved into `r`: `from`, or the sender in quillmar.ini.
+// Its failures are usage errors.
+result<void> read_sender(const std::optional<std::string>& from, request& r) {
+    if (from) {
+        const std::optional<mailbox> given = read_mailbox(*from);
+        if (!given) return failure{"--from takes an e-mail address, local@domain, or Name <local@domain>"};
+        r.from = given->from;
+        r.address = given->address;
+        return {};
+    }
+    const std::optional<settings_store> settings = read_quillmar_settings().store;
+    if (!settings) return failure{"--from ADDR is needed: no quillmar.ini can be read in the working directory"};
+    const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
+    if (!sender) return failure{"--from ADDR is needed: quillmar.ini gives no sender"};
+    if (!is_address(*sender))
+        return failure{"--from ADDR is needed: the sender " + std::string(*sender) +
+                       " in quillmar.ini is not an e-mail address"};
+    r.from = r.address = *sender;
+    return {};
+}
 
 // The order the command line gives, From, Sender and Approved taken from
 // quillmar.ini where --from is not given. Its failures are usage errors.
@@ -158,21 +188,7 @@ result<compose_order> read_compose_order(const std::string& verb, const std::vec
     if (verb == "newgroup" && !description) return failure{"newgroup needs --description TEXT"};
     if (checkgroups && !newsgroups) return failure{"checkgroups needs --newsgroups LIST"};
 
-    if (from) {
-        const std::optional<mailbox> given = read_mailbox(*from);
-        if (!given) return failure{"--from takes an e-mail address, local@domain, or Name <local@domain>"};
-        r.from = given->from;
-        r.address = given->address;
-    } else {
-        const std::optional<settings_store> settings = read_quillmar_settings().store;
-        if (!settings) return failure{"--from ADDR is needed: no quillmar.ini can be read in the working directory"};
-        const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
-        if (!sender) return failure{"--from ADDR is needed: quillmar.ini gives no sender"};
-        if (!is_address(*sender))
-            return failure{"--from ADDR is needed: the sender " + std::string(*sender) +
-                           " in quillmar.ini is not an e-mail address"};
-        r.from = r.address = *sender;
-    }
+    if (result<void> sender = read_sender(from, r); !sender) return sender.error();
     r.newsgroups = newsgroups.value_or("");
     r.description = description.value_or("");
     r.scope = o.values_of("--scope");
@@ -194,21 +210,21 @@ result<void> read_list_file(compose_order& order) {
     return {};
 }
 
-// Composes the article, dated now, and writes it where the order says, once
-// check finds no error in it; each problem check finds is said on standard
-// error, where its user can find it: a line of the list file, or the
-// arguments.
-result<void> write_article(const compose_order& order) {
-    const request& r = order.r;
-    if (std::string why = request_problem(r); !why.empty()) return failure{"refused: " + why + "."};
+// The serial is the second: the next run's is larger once it has passed.
+void let_the_serial_pass(std::chrono::system_clock::time_point now) {
+    std::this_thread::sleep_until(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));
+}
 
+// The article for `r`, dated `now`, once check finds no error in it; each
+// problem check finds is said on standard error, where its user can find
+// it: at a line of `list_file` where it comes from one, else after `label`
+// (the article's name, or nothing).
+result<composition> checked_article(const request& r, std::chrono::system_clock::time_point now,
+                                    const std::string& list_file, const std::string& label) {
+    if (std::string why = request_problem(r); !why.empty()) return failure{"refused: " + label + why + "."};
     const std::optional<std::string> unique = random_digits();
     if (!unique) return failure{"no source of random numbers for the Message-ID."};
-    const auto now = std::chrono::system_clock::now();
-    const composition c = compose(r, now, *unique);
-    // The serial is the second: the next run's is larger once it has passed.
-    if (r.verb == "checkgroups" && r.serial.empty())
-        std::this_thread::sleep_until(std::chrono::floor<std::chrono::seconds>(now) + std::chrono::seconds(1));
+    composition c = compose(r, now, *unique);
 
     std::vector<finding> findings = check_article(c.text, now);
     for (finding& f : findings) f.line = f.line < c.source_line.size() ? c.source_line[f.line] : 0;
@@ -216,11 +232,23 @@ result<void> write_article(const compose_order& order) {
                      [](const finding& a, const finding& b) { return a.line < b.line; });
     for (const finding& f : findings) {
         if (f.line)
-            put(stderr, finding_line(order.list_file, f));
+            put(stderr, finding_line(list_file, f));
         else
-            report::line(stderr, prefix, finding_text(f));
+            report::line(stderr, prefix, label + finding_text(f));
     }
-    if (has_error(findings)) return failure{"refused: the article would not pass check; nothing written."};
+    if (has_error(findings)) return failure{"refused: " + label + "the article would not pass check; nothing written."};
+    return c;
+}
+
+// Composes the article, dated now, and writes it where the order says, once
+// check finds no error in it.
+result<void> write_article(const compose_order& order) {
+    const request& r = order.r;
+    const auto now = std::chrono::system_clock::now();
+    const result<composition> checked = checked_article(r, now, order.list_file, "");
+    if (!checked) return checked.error();
+    const composition& c = *checked;
+    if (r.verb == "checkgroups" && r.serial.empty()) let_the_serial_pass(now);
 
     if (!order.output) {
         std::fwrite(c.text.data(), 1, c.text.size(), stdout);
@@ -232,6 +260,112 @@ result<void> write_article(const compose_order& order) {
     out.writer().write(c.text);
     if (!out.commit()) return failure{messages::fill(messages::cannot_write_output, {*order.output})};
     return {};
+}
+
+// What `changes` is asked for: the two lists, the request every article
+// shares (From, Newsgroups, the scope), and where the batch goes (none:
+// the plan on standard output).
+struct changes_order {
+    std::string old_file; // "-": no earlier list
+    std::string new_file;
+    request shared;
+    std::optional<std::string> dir;
+};
+
+// The order the command line gives. Its failures are usage errors.
+result<changes_order> read_changes_order(const std::vector<std::string>& args) {
+    const command_line::parsed line = command_line::parse(args, compose_syntax("changes"));
+    if (line.fault) return failure{misuse_words(*line.fault, "changes")};
+    const command_line::arguments& o = line.args;
+    if (o.operands.size() != 2) return failure{"changes takes OLD and NEW"};
+    const std::optional<std::string> newsgroups = o.value_of("--newsgroups");
+    if (!newsgroups) return failure{"changes needs --newsgroups LIST"};
+    changes_order order{o.operands[0], o.operands[1], {}, o.value_of("-o")};
+    const bool dry_run = o.value_of("--dry-run").has_value();
+    if (dry_run == order.dir.has_value()) return failure{"changes takes either -o DIR or --dry-run"};
+    if (result<void> sender = read_sender(o.value_of("--from"), order.shared); !sender) return sender.error();
+    order.shared.newsgroups = *newsgroups;
+    order.shared.scope = o.values_of("--scope");
+    return order;
+}
+
+// The groups of a list file or checkgroups article `file`, read into
+// `text`; its errors are said on standard error at their lines.
+struct groups_file {
+    std::unique_ptr<std::string> text; // where the list's views point, moved or not
+    read_group_list list;
+};
+result<groups_file> read_groups_of(const std::string& file, const std::vector<std::string>& scope) {
+    groups_file listed{std::make_unique<std::string>(), {}};
+    if (file == "-") return listed;
+    input_text got = read_input(file);
+    if (!got.ok()) return failure{cannot_read(file, got.reason)};
+    *listed.text = std::move(got.text);
+    listed.list = read_groups(*listed.text, scope);
+    return listed;
+}
+
+// The articles that bring servers from OLD to NEW, each checked, written
+// into DIR or, with --dry-run, planned on standard output.
+int run_changes(const changes_order& order) {
+    const request& shared = order.shared;
+    const result<groups_file> old = read_groups_of(order.old_file, shared.scope);
+    if (!old) return said(old.error(), unreadable_status);
+    const result<groups_file> now_listed = read_groups_of(order.new_file, shared.scope);
+    if (!now_listed) return said(now_listed.error(), unreadable_status);
+    // A list's warnings are the checkgroups' own, said at its lines below;
+    // its errors stop the batch here.
+    bool wrong = false;
+    for (const auto& [file, read] : {std::pair{order.old_file, &*old}, std::pair{order.new_file, &*now_listed}})
+        for (const finding& f : read->list.findings)
+            if (f.severity == problem::level::error) {
+                put(stderr, finding_line(file, f));
+                wrong = true;
+            }
+    if (wrong) return said({"refused: the lists have errors; nothing written."}, refused_status);
+
+    const std::vector<listed_group>& groups = now_listed->list.groups;
+    std::vector<change> plan = plan_changes(old->list.groups, groups);
+    if (plan.empty()) {
+        report::line(stderr, prefix, "no change from " + report::visible(order.old_file) + " to " +
+                                         report::visible(order.new_file) + "; nothing written.");
+        return 0;
+    }
+    plan.push_back({"checkgroups", "", false, "", "the " + std::to_string(groups.size()) + " groups of " +
+                                                      report::visible(order.new_file), ""});
+
+    const auto now = std::chrono::system_clock::now();
+    batch_files files;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const change& c = plan[i];
+        request r = shared;
+        r.verb = c.verb;
+        r.group = c.group;
+        r.moderated = c.moderated;
+        r.description = c.description;
+        r.news = c.news;
+        // A newgroup or rmgroup goes to its group, the checkgroups to LIST.
+        if (c.verb != "checkgroups") r.newsgroups.clear();
+        if (c.verb == "checkgroups") {
+            for (const listed_group& g : groups) {
+                r.list.emplace_back(g.line);
+                r.list_lines.push_back(g.number);
+            }
+            if (old->list.serial) r.serial = serial_after(*old->list.serial, serial_digits(now));
+        }
+        const std::string name = batch_file_name(i + 1, plan.size(), c);
+        const result<composition> article = checked_article(r, now, order.new_file, name + ": ");
+        if (!article) return said(article.error(), refused_status);
+        files.emplace_back(name, article->text);
+    }
+    if (!order.dir) {
+        for (const change& c : plan) put(stdout, plan_line(c));
+        std::fflush(stdout);
+        return 0;
+    }
+    if (const result<void> written = write_batch(*order.dir, files); !written) return said(written.error(), refused_status);
+    let_the_serial_pass(now);
+    return 0;
 }
 
 // The run, once its process is prepared.
@@ -253,6 +387,11 @@ int run(std::vector<std::string> args) {
             now = *at;
         }
         return check_files(line.args.operands, now);
+    }
+    if (verb == "changes") {
+        const result<changes_order> order = read_changes_order(args);
+        if (!order) return usage_error(order.error().line);
+        return run_changes(*order);
     }
     if (verb != "newgroup" && verb != "rmgroup" && verb != "checkgroups") return usage_error("unknown command " + verb);
     result<compose_order> order = read_compose_order(verb, args);

@@ -34,7 +34,7 @@ constexpr std::string_view prefix = "quillmar-post";
 constexpr const char* usage =
     "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
     "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
-    "                     [--fetch] [--timeout SECONDS] ARTICLE...";
+    "                     [--fetch] [--timeout SECONDS] [--in-order] ARTICLE...";
 
 // The help text, on the line after the usage.
 constexpr const char* help =
@@ -54,6 +54,8 @@ constexpr const char* help =
     "  --keyring FILE   verify signed articles with the keys of FILE first\n"
     "  --fetch          fetch each article back and check it came back intact\n"
     "  --timeout SECONDS  wait this long at most for the server (default 60)\n"
+    "  --in-order       stop at the first article not posted; one the server\n"
+    "                   has already (STAT) counts as posted and is not sent\n"
     "  -h, --help       print this text\n"
     "  --version        print the version\n";
 
@@ -65,7 +67,30 @@ struct article {
     std::optional<std::string> outcome; // the line on standard output, once known
     std::string reply;                   // the server's reply to the post, once posted
     bool delivered = false;              // posted (and, with --fetch, came back intact)
+    bool already = false;                // --in-order: the server had it, and it was not sent again
 };
+
+// "posted", or "already posted" for an article the server had.
+std::string posted_word(const article& a) { return a.already ? "already posted" : "posted"; }
+
+// --in-order: the articles after `stopped` that nothing has stopped yet are
+// not sent.
+void hold_back_after(std::vector<article>& articles, const article& stopped) {
+    for (auto a = articles.begin() + (&stopped - articles.data()) + 1; a != articles.end(); ++a)
+        if (!a->outcome) a->outcome = "not sent: " + report::visible(stopped.name) + ", before it, was not posted";
+}
+
+// --in-order: whether the server has `a` already; a failure when the
+// connection failed. Asked only of an article whose Message-ID can be.
+result<bool> already_there(nntp_session& session, article& a) {
+    if (a.message_id.empty() || a.message_id.find_first_of(" \t\r\n") != std::string::npos) return false;
+    const result<std::optional<std::string>> found = session.stat(a.message_id);
+    if (!found) return found.error();
+    if (!*found) return false;
+    a.reply = **found;
+    a.already = true;
+    return true;
+}
 
 void note(const std::string& text) { report::line(stderr, prefix, text); }
 
@@ -119,7 +144,7 @@ result<platform::ca_certificates> read_cacert(const std::string& path) {
     return platform::ca_certificates{name, std::move(read.text)};
 }
 
-void post_all(std::vector<article>& articles, const session_settings& settings) {
+void post_all(std::vector<article>& articles, const session_settings& settings, bool in_order) {
     std::vector<article*> ready;
     for (article& a : articles)
         if (!a.outcome) ready.push_back(&a);
@@ -127,12 +152,19 @@ void post_all(std::vector<article>& articles, const session_settings& settings) 
     result<std::unique_ptr<nntp_session>> session = nntp_session::open(settings, true);
     if (!session) return fail_all(articles, session.error());
     for (article* a : ready) {
+        if (a->outcome) continue; // held back after an article not posted
+        if (in_order) {
+            const result<bool> there = already_there(**session, *a);
+            if (!there) return fail_all(articles, there.error());
+            if (*there) continue;
+        }
         const post_outcome posted = (*session)->post(a->text);
         if (!posted.cause.empty()) note(a->name + ": " + posted.cause);
         if (posted.what == post_outcome::lost) return fail_all(articles, {posted.reply, {}});
-        if (posted.what == post_outcome::refused)
+        if (posted.what == post_outcome::refused) {
             a->outcome = "refused by the server: " + escaped(posted.reply);
-        else
+            if (in_order) hold_back_after(articles, *a);
+        } else
             a->reply = posted.reply;
     }
     (*session)->quit();
@@ -145,7 +177,7 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
     if (posted.empty()) return;
     result<std::unique_ptr<nntp_session>> session = nntp_session::open(settings, false);
     for (article* a : posted) {
-        const std::string was = "posted (" + escaped(a->reply) + "), but ";
+        const std::string was = posted_word(*a) + " (" + escaped(a->reply) + "), but ";
         if (!session) {
             a->outcome = was + "not fetched back: " + session.error().line;
             continue;
@@ -172,7 +204,7 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
         }
         if (compared.signature_unfolded)
             note(a->name + ": the server gave X-PGP-Sig back on one line; the signature is the same");
-        a->outcome = "posted and fetched back intact (" + escaped(a->reply) + ")";
+        a->outcome = posted_word(*a) + " and fetched back intact (" + escaped(a->reply) + ")";
         a->delivered = true;
     }
     if (session) (*session)->quit();
@@ -207,13 +239,19 @@ int post_articles(const post_arguments& given) {
     session_settings settings{given.server, given.tls, cacert ? std::move(*cacert) : platform::ca_certificates{},
                               login ? *login : std::nullopt,
                               std::chrono::seconds(given.timeout_seconds)};
-    post_all(articles, settings);
+    if (given.in_order)
+        for (const article& a : articles)
+            if (a.outcome) {
+                hold_back_after(articles, a);
+                break;
+            }
+    post_all(articles, settings, given.in_order);
     if (given.fetch) fetch_all(articles, settings, given.keyring);
 
     bool all_posted = true;
     for (article& a : articles) {
         if (!a.outcome) {
-            a.outcome = "posted (" + escaped(a.reply) + ")";
+            a.outcome = posted_word(a) + " (" + escaped(a.reply) + ")";
             a.delivered = true;
         }
         all_posted = all_posted && a.delivered;

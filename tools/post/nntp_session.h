@@ -47,6 +47,10 @@ public:
                                                       const session_settings& settings, bool to_post);
 
     post_outcome post(std::string_view article);
+    // Whether the server has the article with this message-ID (STAT): its
+    // reply when it has (223), nothing when it has not; a failure when the
+    // connection fails.
+    result<std::optional<std::string>> stat(std::string_view message_id);
     // The article with this message-ID, as the server gives it back (its
     // lines as sent, CR LF and all, the doubled dots undone); a failure
     // quoting the server's reply when it has none, and once it comes to more

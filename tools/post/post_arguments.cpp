@@ -43,7 +43,8 @@ std::optional<server_address> read_server_address(const std::string& text, const
 result<post_arguments> parse_post_arguments(const std::vector<std::string>& args, const std::string& nntpserver) {
     static const command_line::syntax rules{
         .options = {{"--server"}, {"--starttls", false}, {"--plain", false}, {"--cacert"}, {"--user"},
-                    {"--netrc"}, {"--keyring"}, {"--fetch", false}, {"--timeout"}},
+                    {"--netrc"}, {"--keyring"}, {"--fetch", false}, {"--timeout"},
+                    {"--in-order", false}},
         .long_options_only = true,
         .value_after_equals = true,
         .double_dash_ends_options = true};
@@ -61,7 +62,7 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     post_arguments read;
     for (const command_line::given_option& option : given.options)
         if (option.value.empty() && option.name != "--starttls" && option.name != "--plain" &&
-            option.name != "--fetch")
+            option.name != "--fetch" && option.name != "--in-order")
             return failure{option.name + " needs a value that is not empty", {}};
     const bool starttls = given.value_of("--starttls").has_value(), plain = given.value_of("--plain").has_value();
     if (starttls && plain) return failure{"--starttls and --plain exclude each other", {}};
@@ -79,6 +80,7 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     read.netrc = given.value_of("--netrc");
     read.keyring = given.value_of("--keyring").value_or("");
     read.fetch = given.value_of("--fetch").has_value();
+    read.in_order = given.value_of("--in-order").has_value();
     if (const std::optional<std::string> timeout = given.value_of("--timeout")) {
         int seconds = 0;
         const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);

@@ -1,7 +1,7 @@
 // quillmar-post's command line, past the standard options:
 //     [--server SERVER] [--starttls | --plain] [--cacert FILE] [--user NAME]
 //     [--netrc FILE | --netrc none] [--keyring FILE] [--fetch]
-//     [--timeout SECONDS] ARTICLE...
+//     [--timeout SECONDS] [--in-order] ARTICLE...
 #pragma once
 
 #include <optional>
@@ -27,6 +27,7 @@ struct post_arguments {
     std::optional<std::string> netrc; // not given: the default file; "none": no file
     std::string keyring;        // empty when not given
     bool fetch = false;
+    bool in_order = false; // stop at the first article not posted; one the server has counts as posted
     int timeout_seconds = 60;
     std::vector<std::string> articles;
 };

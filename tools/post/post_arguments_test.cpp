@@ -30,7 +30,7 @@ TEST(ServerAddress, ReadsHostPortAndBracketedIpv6) {
 TEST(PostArguments, ReadsEveryOption) {
     const result<post_arguments> read = parse_post_arguments(
         {"--server=news.example.org:5630", "--starttls", "--cacert", "ca.pem", "--user", "ann", "--netrc", "none",
-         "--keyring", "keys.gpg", "--fetch", "--timeout", "5", "a.txt", "--", "--b.txt"},
+         "--keyring", "keys.gpg", "--fetch", "--timeout", "5", "--in-order", "a.txt", "--", "--b.txt"},
         "ignored.example.org");
     ASSERT_TRUE(read) << read.error().line;
     EXPECT_EQ(read->server.host, "news.example.org");
@@ -41,6 +41,7 @@ TEST(PostArguments, ReadsEveryOption) {
     EXPECT_EQ(read->netrc, "none");
     EXPECT_EQ(read->keyring, "keys.gpg");
     EXPECT_TRUE(read->fetch);
+    EXPECT_TRUE(read->in_order);
     EXPECT_EQ(read->timeout_seconds, 5);
     EXPECT_EQ(read->articles, (std::vector<std::string>{"a.txt", "--b.txt"}));
 }
