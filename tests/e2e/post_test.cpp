@@ -186,7 +186,7 @@ TEST_F(Post, WithoutHomeTheNetrcOfThePasswordDatabasesHomeIsRead) {
     options.password_database = box_.path("passwd").string();
     options.unset = {"HOME"};
     const run_result run =
-        box_.run({"--server", tls_server(), "--cacert", (server_->dir() / "ca.pem").string(), "a"}, options);
+        box_.run({"--server", tls_server(), "--cacert", server_->ca_file().string(), "a"}, options);
     EXPECT_EQ(run.out, "a: posted (240 " + message_id("a") + " Article received ok)\n") << run.err;
     EXPECT_EQ(run.status, 0);
 }
