@@ -391,6 +391,42 @@ TEST_F(Post, AHierarchysChangesArePostedInOrderAndOnlyOnce) {
     EXPECT_EQ(second.status, 0);
 }
 
+// NNTP ends an article's last line: a body whose last line has no line end
+// is signed as servers receive it, posted, and the copy the server gives
+// back is judged good by quillmar-verify and by gpgv over what it exports.
+TEST_F(Post, ABodyWithoutItsLastLineEndIsGoodOnTheServer) {
+    box_.write("list", "larkspur.config\tThe hierarchy's business.\n");
+    const run_result composed =
+        box_.run({"newgroup", "larkspur.gardens.alpine", "--description", "Alpine plants.", "--from", admin, "-o",
+                  "full.unsigned"},
+                 program(QUILLMAR_CONTROL));
+    ASSERT_EQ(composed.status, 0) << composed.err;
+    std::string unended = box_.read("full.unsigned");
+    ASSERT_EQ(unended.back(), '\n');
+    unended.pop_back();
+    box_.write("unended.unsigned", unended);
+    box_.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+    const run_result signed_run = box_.run({"unended.unsigned", "unended"});
+    ASSERT_EQ(signed_run.status, 0) << signed_run.out << signed_run.err;
+
+    const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "unended"});
+    EXPECT_EQ(run.out, intact("unended")) << run.err;
+    EXPECT_EQ(run.status, 0);
+
+    const std::vector<std::string> fetched =
+        fetched_articles(box_, tls_server(), server_->ca_file().string(), {message_id("unended")});
+    ASSERT_EQ(fetched.size(), 1u);
+    ASSERT_FALSE(fetched[0].empty());
+    box_.write("fetched", fetched[0]);
+    const run_result verified =
+        box_.run({"--keyring", keyring_, "--export", "rebuilt", "fetched"}, program(QUILLMAR_VERIFY));
+    EXPECT_TRUE(verified.out.starts_with("quillmar-verify: good signature by key ")) << verified.out << verified.err;
+    EXPECT_EQ(verified.status, 0);
+    const run_result gpgv = box_.run_command(
+        {"gpgv", "--keyring", keyring_, box_.path("rebuilt/signature.asc").string(), box_.path("rebuilt/signed-text").string()});
+    EXPECT_EQ(gpgv.status, 0) << gpgv.err;
+}
+
 // A general article, dated now, as "a" in the box.
 void write_general_article(const sandbox& box) {
     run_options date;
