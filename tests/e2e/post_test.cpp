@@ -205,6 +205,73 @@ TEST_F(Post, WhatFailsTheCheckOrTheVerifierIsNeverSent) {
     EXPECT_EQ(sent.out, intact("good")) << sent.err;
 }
 
+// Every signed article is verified before any connection: with the keys
+// of --keyring, else of the GnuPG home. An article edited after signing, or
+// signed by a key the home lacks, keeps its verdict on its line; a verifier
+// that cannot judge at all keeps every article back, quoting its reason,
+// with the fix on standard error. The server never hears a word.
+TEST_F(Post, ASignatureNotGoodIsRefusedBeforeAnyConnection) {
+    rmgroup("good");
+    std::string edited = box_.read("good");
+    edited.insert(edited.find("Please remove"), "x");
+    box_.write("edited", edited);
+    for (const char* home : {"empty-home", "other-home"}) {
+        fs::create_directory(box_.path(home));
+        fs::permissions(box_.path(home), fs::perms::owner_all);
+    }
+    run_options other;
+    other.env = {{"GNUPGHOME", box_.path("other-home").string()}};
+    ASSERT_EQ(box_.run_command({"gpg", "--batch", "--passphrase", "", "--quick-gen-key", "Other <other@larkspur.test>",
+                                "ed25519", "sign", "never"},
+                               other)
+                  .status,
+              0);
+    const run_result listed = server_->gpg({"--with-colons", "--list-keys", admin});
+    const std::size_t fpr = listed.out.find("\nfpr:::::::::") + 13;
+    const std::string key = listed.out.substr(fpr, listed.out.find(':', fpr) - fpr);
+    const std::string bad = "edited: not sent: quillmar-verify says: bad signature by key " + key +
+                            ", \"Larkspur Admin <" + admin + ">\"\n";
+    const std::string cannot = ": not sent: quillmar-verify cannot verify signatures: ";
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string home; // GNUPGHOME in the box; the admin's home where empty
+        std::string out; // the whole of it, or where the verifier's words may change, its start
+        std::string fix; // on standard error
+    };
+    const row rows[] = {
+        {"edited, the home's keys", {"edited"}, "", bad, ""},
+        {"edited, --keyring", {"--keyring", keyring_, "edited"}, "", bad, ""},
+        {"a home without the key", {"good"}, "other-home",
+         "good: not sent: quillmar-verify says: unknown key ", ""},
+        {"a keyring that is not there", {"--keyring", "missing.pub", "good", "edited"}, "",
+         "good" + cannot + "cannot open keyring missing.pub: No such file or directory\n"
+         "edited" + cannot + "cannot open keyring missing.pub: No such file or directory\n",
+         "quillmar-post: give --keyring a keyring file with the signers' public keys (gpg --export KEY > FILE)\n"},
+        {"a home that holds no key", {"good"}, "empty-home", "good" + cannot, "give --keyring FILE"},
+        {"a home that is not there", {"good"}, "empty-home/none", "good" + cannot, "give --keyring FILE"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const hostile_server hostile(at_once("200 ready\r\n"), [](const std::string&) { return at_once("500 what\r\n"); });
+        ASSERT_FALSE(hostile.server().empty());
+        std::vector<std::string> args = {"--server", hostile.server(), "--plain", "--netrc", "none"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        run_options options = program(QUILLMAR_POST);
+        if (!r.home.empty()) options.env = {{"GNUPGHOME", box_.path(r.home).string()}};
+        const run_result run = box_.run(args, options);
+        if (r.out.ends_with('\n'))
+            EXPECT_EQ(run.out, r.out) << run.err;
+        else
+            EXPECT_TRUE(run.out.starts_with(r.out) && run.out.find('\n') == run.out.size() - 1) << run.out;
+        EXPECT_NE(run.err.find(r.fix), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("connect"), std::string::npos) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(hostile.received(), "");
+    }
+    box_.run_command({"gpgconf", "--kill", "gpg-agent"}, other);
+}
+
 TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
     newgroup("folded");
     std::string text = box_.read("folded");

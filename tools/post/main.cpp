@@ -1,7 +1,7 @@
 // quillmar-post: sends signed control articles (and other articles) to a
-// news server over NNTP, after the checks news servers make and, with a
-// keyring, the verifier's verdict; with --fetch, fetches each back and
-// checks that what was signed came back unchanged.
+// news server over NNTP, after the checks news servers make and the
+// verifier's good verdict on each signed one; with --fetch, fetches each
+// back and checks that what was signed came back unchanged.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -39,7 +39,7 @@ constexpr const char* usage =
 constexpr const char* help =
     "       quillmar-post -h | --help | --version\n"
     "Posts each ARTICLE to a news server over NNTP, after the checks of\n"
-    "quillmar-control check (and, with --keyring, quillmar-verify's verdict).\n"
+    "quillmar-control check and, for a signed one, quillmar-verify's good verdict.\n"
     "Prints one line per article on standard output, beginning with its name.\n"
     "Exit status 0 when every article was posted, 1 when one was not, 2 for a\n"
     "usage error.\n"
@@ -50,7 +50,7 @@ constexpr const char* help =
     "  --user NAME      the login of the netrc file to use for the server\n"
     "  --netrc FILE     read the password from FILE (default ~/.netrc);\n"
     "                   --netrc none: no login\n"
-    "  --keyring FILE   verify signed articles with the keys of FILE first\n"
+    "  --keyring FILE   verify with the keys of FILE, not your GnuPG home's\n"
     "  --fetch          fetch each article back and check it came back intact\n"
     "  --timeout SECONDS  wait this long at most for the server (default 60)\n"
     "  -h, --help       print this text\n"
@@ -161,7 +161,7 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
             a->outcome = was + compared.difference;
             continue;
         }
-        if (!keyring.empty() && wants_verification(*fetched)) {
+        if (wants_verification(*fetched)) {
             const result<verifier_verdict> verdict = run_verifier(*fetched, keyring);
             if (!verdict || !verdict->good) {
                 a->outcome = was + "quillmar-verify says of the copy fetched back: " +
@@ -194,10 +194,16 @@ int post_articles(const post_arguments& given) {
         }
         a.text = std::move(read.text);
         std::vector<std::string> warnings;
-        const result<void> checked = check_before_sending(a.name, a.text, given.keyring, warnings);
+        const result<void> checked = check_before_sending(a.name, a.text, warnings);
+        const result<std::optional<std::string>> verified =
+            checked ? verify_before_sending(a.name, a.text, given.keyring, warnings) : std::optional<std::string>();
         for (const std::string& w : warnings) note(w);
-        if (!checked) {
-            a.outcome = "not sent: " + checked.error().line;
+        if (!verified) {
+            fail_all(articles, verified.error());
+            break;
+        }
+        if (!checked || *verified) {
+            a.outcome = "not sent: " + (checked ? **verified : checked.error().line);
             continue;
         }
         a.message_id = message_id_of(a.text);
