@@ -97,6 +97,7 @@ TEST(PostAnywhere, UsageErrorsExitTwoWithTheReasonAndTheUsage) {
         {{"--server", "127.0.0.1", "--timeout", "0", "a"}, "--timeout takes whole seconds from 1 to 86400"},
         {{"--server", "127.0.0.1", "--insecure", "a"}, "unknown option --insecure"},
         {{"--server", "127.0.0.1", "--password", "x", "a"}, "unknown option --password"},
+        {{"--server", "127.0.0.1", "--keep", "kept", "a"}, "--keep keeps the copies --fetch fetches: give --fetch too"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);

@@ -272,6 +272,71 @@ TEST_F(Post, ASignatureNotGoodIsRefusedBeforeAnyConnection) {
     box_.run_command({"gpgconf", "--kill", "gpg-agent"}, other);
 }
 
+// --keep keeps each copy fetched back, named after the article's file, for
+// a second verifier: gpgv and sqv accept what quillmar-verify --export
+// writes of it. A directory another user could change, one that is not
+// there, or two articles that would share a copy's name keep every article
+// back before any connection.
+TEST_F(Post, KeptCopiesAreJudgedByGpgvAndSqv) {
+    fs::create_directories(box_.path("articles"));
+    for (const char* dir : {"kept", "open"}) {
+        fs::create_directory(box_.path(dir));
+        fs::permissions(box_.path(dir), fs::perms::owner_all);
+    }
+    fs::permissions(box_.path("open"), fs::perms::others_write | fs::perms::others_exec, fs::perm_options::add);
+    rmgroup("articles/rm");
+    newgroup("new");
+    const run_result run =
+        post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "--keep", "kept", "articles/rm", "new"});
+    EXPECT_EQ(run.out, intact("articles/rm") + intact("new")) << run.err;
+    EXPECT_EQ(run.status, 0);
+    for (const char* name : {"rm", "new"}) {
+        SCOPED_TRACE(name);
+        const std::string sent = box_.read(name == std::string("rm") ? "articles/rm" : "new");
+        const std::string kept = box_.read(std::string("kept/") + name);
+        EXPECT_EQ(kept.substr(kept.find("\n\n")), sent.substr(sent.find("\n\n")));
+        EXPECT_NE(kept.find("\nPath: "), std::string::npos) << "the server's copy, not the article sent";
+        const run_result exported = box_.run({"--keyring", keyring_, "--export", "exported", std::string("kept/") + name},
+                                             program(QUILLMAR_VERIFY));
+        EXPECT_EQ(exported.status, 0) << exported.out << exported.err;
+        for (const char* verifier : {"gpgv", "sqv"}) {
+            const run_result judged = box_.run({"--keyring", keyring_, "exported/signature.asc", "exported/signed-text"},
+                                               program(verifier));
+            EXPECT_EQ(judged.status, 0) << verifier << ": " << judged.out << judged.err;
+        }
+    }
+
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string out; // its start, the same for both articles
+    };
+    const row rows[] = {
+        {"a directory others may write", {"--keep", "open", "new", "articles/rm"},
+         "not sent: the directory open of --keep may be written by others and has no sticky bit; another user could "
+         "replace the copies kept there; to mend it: chmod o-w open (or chmod +t open)\n"},
+        {"a directory that is not there", {"--keep", "missing", "new", "articles/rm"},
+         "not sent: the directory missing of --keep "},
+        {"two copies of one name", {"--keep", "kept", "new", "articles/new"},
+         "not sent: two articles would be kept as kept/new: give them names of their own"},
+    };
+    box_.write("articles/new", box_.read("new"));
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const hostile_server hostile(at_once("200 ready\r\n"), [](const std::string&) { return at_once("500 what\r\n"); });
+        ASSERT_FALSE(hostile.server().empty());
+        std::vector<std::string> args = {"--server", hostile.server(), "--plain", "--netrc", "none", "--keyring",
+                                         keyring_, "--fetch"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const run_result refused = box_.run(args, program(QUILLMAR_POST));
+        const std::string first = refused.out.substr(0, refused.out.find('\n') + 1);
+        EXPECT_TRUE(first.starts_with("new: " + r.out)) << refused.out;
+        EXPECT_EQ(refused.out, first + r.args.back() + first.substr(3)) << refused.out;
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(hostile.received(), "");
+    }
+}
+
 TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
     newgroup("folded");
     std::string text = box_.read("folded");

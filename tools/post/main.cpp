@@ -18,6 +18,7 @@
 #include "platform/processes.h"
 #include "post/before_sending.h"
 #include "post/intact.h"
+#include "post/keep.h"
 #include "post/netrc.h"
 #include "post/nntp_session.h"
 #include "post/post_arguments.h"
@@ -33,7 +34,7 @@ constexpr std::string_view prefix = "quillmar-post";
 constexpr const char* usage =
     "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
     "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
-    "                     [--fetch] [--timeout SECONDS] ARTICLE...";
+    "                     [--fetch [--keep DIR]] [--timeout SECONDS] ARTICLE...";
 
 // The help text, on the line after the usage.
 constexpr const char* help =
@@ -52,6 +53,7 @@ constexpr const char* help =
     "                   --netrc none: no login\n"
     "  --keyring FILE   verify with the keys of FILE, not your GnuPG home's\n"
     "  --fetch          fetch each article back and check it came back intact\n"
+    "  --keep DIR       keep each copy fetched back in DIR, named as the article\n"
     "  --timeout SECONDS  wait this long at most for the server (default 60)\n"
     "  -h, --help       print this text\n"
     "  --version        print the version\n";
@@ -137,7 +139,8 @@ void post_all(std::vector<article>& articles, const session_settings& settings) 
     (*session)->quit();
 }
 
-void fetch_all(std::vector<article>& articles, const session_settings& settings, const std::string& keyring) {
+void fetch_all(std::vector<article>& articles, const session_settings& settings, const std::string& keyring,
+               const std::string& keep) {
     std::vector<article*> posted;
     for (article& a : articles)
         if (!a.outcome) posted.push_back(&a);
@@ -156,6 +159,11 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
             a->outcome = was + "not fetched back: " + fetched.error().line;
             continue;
         }
+        if (!keep.empty())
+            if (const result<void> kept = keep_copy(keep, a->name, *fetched); !kept) {
+                a->outcome = was + kept.error().line;
+                continue;
+            }
         const fetched_comparison compared = compare_fetched(a->text, *fetched);
         if (!compared.difference.empty()) {
             a->outcome = was + compared.difference;
@@ -185,6 +193,9 @@ int post_articles(const post_arguments& given) {
     if (!login) fail_all(articles, login.error());
     result<platform::ca_certificates> cacert = read_cacert(given.cacert);
     if (!cacert) fail_all(articles, cacert.error());
+    if (!given.keep.empty())
+        if (const result<void> keep = check_keep_directory(given.keep, given.articles); !keep)
+            fail_all(articles, keep.error());
     for (article& a : articles) {
         if (a.outcome) continue;
         file_text read = read_text_file(a.name, platform::file_rule::regular);
@@ -213,7 +224,7 @@ int post_articles(const post_arguments& given) {
                               login ? *login : std::nullopt,
                               std::chrono::seconds(given.timeout_seconds)};
     post_all(articles, settings);
-    if (given.fetch) fetch_all(articles, settings, given.keyring);
+    if (given.fetch) fetch_all(articles, settings, given.keyring, given.keep);
 
     bool all_posted = true;
     for (article& a : articles) {

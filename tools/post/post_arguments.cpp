@@ -43,7 +43,8 @@ std::optional<server_address> read_server_address(const std::string& text, const
 result<post_arguments> parse_post_arguments(const std::vector<std::string>& args, const std::string& nntpserver) {
     static const command_line::syntax rules{
         .options = {{"--server"}, {"--starttls", false}, {"--plain", false}, {"--cacert"}, {"--user"},
-                    {"--netrc"}, {"--keyring"}, {"--fetch", false}, {"--timeout"}},
+                    {"--netrc"}, {"--keyring"}, {"--fetch", false}, {"--timeout"},
+                    {"--keep"}},
         .long_options_only = true,
         .value_after_equals = true,
         .double_dash_ends_options = true};
@@ -79,6 +80,8 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     read.netrc = given.value_of("--netrc");
     read.keyring = given.value_of("--keyring").value_or("");
     read.fetch = given.value_of("--fetch").has_value();
+    read.keep = given.value_of("--keep").value_or("");
+    if (!read.keep.empty() && !read.fetch) return failure{"--keep keeps the copies --fetch fetches: give --fetch too", {}};
     if (const std::optional<std::string> timeout = given.value_of("--timeout")) {
         int seconds = 0;
         const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);

@@ -1,6 +1,6 @@
 // quillmar-post's command line, past the standard options:
 //     [--server SERVER] [--starttls | --plain] [--cacert FILE] [--user NAME]
-//     [--netrc FILE | --netrc none] [--keyring FILE] [--fetch]
+//     [--netrc FILE | --netrc none] [--keyring FILE] [--fetch [--keep DIR]]
 //     [--timeout SECONDS] ARTICLE...
 #pragma once
 
@@ -27,6 +27,7 @@ struct post_arguments {
     std::optional<std::string> netrc; // not given: the default file; "none": no file
     std::string keyring;        // empty when not given
     bool fetch = false;
+    std::string keep;           // empty when not given
     int timeout_seconds = 60;
     std::vector<std::string> articles;
 };
