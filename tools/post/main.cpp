@@ -172,8 +172,8 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
         if (wants_verification(*fetched)) {
             const result<verifier_verdict> verdict = run_verifier(*fetched, keyring);
             if (!verdict || !verdict->good) {
-                a->outcome = was + "quillmar-verify says of the copy fetched back: " +
-                             (verdict ? verdict->line : verdict.error().line);
+                a->outcome = was + (verdict ? "quillmar-verify says of the copy fetched back: " + verdict->line
+                                            : verdict.error().line);
                 continue;
             }
         }
