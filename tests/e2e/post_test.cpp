@@ -316,7 +316,7 @@ TEST_F(Post, KeptCopiesAreJudgedByGpgvAndSqv) {
          "not sent: the directory open of --keep may be written by others and has no sticky bit; another user could "
          "replace the copies kept there; to mend it: chmod o-w open (or chmod +t open)\n"},
         {"a directory that is not there", {"--keep", "missing", "new", "articles/rm"},
-         "not sent: the directory missing of --keep "},
+         "not sent: the directory missing of --keep cannot be examined: No such file or directory\n"},
         {"two copies of one name", {"--keep", "kept", "new", "articles/new"},
          "not sent: two articles would be kept as kept/new: give them names of their own"},
     };

@@ -17,8 +17,10 @@ std::string kept_copy_path(const std::string& dir, const std::string& article) {
 
 result<void> check_keep_directory(const std::string& dir, const std::vector<std::string>& articles) {
     const std::string shown = "the directory " + report::visible(dir) + " of --keep";
-    if (const platform::checked_path checked = platform::check_path(dir, platform::entry_rule::shared_directory);
-        checked.fault)
+    const platform::checked_path checked = platform::check_path(dir, platform::entry_rule::shared_directory);
+    // One that is not there is no one's to change: only the system's words.
+    if (checked.fault && checked.fault->missing) return failure{shown + " " + fault_words(*checked.fault), {}};
+    if (checked.fault)
         return failure{in_one_sentence(path_refusal(
                            shown, *checked.fault,
                            {"another user could replace the copies kept there", "keep them in a directory of your own"})),
