@@ -53,6 +53,9 @@ struct program_options {
     // it; Windows until then or until the program has ended, so that a
     // program it started and that kept the pipe does not hold the read up.
     std::string* output = nullptr;
+    // Where the program's standard error goes instead of this process's
+    // own: a pipe of its own, read as `output` is, at the same time.
+    std::string* errors = nullptr;
     // The name the program is started under (its argv[0]), when it is not
     // the path it is run from.
     std::string shown_name;

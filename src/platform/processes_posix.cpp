@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -41,14 +42,33 @@ struct spawn_actions {
     ~spawn_actions() { posix_spawn_file_actions_destroy(&actions); }
 };
 
-// Reads everything from `fd` until its end into `text`.
-void read_all(int fd, std::string& text) {
+// Reads everything from the pipes `fds` (-1 where there is none) until
+// each has ended, into the texts beside them, from whichever has something:
+// a writer never waits on a full pipe while another is read.
+void read_all(const int (&fds)[2], std::string* const (&texts)[2]) {
+    pollfd polled[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
     char buffer[4096];
-    for (;;) {
-        ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got > 0) text.append(buffer, static_cast<std::size_t>(got));
-        else if (got == 0 || errno != EINTR) return;
+    while (polled[0].fd >= 0 || polled[1].fd >= 0) {
+        if (poll(polled, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (polled[i].fd < 0 || polled[i].revents == 0) continue;
+            const ssize_t got = read(polled[i].fd, buffer, sizeof buffer);
+            if (got > 0) texts[i]->append(buffer, static_cast<std::size_t>(got));
+            else if (got == 0 || errno != EINTR) polled[i].fd = -1;
+        }
     }
+}
+
+// A pipe whose writing end the program gets as `target`, when `text` asks
+// for one; false when it could not be made.
+bool pipe_for(std::string* text, int (&ends)[2], int target, spawn_actions& files) {
+    if (!text) return true;
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_adddup2(&files.actions, ends[1], target);
+    return true;
 }
 
 }  // namespace
@@ -63,13 +83,13 @@ program_result run_program(const std::string& program, const std::vector<std::st
     program_result result;
     std::fflush(nullptr);
     spawn_actions files;
-    int output[2] = {-1, -1};
-    if (options.output) {
-        if (pipe2(output, O_CLOEXEC) != 0) {
-            result.error = std::strerror(errno);
-            return result;
-        }
-        posix_spawn_file_actions_adddup2(&files.actions, output[1], STDOUT_FILENO);
+    int output[2] = {-1, -1}, errors[2] = {-1, -1};
+    if (!pipe_for(options.output, output, STDOUT_FILENO, files) ||
+        !pipe_for(options.errors, errors, STDERR_FILENO, files)) {
+        result.error = std::strerror(errno);
+        for (int fd : {output[0], output[1]})
+            if (fd >= 0) close(fd);
+        return result;
     }
     // The lock's descriptor is made inheritable for the moment of the spawn.
     const int lock = options.lock ? static_cast<int>(options.lock->handle()) : -1;
@@ -95,17 +115,18 @@ program_result run_program(const std::string& program, const std::vector<std::st
     sigprocmask(SIG_SETMASK, &before, nullptr);
 
     if (lock >= 0) fcntl(lock, F_SETFD, FD_CLOEXEC);
-    if (output[1] >= 0) close(output[1]);
+    for (int fd : {output[1], errors[1]})
+        if (fd >= 0) close(fd);
     if (error != 0) {
-        if (output[0] >= 0) close(output[0]);
+        for (int fd : {output[0], errors[0]})
+            if (fd >= 0) close(fd);
         result.error = std::strerror(error);
         return result;
     }
     result.started = true;
-    if (output[0] >= 0) {
-        read_all(output[0], *options.output);
-        close(output[0]);
-    }
+    read_all({output[0], errors[0]}, {options.output, options.errors});
+    for (int fd : {output[0], errors[0]})
+        if (fd >= 0) close(fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) {

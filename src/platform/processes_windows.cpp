@@ -128,32 +128,55 @@ HANDLE program_job() {
     return job;
 }
 
-// Reads what `process` writes to the pipe `pipe` until every writer has
-// closed it or the process has ended, whichever comes first: a program it
-// started that inherited the pipe (an agent) does not hold the read up. The
-// text is taken in text mode: CR LF as a line feed, a Ctrl-Z ends it.
-void read_output(HANDLE pipe, HANDLE process, std::string& text) {
-    std::string bytes;
+// Reads what `process` writes to the pipes `pipes` (nullptr where there is
+// none) into the texts beside them, from whichever has something, so that a
+// writer never waits on a full pipe while another is read, until every
+// writer has closed them or the process has ended, whichever comes first: a
+// program it started that inherited a pipe (an agent) does not hold the
+// read up. The text is taken in text mode: CR LF as a line feed, a Ctrl-Z
+// ends it.
+void read_outputs(const HANDLE (&pipes)[2], HANDLE process, std::string* const (&texts)[2]) {
+    std::string bytes[2];
+    bool open[2] = {pipes[0] != nullptr, pipes[1] != nullptr};
     char buffer[4096];
-    for (bool ended = false; !ended;) {
+    for (bool ended = false; !ended && (open[0] || open[1]);) {
         ended = WaitForSingleObject(process, 10) == WAIT_OBJECT_0;
-        DWORD available = 0;
-        bool open = true;
-        while ((open = PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) != 0) &&
-               available > 0) {
-            DWORD got = 0;
-            if (!ReadFile(pipe, buffer, available < sizeof buffer ? available : sizeof buffer, &got,
-                          nullptr) ||
-                got == 0)
-                break;
-            bytes.append(buffer, got);
+        for (int i = 0; i < 2; ++i) {
+            DWORD available = 0;
+            while (open[i] && (open[i] = PeekNamedPipe(pipes[i], nullptr, 0, nullptr, &available, nullptr) != 0) &&
+                   available > 0) {
+                DWORD got = 0;
+                if (!ReadFile(pipes[i], buffer, available < sizeof buffer ? available : sizeof buffer, &got,
+                              nullptr) ||
+                    got == 0)
+                    break;
+                bytes[i].append(buffer, got);
+            }
         }
-        if (!open) break; // every writer has closed it, and it is read
     }
-    CloseHandle(pipe);
-    if (std::size_t end = bytes.find('\x1a'); end != std::string::npos) bytes.resize(end);
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) text += bytes[i];
+    for (int i = 0; i < 2; ++i) {
+        if (!pipes[i]) continue;
+        CloseHandle(pipes[i]);
+        if (std::size_t end = bytes[i].find('\x1a'); end != std::string::npos) bytes[i].resize(end);
+        for (std::size_t at = 0; at < bytes[i].size(); ++at)
+            if (!(bytes[i][at] == '\r' && at + 1 < bytes[i].size() && bytes[i][at + 1] == '\n'))
+                *texts[i] += bytes[i][at];
+    }
+}
+
+// A pipe whose writing end the program inherits, when `text` asks for one;
+// false when it could not be made (then neither end is left open).
+bool pipe_for(const std::string* text, HANDLE& read_end, HANDLE& write_end) {
+    if (!text) return true;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    if (CreatePipe(&read_end, &write_end, &inheritable, 0) && SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0))
+        return true;
+    const DWORD error = GetLastError();
+    if (read_end) CloseHandle(read_end);
+    if (write_end) CloseHandle(write_end);
+    read_end = write_end = nullptr;
+    SetLastError(error);
+    return false;
 }
 
 }  // namespace
@@ -184,28 +207,28 @@ program_result run_program(const std::string& program, const std::vector<std::st
     // touches only ASCII characters, which UTF-16 keeps as they are.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    HANDLE output_read = nullptr, output_write = nullptr;
-    if (options.output) {
-        SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-        if (!CreatePipe(&output_read, &output_write, &inheritable, 0) ||
-            !SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0)) {
-            result.error = system_message(GetLastError(), shown);
-            if (output_read) CloseHandle(output_read);
-            if (output_write) CloseHandle(output_write);
-            return result;
-        }
+    HANDLE output_read = nullptr, output_write = nullptr, errors_read = nullptr, errors_write = nullptr;
+    const auto close_pipes = [&] {
+        for (HANDLE h : {output_read, output_write, errors_read, errors_write})
+            if (h) CloseHandle(h);
+    };
+    if (!pipe_for(options.output, output_read, output_write) || !pipe_for(options.errors, errors_read, errors_write)) {
+        result.error = system_message(GetLastError(), shown);
+        close_pipes();
+        return result;
+    }
+    if (options.output || options.errors) {
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = output_write;
-        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        startup.hStdOutput = output_write ? output_write : GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = errors_write ? errors_write : GetStdHandle(STD_ERROR_HANDLE);
     }
     // A program that holds the run's lock is started in the job, and runs
     // only once it is in it.
     HANDLE job = options.lock ? program_job() : nullptr;
     if (options.lock && job == nullptr) {
         result.error = "no job object could be made to end it with this run";
-        if (output_read) CloseHandle(output_read);
-        if (output_write) CloseHandle(output_write);
+        close_pipes();
         return result;
     }
     PROCESS_INFORMATION process{};
@@ -215,9 +238,13 @@ program_result run_program(const std::string& program, const std::vector<std::st
                                         TRUE, job ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup,
                                         &process);
     const DWORD create_error = GetLastError();
-    if (output_write) CloseHandle(output_write);
+    for (HANDLE* h : {&output_write, &errors_write})
+        if (*h) {
+            CloseHandle(*h);
+            *h = nullptr;
+        }
     if (!created) {
-        if (output_read) CloseHandle(output_read);
+        close_pipes();
         result.error = system_message(create_error, shown);
         return result;
     }
@@ -229,14 +256,14 @@ program_result run_program(const std::string& program, const std::vector<std::st
             TerminateProcess(process.hProcess, 1);
             CloseHandle(process.hThread);
             CloseHandle(process.hProcess);
-            if (output_read) CloseHandle(output_read);
+            close_pipes();
             return result;
         }
         ResumeThread(process.hThread);
     }
     result.started = true;
     CloseHandle(process.hThread);
-    if (output_read) read_output(output_read, process.hProcess, *options.output);
+    read_outputs({output_read, errors_read}, process.hProcess, {options.output, options.errors});
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     result.exited = GetExitCodeProcess(process.hProcess, &status) != 0;

@@ -97,6 +97,7 @@ TEST(PostAnywhere, UsageErrorsExitTwoWithTheReasonAndTheUsage) {
         {{"--server", "127.0.0.1", "--timeout", "0", "a"}, "--timeout takes whole seconds from 1 to 86400"},
         {{"--server", "127.0.0.1", "--insecure", "a"}, "unknown option --insecure"},
         {{"--server", "127.0.0.1", "--password", "x", "a"}, "unknown option --password"},
+        {{"--server", "127.0.0.1", "--keep", "kept", "a"}, "--keep keeps the copies --fetch fetches: give --fetch too"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.why);
@@ -305,13 +306,27 @@ protected:
         fs::permissions(box_.path("netrc"), fs::perms::owner_read | fs::perms::owner_write);
     }
 
+    // quillmar-post verifies each signed article before it connects. Under
+    // Wine no GnuPG can judge: a copy of it runs there, with the stand-in
+    // verifier beside it (QUILLMAR_E2E_STAND_IN_VERIFY).
+    run_options program() const {
+        const std::string stand_in = from_env("QUILLMAR_E2E_STAND_IN_VERIFY", "");
+        if (stand_in.empty()) return post_program();
+        fs::create_directories(box_.path("bin"));
+        fs::copy_file(post_program().program, box_.path("bin/quillmar-post.exe"), fs::copy_options::overwrite_existing);
+        fs::copy_file(stand_in, box_.path("bin/quillmar-verify.exe"), fs::copy_options::overwrite_existing);
+        run_options options;
+        options.program = box_.path("bin/quillmar-post.exe").string();
+        return options;
+    }
+
     run_result post(const std::vector<std::string>& args, const std::string& ca = "ca.pem") const {
         // A copy in the box: the CA file passes the path check, which
         // refuses /tmp as Wine shows it.
         fs::copy_file(server_->ca_file(ca), box_.path(ca), fs::copy_options::overwrite_existing);
         std::vector<std::string> all = {"--cacert", program_path(box_.path(ca))};
         all.insert(all.end(), args.begin(), args.end());
-        return box_.run(all, post_program());
+        return box_.run(all, program());
     }
 
     sandbox box_;
@@ -367,7 +382,7 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
-        const run_result run = r.ca.empty() ? box_.run(r.args, post_program()) : post(r.args, r.ca);
+        const run_result run = r.ca.empty() ? box_.run(r.args, program()) : post(r.args, r.ca);
         expect_one_line(run, r.out, r.whole);
     }
 }

@@ -223,6 +223,138 @@ TEST_F(Post, WhatFailsTheCheckOrTheVerifierIsNeverSent) {
     EXPECT_EQ(sent.out, intact("good")) << sent.err;
 }
 
+// Every signed article is verified before any connection: with the keys
+// of --keyring, else of the GnuPG home. An article edited after signing, or
+// signed by a key the home lacks, keeps its verdict on its line; a verifier
+// that cannot judge at all keeps every article back, quoting its reason,
+// with the fix on standard error. The server never hears a word.
+TEST_F(Post, ASignatureNotGoodIsRefusedBeforeAnyConnection) {
+    rmgroup("good");
+    std::string edited = box_.read("good");
+    edited.insert(edited.find("Please remove"), "x");
+    box_.write("edited", edited);
+    for (const char* home : {"empty-home", "other-home"}) {
+        fs::create_directory(box_.path(home));
+        fs::permissions(box_.path(home), fs::perms::owner_all);
+    }
+    run_options other;
+    other.env = {{"GNUPGHOME", box_.path("other-home").string()}};
+    ASSERT_EQ(box_.run_command({"gpg", "--batch", "--passphrase", "", "--quick-gen-key", "Other <other@larkspur.test>",
+                                "ed25519", "sign", "never"},
+                               other)
+                  .status,
+              0);
+    const run_result listed = server_->gpg({"--with-colons", "--list-keys", admin});
+    const std::size_t fpr = listed.out.find("\nfpr:::::::::") + 13;
+    const std::string key = listed.out.substr(fpr, listed.out.find(':', fpr) - fpr);
+    const std::string bad = "edited: not sent: quillmar-verify says: bad signature by key " + key +
+                            ", \"Larkspur Admin <" + admin + ">\"\n";
+    const std::string cannot = ": not sent: quillmar-verify cannot verify signatures: ";
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string home; // GNUPGHOME in the box; the admin's home where empty
+        std::string out; // the whole of it, or where the verifier's words may change, its start
+        std::string fix; // on standard error
+    };
+    const row rows[] = {
+        {"edited, the home's keys", {"edited"}, "", bad, ""},
+        {"edited, --keyring", {"--keyring", keyring_, "edited"}, "", bad, ""},
+        {"a home without the key", {"good"}, "other-home",
+         "good: not sent: quillmar-verify says: unknown key ", ""},
+        {"a keyring that is not there", {"--keyring", "missing.pub", "good", "edited"}, "",
+         "good" + cannot + "cannot open keyring missing.pub: No such file or directory\n"
+         "edited" + cannot + "cannot open keyring missing.pub: No such file or directory\n",
+         "quillmar-post: give --keyring a keyring file with the signers' public keys (gpg --export KEY > FILE)\n"},
+        {"a home that holds no key", {"good"}, "empty-home", "good" + cannot, "give --keyring FILE"},
+        {"a home that is not there", {"good"}, "empty-home/none", "good" + cannot, "give --keyring FILE"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const hostile_server hostile(at_once("200 ready\r\n"), [](const std::string&) { return at_once("500 what\r\n"); });
+        ASSERT_FALSE(hostile.server().empty());
+        std::vector<std::string> args = {"--server", hostile.server(), "--plain", "--netrc", "none"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        run_options options = program(QUILLMAR_POST);
+        if (!r.home.empty()) options.env = {{"GNUPGHOME", box_.path(r.home).string()}};
+        const run_result run = box_.run(args, options);
+        if (r.out.ends_with('\n'))
+            EXPECT_EQ(run.out, r.out) << run.err;
+        else
+            EXPECT_TRUE(run.out.starts_with(r.out) && run.out.find('\n') == run.out.size() - 1) << run.out;
+        EXPECT_NE(run.err.find(r.fix), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("connect"), std::string::npos) << run.err;
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(hostile.received(), "");
+    }
+    box_.run_command({"gpgconf", "--kill", "gpg-agent"}, other);
+}
+
+// --keep keeps each copy fetched back, named after the article's file, for
+// a second verifier: gpgv and sqv accept what quillmar-verify --export
+// writes of it. A directory another user could change, one that is not
+// there, or two articles that would share a copy's name keep every article
+// back before any connection.
+TEST_F(Post, KeptCopiesAreJudgedByGpgvAndSqv) {
+    fs::create_directories(box_.path("articles"));
+    for (const char* dir : {"kept", "open"}) {
+        fs::create_directory(box_.path(dir));
+        fs::permissions(box_.path(dir), fs::perms::owner_all);
+    }
+    fs::permissions(box_.path("open"), fs::perms::others_write | fs::perms::others_exec, fs::perm_options::add);
+    rmgroup("articles/rm");
+    newgroup("new");
+    const run_result run =
+        post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "--keep", "kept", "articles/rm", "new"});
+    EXPECT_EQ(run.out, intact("articles/rm") + intact("new")) << run.err;
+    EXPECT_EQ(run.status, 0);
+    for (const char* name : {"rm", "new"}) {
+        SCOPED_TRACE(name);
+        const std::string sent = box_.read(name == std::string("rm") ? "articles/rm" : "new");
+        const std::string kept = box_.read(std::string("kept/") + name);
+        EXPECT_EQ(kept.substr(kept.find("\n\n")), sent.substr(sent.find("\n\n")));
+        EXPECT_NE(kept.find("\nPath: "), std::string::npos) << "the server's copy, not the article sent";
+        const run_result exported = box_.run({"--keyring", keyring_, "--export", "exported", std::string("kept/") + name},
+                                             program(QUILLMAR_VERIFY));
+        EXPECT_EQ(exported.status, 0) << exported.out << exported.err;
+        for (const char* verifier : {"gpgv", "sqv"}) {
+            const run_result judged = box_.run({"--keyring", keyring_, "exported/signature.asc", "exported/signed-text"},
+                                               program(verifier));
+            EXPECT_EQ(judged.status, 0) << verifier << ": " << judged.out << judged.err;
+        }
+    }
+
+    struct row {
+        const char* what;
+        std::vector<std::string> args;
+        std::string out; // its start, the same for both articles
+    };
+    const row rows[] = {
+        {"a directory others may write", {"--keep", "open", "new", "articles/rm"},
+         "not sent: the directory open of --keep may be written by others and has no sticky bit; another user could "
+         "replace the copies kept there; to mend it: chmod o-w open (or chmod +t open)\n"},
+        {"a directory that is not there", {"--keep", "missing", "new", "articles/rm"},
+         "not sent: the directory missing of --keep cannot be examined: No such file or directory\n"},
+        {"two copies of one name", {"--keep", "kept", "new", "articles/new"},
+         "not sent: two articles would be kept as kept/new: give them names of their own"},
+    };
+    box_.write("articles/new", box_.read("new"));
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const hostile_server hostile(at_once("200 ready\r\n"), [](const std::string&) { return at_once("500 what\r\n"); });
+        ASSERT_FALSE(hostile.server().empty());
+        std::vector<std::string> args = {"--server", hostile.server(), "--plain", "--netrc", "none", "--keyring",
+                                         keyring_, "--fetch"};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const run_result refused = box_.run(args, program(QUILLMAR_POST));
+        const std::string first = refused.out.substr(0, refused.out.find('\n') + 1);
+        EXPECT_TRUE(first.starts_with("new: " + r.out)) << refused.out;
+        EXPECT_EQ(refused.out, first + r.args.back() + first.substr(3)) << refused.out;
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(hostile.received(), "");
+    }
+}
+
 TEST_F(Post, AnUnfoldedSignatureIsReadAsTheFoldedOne) {
     newgroup("folded");
     std::string text = box_.read("folded");

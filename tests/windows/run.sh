@@ -36,7 +36,7 @@ cmake --build build-windows-unit -j"$jobs" --target quillmar_windows_unit_tests
 for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
            build-windows/tools/quillmar-verify.exe build-windows/tools/quillmar-control.exe \
            build-windows/tools/quillmar-post.exe build-windows/stand_in_signer.exe \
-           build-windows/stand-in-gpg/gpg.exe; do
+           build-windows/stand-in-gpg/gpg.exe build-windows/stand-in-verify/quillmar-verify.exe; do
   if x86_64-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name: lib'; then
     echo "run.sh: $exe needs a MinGW runtime DLL" >&2
     exit 1
@@ -107,10 +107,12 @@ QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$
   build/tests/quillmar_e2e_tests "${report[@]}" || status=1
 
 # quillmar-post.exe: the tests of quillmar-post that run wherever it runs,
-# Cyrus nntpd among them (as root), the articles signed by this machine's build.
+# Cyrus nntpd among them (as root), the articles signed by this machine's build
+# and judged by the stand-in verifier, there being no GnuPG under Wine.
 post_report=()
 if [ -n "${QUILLMAR_WINDOWS_POST_REPORT:-}" ]; then post_report=("--gtest_output=xml:$QUILLMAR_WINDOWS_POST_REPORT"); fi
 QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$sandboxes" \
   QUILLMAR_E2E_POST="$root/build-windows/tools/quillmar-post.exe" \
+  QUILLMAR_E2E_STAND_IN_VERIFY="$root/build-windows/stand-in-verify/quillmar-verify.exe" \
   build/tests/quillmar_post_e2e_tests --gtest_filter='PostAnywhere*' "${post_report[@]}" || status=1
 exit "$status"

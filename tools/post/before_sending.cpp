@@ -1,5 +1,6 @@
 #include "post/before_sending.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -24,6 +25,13 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
 }
 
+// A line of quillmar-verify's, trimmed, without its "quillmar-verify: ".
+std::string without_prefix(std::string_view text) {
+    std::string line = trimmed(text);
+    if (line.starts_with("quillmar-verify: ")) line.erase(0, 17);
+    return line;
+}
+
 }  // namespace
 
 result<verifier_verdict> run_verifier(std::string_view text, const std::string& keyring) {
@@ -41,15 +49,29 @@ result<verifier_verdict> run_verifier(std::string_view text, const std::string& 
     if (!scratch.made()) return failure{"cannot create a temporary directory", {}};
     const std::string article = scratch / "article";
     if (!write_text_file(article, text)) return failure{"cannot write a temporary file", {}};
-    std::string said;
+    std::string said, errors;
     platform::program_options options;
     options.output = &said;
-    const platform::program_result ran = platform::run_program(verifier, {"--keyring", keyring, article}, options);
+    options.errors = &errors;
+    std::vector<std::string> args = {article};
+    if (!keyring.empty()) args.insert(args.begin(), {"--keyring", keyring});
+    const platform::program_result ran = platform::run_program(verifier, args, options);
     if (!ran.started) return failure{"cannot run " + verifier + ": " + ran.error, {}};
-    std::string line = trimmed(said);
-    if (line.starts_with("quillmar-verify: ")) line.erase(0, 17);
-    if (ran.status() != 0 && line.empty()) line = "quillmar-verify " + report::how_ended(ran);
-    return verifier_verdict{ran.status() == 0, line};
+    verifier_verdict verdict{ran.status() == 0, without_prefix(said), {}};
+    for (std::size_t at = 0; at < errors.size();) {
+        const std::size_t end = std::min(errors.find('\n', at), errors.size());
+        if (std::string line = without_prefix(errors.substr(at, end - at)); !line.empty())
+            verdict.remarks.push_back(std::move(line));
+        at = end + 1;
+    }
+    // Exit status 1 with a verdict is a refusal of the article; anything
+    // else without a good verdict is the verifier's own failure.
+    if (verdict.line.empty() || (ran.status() != 0 && ran.status() != 1)) {
+        std::string why = !verdict.remarks.empty() ? verdict.remarks.back() : "it " + report::how_ended(ran);
+        if (why.ends_with('.')) why.pop_back();
+        return failure{"quillmar-verify cannot verify signatures: " + why, {}};
+    }
+    return verdict;
 }
 
 bool wants_verification(std::string_view text) {
@@ -63,7 +85,7 @@ std::string message_id_of(std::string_view text) {
     return found.empty() ? std::string() : trimmed(found.front()->value);
 }
 
-result<void> check_before_sending(const std::string& name, std::string_view text, const std::string& keyring,
+result<void> check_before_sending(const std::string& name, std::string_view text,
                                   std::vector<std::string>& warnings) {
     const bool control = !fields_named(read_as_server(text), "Control").empty();
     const std::vector<control::finding> findings =
@@ -73,11 +95,23 @@ result<void> check_before_sending(const std::string& name, std::string_view text
     for (const control::finding& f : findings)
         if (f.severity == control::problem::level::error)
             return failure{"it fails the check: line " + std::to_string(f.line) + ": " + f.text, {}};
-    if (keyring.empty() || !wants_verification(text)) return {};
-    const result<verifier_verdict> verdict = run_verifier(text, keyring);
-    if (!verdict) return verdict.error();
-    if (!verdict->good) return failure{"quillmar-verify says: " + verdict->line, {}};
     return {};
+}
+
+result<std::optional<std::string>> verify_before_sending(const std::string& name, std::string_view text,
+                                                         const std::string& keyring,
+                                                         std::vector<std::string>& warnings) {
+    if (!wants_verification(text)) return std::optional<std::string>();
+    const result<verifier_verdict> verdict = run_verifier(text, keyring);
+    if (!verdict)
+        return failure{verdict.error().line,
+                       keyring.empty()
+                           ? "without --keyring, quillmar-verify judges with the public keys of your GnuPG home "
+                             "(GNUPGHOME, or ~/.gnupg): import the signers' keys there, or give --keyring FILE"
+                           : "give --keyring a keyring file with the signers' public keys (gpg --export KEY > FILE)"};
+    if (!verdict->good) return std::optional<std::string>("quillmar-verify says: " + verdict->line);
+    for (const std::string& remark : verdict->remarks) warnings.push_back(name + ": " + remark);
+    return std::optional<std::string>();
 }
 
 }  // namespace quillmar::post

@@ -1,7 +1,7 @@
 // quillmar-post: sends signed control articles (and other articles) to a
-// news server over NNTP, after the checks news servers make and, with a
-// keyring, the verifier's verdict; with --fetch, fetches each back and
-// checks that what was signed came back unchanged.
+// news server over NNTP, after the checks news servers make and the
+// verifier's good verdict on each signed one; with --fetch, fetches each
+// back and checks that what was signed came back unchanged.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include "platform/processes.h"
 #include "post/before_sending.h"
 #include "post/intact.h"
+#include "post/keep.h"
 #include "post/netrc.h"
 #include "post/nntp_session.h"
 #include "post/post_arguments.h"
@@ -34,13 +35,14 @@ constexpr std::string_view prefix = "quillmar-post";
 constexpr const char* usage =
     "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
     "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
-    "                     [--fetch] [--timeout SECONDS] [--in-order] ARTICLE...";
+    "                     [--fetch [--keep DIR]] [--timeout SECONDS] [--in-order]\n"
+    "                     ARTICLE...";
 
 // The help text, on the line after the usage.
 constexpr const char* help =
     "       quillmar-post -h | --help | --version\n"
     "Posts each ARTICLE to a news server over NNTP, after the checks of\n"
-    "quillmar-control check (and, with --keyring, quillmar-verify's verdict).\n"
+    "quillmar-control check and, for a signed one, quillmar-verify's good verdict.\n"
     "Prints one line per article on standard output, beginning with its name.\n"
     "Exit status 0 when every article was posted, 1 when one was not, 2 for a\n"
     "usage error.\n"
@@ -51,8 +53,9 @@ constexpr const char* help =
     "  --user NAME      the login of the netrc file to use for the server\n"
     "  --netrc FILE     read the password from FILE (default ~/.netrc);\n"
     "                   --netrc none: no login\n"
-    "  --keyring FILE   verify signed articles with the keys of FILE first\n"
+    "  --keyring FILE   verify with the keys of FILE, not your GnuPG home's\n"
     "  --fetch          fetch each article back and check it came back intact\n"
+    "  --keep DIR       keep each copy fetched back in DIR, named as the article\n"
     "  --timeout SECONDS  wait this long at most for the server (default 60)\n"
     "  --in-order       stop at the first article not posted; one the server\n"
     "                   has already (STAT) counts as posted and is not sent\n"
@@ -170,7 +173,8 @@ void post_all(std::vector<article>& articles, const session_settings& settings, 
     (*session)->quit();
 }
 
-void fetch_all(std::vector<article>& articles, const session_settings& settings, const std::string& keyring) {
+void fetch_all(std::vector<article>& articles, const session_settings& settings, const std::string& keyring,
+               const std::string& keep) {
     std::vector<article*> posted;
     for (article& a : articles)
         if (!a.outcome) posted.push_back(&a);
@@ -189,16 +193,21 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
             a->outcome = was + "not fetched back: " + fetched.error().line;
             continue;
         }
+        if (!keep.empty())
+            if (const result<void> kept = keep_copy(keep, a->name, *fetched); !kept) {
+                a->outcome = was + kept.error().line;
+                continue;
+            }
         const fetched_comparison compared = compare_fetched(a->text, *fetched);
         if (!compared.difference.empty()) {
             a->outcome = was + compared.difference;
             continue;
         }
-        if (!keyring.empty() && wants_verification(*fetched)) {
+        if (wants_verification(*fetched)) {
             const result<verifier_verdict> verdict = run_verifier(*fetched, keyring);
             if (!verdict || !verdict->good) {
-                a->outcome = was + "quillmar-verify says of the copy fetched back: " +
-                             (verdict ? verdict->line : verdict.error().line);
+                a->outcome = was + (verdict ? "quillmar-verify says of the copy fetched back: " + verdict->line
+                                            : verdict.error().line);
                 continue;
             }
         }
@@ -218,6 +227,9 @@ int post_articles(const post_arguments& given) {
     if (!login) fail_all(articles, login.error());
     result<platform::ca_certificates> cacert = read_cacert(given.cacert);
     if (!cacert) fail_all(articles, cacert.error());
+    if (!given.keep.empty())
+        if (const result<void> keep = check_keep_directory(given.keep, given.articles); !keep)
+            fail_all(articles, keep.error());
     for (article& a : articles) {
         if (a.outcome) continue;
         file_text read = read_text_file(a.name, platform::file_rule::regular);
@@ -227,10 +239,16 @@ int post_articles(const post_arguments& given) {
         }
         a.text = std::move(read.text);
         std::vector<std::string> warnings;
-        const result<void> checked = check_before_sending(a.name, a.text, given.keyring, warnings);
+        const result<void> checked = check_before_sending(a.name, a.text, warnings);
+        const result<std::optional<std::string>> verified =
+            checked ? verify_before_sending(a.name, a.text, given.keyring, warnings) : std::optional<std::string>();
         for (const std::string& w : warnings) note(w);
-        if (!checked) {
-            a.outcome = "not sent: " + checked.error().line;
+        if (!verified) {
+            fail_all(articles, verified.error());
+            break;
+        }
+        if (!checked || *verified) {
+            a.outcome = "not sent: " + (checked ? **verified : checked.error().line);
             continue;
         }
         a.message_id = message_id_of(a.text);
@@ -246,7 +264,7 @@ int post_articles(const post_arguments& given) {
                 break;
             }
     post_all(articles, settings, given.in_order);
-    if (given.fetch) fetch_all(articles, settings, given.keyring);
+    if (given.fetch) fetch_all(articles, settings, given.keyring, given.keep);
 
     bool all_posted = true;
     for (article& a : articles) {

@@ -44,7 +44,7 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     static const command_line::syntax rules{
         .options = {{"--server"}, {"--starttls", false}, {"--plain", false}, {"--cacert"}, {"--user"},
                     {"--netrc"}, {"--keyring"}, {"--fetch", false}, {"--timeout"},
-                    {"--in-order", false}},
+                    {"--in-order", false}, {"--keep"}},
         .long_options_only = true,
         .value_after_equals = true,
         .double_dash_ends_options = true};
@@ -80,7 +80,7 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     read.netrc = given.value_of("--netrc");
     read.keyring = given.value_of("--keyring").value_or("");
     read.fetch = given.value_of("--fetch").has_value();
-    read.in_order = given.value_of("--in-order").has_value();
+                    {"--in-order", false}, {"--keep"}},
     if (const std::optional<std::string> timeout = given.value_of("--timeout")) {
         int seconds = 0;
         const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);

@@ -1,6 +1,6 @@
 // quillmar-post's command line, past the standard options:
 //     [--server SERVER] [--starttls | --plain] [--cacert FILE] [--user NAME]
-//     [--netrc FILE | --netrc none] [--keyring FILE] [--fetch]
+//     [--netrc FILE | --netrc none] [--keyring FILE] [--fetch [--keep DIR]]
 //     [--timeout SECONDS] [--in-order] ARTICLE...
 #pragma once
 
@@ -28,6 +28,7 @@ struct post_arguments {
     std::string keyring;        // empty when not given
     bool fetch = false;
     bool in_order = false; // stop at the first article not posted; one the server has counts as posted
+    std::string keep;           // empty when not given
     int timeout_seconds = 60;
     std::vector<std::string> articles;
 };
