@@ -80,7 +80,9 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     read.netrc = given.value_of("--netrc");
     read.keyring = given.value_of("--keyring").value_or("");
     read.fetch = given.value_of("--fetch").has_value();
-                    {"--in-order", false}, {"--keep"}},
+    read.in_order = given.value_of("--in-order").has_value();
+    read.keep = given.value_of("--keep").value_or("");
+    if (!read.keep.empty() && !read.fetch) return failure{"--keep keeps the copies --fetch fetches: give --fetch too", {}};
     if (const std::optional<std::string> timeout = given.value_of("--timeout")) {
         int seconds = 0;
         const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);
