@@ -596,6 +596,34 @@ TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {
     EXPECT_EQ(run.status, 1);
 }
 
+// A server's words reach the terminal with C1 controls (a CSI) and the
+// controls that reorder text written out, as C0 controls are.
+TEST(PostGreeting, ControlsInTheServersWordsAreShownEscaped) {
+    const listener listening;
+    ASSERT_FALSE(listening.server.empty());
+    std::thread server([&] {
+        const int connection = accept(listening.fd, nullptr, nullptr);
+        if (connection < 0) return;
+        const std::string greeting = "201 read-only \xC2\x9B" "2J \x9B" "2J gpj.\xE2\x80\xAE" "exe\r\n";
+        if (write(connection, greeting.data(), greeting.size()) == static_cast<ssize_t>(greeting.size())) {
+            char buffer[512];
+            while (read(connection, buffer, sizeof buffer) > 0) {
+            }
+        }
+        close(connection);
+    });
+    sandbox box;
+    write_general_article(box);
+    run_options post;
+    post.program = QUILLMAR_POST;
+    const run_result run = box.run({"--server", listening.server, "--plain", "--netrc", "none", "a"}, post);
+    server.join();
+    EXPECT_EQ(run.out, "a: not sent: the server does not take posts: 201 read-only \\xC2\\x9B2J \\x9B2J "
+                       "gpj.\\xE2\\x80\\xAEexe\n")
+        << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
 // A server that takes the connection and never says a word: the run ends
 // after the time limit, whatever the TLS mode.
 TEST(PostTimeLimit, ASilentServerDoesNotHoldTheRunUp) {
