@@ -567,15 +567,15 @@ void write_general_article(const sandbox& box) {
                    "Message-ID: <silent.1@larkspur.test>\nDate: " + box.run({"-R"}, date).out + "\nHello.\n");
 }
 
-// A server whose greeting forbids posting: nothing is sent, and the
-// server's words are quoted.
-TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {
+// quillmar-post run on the articles "a" (a general article) and `others`
+// (copies of it) against a server that greets with `greeting` and says no
+// more.
+run_result post_after_greeting(const std::string& greeting, const std::vector<std::string>& others = {}) {
     const listener listening;
-    ASSERT_FALSE(listening.server.empty());
+    if (listening.server.empty()) return {};
     std::thread server([&] {
         const int connection = accept(listening.fd, nullptr, nullptr);
         if (connection < 0) return;
-        const std::string greeting = "201 read-only server\r\n";
         if (write(connection, greeting.data(), greeting.size()) == static_cast<ssize_t>(greeting.size())) {
             char buffer[512];
             while (read(connection, buffer, sizeof buffer) > 0) {
@@ -585,11 +585,22 @@ TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {
     });
     sandbox box;
     write_general_article(box);
-    box.write("b", box.read("a"));
+    std::vector<std::string> args = {"--server", listening.server, "--plain", "--netrc", "none", "a"};
+    for (const std::string& other : others) {
+        box.write(other, box.read("a"));
+        args.push_back(other);
+    }
     run_options post;
     post.program = QUILLMAR_POST;
-    const run_result run = box.run({"--server", listening.server, "--plain", "--netrc", "none", "a", "b"}, post);
+    const run_result run = box.run(args, post);
     server.join();
+    return run;
+}
+
+// A server whose greeting forbids posting: nothing is sent, and the
+// server's words are quoted.
+TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {
+    const run_result run = post_after_greeting("201 read-only server\r\n", {"b"});
     EXPECT_EQ(run.out, "a: not sent: the server does not take posts: 201 read-only server\n"
                        "b: not sent: the server does not take posts: 201 read-only server\n")
         << run.err;
@@ -599,25 +610,7 @@ TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {
 // A server's words reach the terminal with C1 controls (a CSI) and the
 // controls that reorder text written out, as C0 controls are.
 TEST(PostGreeting, ControlsInTheServersWordsAreShownEscaped) {
-    const listener listening;
-    ASSERT_FALSE(listening.server.empty());
-    std::thread server([&] {
-        const int connection = accept(listening.fd, nullptr, nullptr);
-        if (connection < 0) return;
-        const std::string greeting = "201 read-only \xC2\x9B" "2J \x9B" "2J gpj.\xE2\x80\xAE" "exe\r\n";
-        if (write(connection, greeting.data(), greeting.size()) == static_cast<ssize_t>(greeting.size())) {
-            char buffer[512];
-            while (read(connection, buffer, sizeof buffer) > 0) {
-            }
-        }
-        close(connection);
-    });
-    sandbox box;
-    write_general_article(box);
-    run_options post;
-    post.program = QUILLMAR_POST;
-    const run_result run = box.run({"--server", listening.server, "--plain", "--netrc", "none", "a"}, post);
-    server.join();
+    const run_result run = post_after_greeting("201 read-only \xC2\x9B" "2J \x9B" "2J gpj.\xE2\x80\xAE" "exe\r\n");
     EXPECT_EQ(run.out, "a: not sent: the server does not take posts: 201 read-only \\xC2\\x9B2J \\x9B2J "
                        "gpj.\\xE2\\x80\\xAEexe\n")
         << run.err;
