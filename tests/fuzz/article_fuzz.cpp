@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "article/read_article.h"
+#include "article/server_reading.h"
 #include "article/signed_headers.h"
 #include "check.h"
 
@@ -17,13 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a.text = input;
     quillmar::split_article(a);
 
-    // The text is the input, or the input with a line feed added after a last
-    // header line that lacked one.
-    const bool line_feed_added = a.text != input;
-    if (line_feed_added) {
-        FUZZ_CHECK(a.text == input + "\n");
-        FUZZ_CHECK(a.headers.count() > 0 && a.body().empty());
+    // The text is the input, or the input with a line end added: a line feed
+    // after a last header line that lacked one, or after a body's last line
+    // the line end NNTP gives it.
+    if (a.text != input) {
+        if (a.body().empty()) {
+            FUZZ_CHECK(a.text == input + "\n");
+            FUZZ_CHECK(a.headers.count() > 0);
+        } else {
+            const std::string_view added = quillmar::missing_line_end(std::string_view(input).substr(a.body_offset));
+            FUZZ_CHECK(!added.empty() && a.text == input + std::string(added));
+        }
     }
+    FUZZ_CHECK(a.body().empty() || a.body().back() == '\n');
 
     // Header lines stand one after the other from the start, each a whole
     // line of at least four bytes with its line feed.
