@@ -7,9 +7,11 @@
 // A COMMAND is words separated by spaces; ";" separates the steps of one
 // command, which run one after the other, "> PATH" sends a step's standard
 // output to PATH (created or emptied), and "-C DIR" before a step's program
-// runs it in the directory DIR (as make -C does). No quoting: the benchmark's
-// paths have no spaces. The first round warms up and is not counted. Every
-// step must exit with status 0, or the whole comparison fails. Each PATH
+// runs it in the directory DIR (as make -C does), and "?" before a step's
+// program lets it exit with status 1 too (diff's "the files differ"). No
+// quoting: the benchmark's paths have no spaces. The first round warms up and
+// is not counted. Every other step must exit with status 0, or the whole
+// comparison fails. Each PATH
 // given with --fresh is deleted before every run, outside the timing, so
 // that the commands write new files rather than replace the last run's.
 //
@@ -41,6 +43,7 @@ struct step {
     std::vector<std::string> words;
     std::string output;    // empty: the standard output is inherited
     std::string directory; // empty: the working directory
+    bool may_differ = false; // exit status 1 counts as success, as diff's
 };
 
 struct command {
@@ -60,6 +63,8 @@ std::vector<step> parse(const std::string& text) {
             steps.emplace_back();
         } else if (word == ">") {
             if (!(words >> steps.back().output)) return {};
+        } else if (word == "?" && steps.back().words.empty()) {
+            steps.back().may_differ = true;
         } else if (word == "-C" && steps.back().words.empty()) {
             if (!(words >> steps.back().directory)) return {};
         } else {
@@ -96,7 +101,7 @@ bool run_step(const step& s, long& peak_rss_kb, double& cpu_ms) {
         if (errno != EINTR) return false;
     peak_rss_kb = std::max(peak_rss_kb, usage.ru_maxrss);
     cpu_ms += ms(usage.ru_utime) + ms(usage.ru_stime);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (s.may_differ && WEXITSTATUS(status) == 1));
 }
 
 bool run_once(command& c, bool counted, const std::vector<std::string>& fresh) {

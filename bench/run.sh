@@ -168,7 +168,7 @@ awk 'BEGIN { for (i = 100; i < 5100; ++i) printf "bench.group%04d\t%s %d.\n", i,
     > changes-new
 measure 30 \
     changes "$control changes changes-old changes-new --newsgroups bench.config --scope bench --from a@example.org --dry-run > /dev/null" \
-    changes-floor "diff changes-old changes-new > /dev/null ; $control checkgroups changes-new --newsgroups bench.config --scope bench --serial 1 --from a@example.org > /dev/null"
+    changes-floor "? diff changes-old changes-new > /dev/null ; $control checkgroups changes-new --newsgroups bench.config --scope bench --serial 1 --from a@example.org > /dev/null"
 for size in 4k 1m 16m 64m; do
     case $size in 4k) rounds=200 ;; 1m) rounds=100 ;; 16m) rounds=30 ;; 64m) rounds=15 ;; esac
     measure "$rounds" --fresh signed --fresh copy-1 --fresh copy-2 \

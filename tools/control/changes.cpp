@@ -1,7 +1,6 @@
 #include "control/changes.h"
 
 #include <algorithm>
-#include <map>
 
 #include "article/server_reading.h"
 #include "common/lines.h"
@@ -54,34 +53,53 @@ read_group_list read_groups(std::string_view text, const std::vector<std::string
     return read;
 }
 
-std::vector<change> plan_changes(const std::vector<listed_group>& old, const std::vector<listed_group>& now) {
-    std::map<std::string_view, const listed_group*> before, after;
-    for (const listed_group& g : old) before.emplace(g.name, &g);
-    for (const listed_group& g : now) after.emplace(g.name, &g);
+namespace {
 
-    std::vector<change> added, changed, removed;
-    for (const auto& [name, group] : after) {
-        change c{"newgroup", std::string(name), group->moderated, std::string(group->description), "new group", ""};
-        const auto was = before.find(name);
-        if (was == before.end()) {
-            added.push_back(std::move(c));
+// The groups of a list in the order of their names, which a list that was
+// read without errors holds once each.
+std::vector<const listed_group*> by_name(const std::vector<listed_group>& groups) {
+    std::vector<const listed_group*> sorted;
+    sorted.reserve(groups.size());
+    for (const listed_group& g : groups) sorted.push_back(&g);
+    const auto named_before = [](const listed_group* a, const listed_group* b) { return a->name < b->name; };
+    // A published list is sorted already.
+    if (!std::is_sorted(sorted.begin(), sorted.end(), named_before)) std::sort(sorted.begin(), sorted.end(), named_before);
+    return sorted;
+}
+
+}  // namespace
+
+std::vector<change> plan_changes(const std::vector<listed_group>& old, const std::vector<listed_group>& now) {
+    const std::vector<const listed_group*> before = by_name(old), after = by_name(now);
+    const auto newgroup = [](const listed_group& g, std::string why) {
+        return change{"newgroup", std::string(g.name), g.moderated, std::string(g.description), std::move(why), ""};
+    };
+    // Both lists walked side by side in name order: a name in NEW alone is
+    // a new group, in OLD alone a group gone, in both perhaps a change.
+    std::vector<change> plan, removed;
+    auto was = before.begin(), is = after.begin();
+    while (was != before.end() || is != after.end()) {
+        if (is == after.end() || (was != before.end() && (*was)->name < (*is)->name)) {
+            removed.push_back({"rmgroup", std::string((*was++)->name), false, "", "no longer listed", ""});
             continue;
         }
-        std::vector<std::string> what;
-        if (was->second->moderated != group->moderated)
-            what.push_back(group->moderated ? "now moderated" : "now unmoderated");
-        if (was->second->description != group->description) what.push_back("description changed");
-        if (what.empty()) continue;
-        c.why = what.front() + (what.size() > 1 ? ", " + what.back() : "");
+        const listed_group& group = **is++;
+        if (was == before.end() || group.name < (*was)->name) {
+            plan.push_back(newgroup(group, "new group"));
+            continue;
+        }
+        const listed_group& earlier = **was++;
+        // Most groups stay as they were: nothing is made for them.
+        const bool moderation = earlier.moderated != group.moderated;
+        const bool description = earlier.description != group.description;
+        if (!moderation && !description) continue;
+        const std::string now_is = group.moderated ? "now moderated" : "now unmoderated";
+        change c = newgroup(group, moderation && description ? now_is + ", description changed"
+                                   : moderation              ? now_is
+                                                             : "description changed");
         c.news = c.group + " has changed: " + c.why + ". Please update it.";
-        changed.push_back(std::move(c));
+        plan.push_back(std::move(c));
     }
-    for (const auto& [name, group] : before)
-        if (!after.contains(name)) removed.push_back({"rmgroup", std::string(name), false, "", "no longer listed", ""});
-
-    std::vector<change> plan = std::move(added);
-    plan.insert(plan.end(), changed.begin(), changed.end());
-    std::sort(plan.begin(), plan.end(), [](const change& a, const change& b) { return a.group < b.group; });
     plan.insert(plan.end(), removed.begin(), removed.end());
     return plan;
 }

@@ -59,9 +59,8 @@ int number(std::string_view digits) {
 }
 
 std::string two(unsigned n) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02u", n % 100);
-    return text;
+    n %= 100;
+    return {char('0' + n / 10), char('0' + n % 10)};
 }
 
 }  // namespace

@@ -57,14 +57,10 @@ std::vector<problem> group_name_problems(std::string_view name, std::string_view
     if (name == "junk") found.push_back(error("\"junk\" is reserved for servers' own use"));
 
     bool upper = false, empty_component = false;
-    std::vector<std::string_view> components;
-    for (std::size_t pos = 0; pos <= name.size();) {
-        std::size_t dot = std::min(name.find('.', pos), name.size());
-        components.push_back(name.substr(pos, dot - pos));
+    for (std::size_t pos = 0, i = 0; pos <= name.size(); ++i) {
+        const std::size_t dot = std::min(name.find('.', pos), name.size());
+        const std::string_view c = name.substr(pos, dot - pos);
         pos = dot + 1;
-    }
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        std::string_view c = components[i];
         if (c.empty()) {
             empty_component = true;
             continue;
