@@ -59,8 +59,9 @@ int number(std::string_view digits) {
 }
 
 std::string two(unsigned n) {
-    n %= 100;
-    return {char('0' + n / 10), char('0' + n % 10)};
+    char text[8];
+    std::snprintf(text, sizeof text, "%02u", n % 100);
+    return text;
 }
 
 }  // namespace
