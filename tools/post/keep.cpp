@@ -15,9 +15,11 @@ std::string kept_copy_path(const std::string& dir, const std::string& article) {
     return platform::path_name(platform::file_path(dir) / platform::file_path(article).filename());
 }
 
-result<void> check_keep_directory(const std::string& dir, const std::vector<std::string>& articles) {
+result<std::unique_ptr<platform::checked_directory>> open_keep_directory(const std::string& dir,
+                                                                         const std::vector<std::string>& articles) {
     const std::string shown = "the directory " + report::visible(dir) + " of --keep";
-    const platform::checked_path checked = platform::check_path(dir, platform::entry_rule::shared_directory);
+    auto held = std::make_unique<platform::checked_directory>(dir, platform::entry_rule::shared_directory);
+    const platform::checked_path& checked = held->check();
     // One that is not there is no one's to change: only the system's words.
     if (checked.fault && checked.fault->missing) return failure{shown + " " + fault_words(*checked.fault), {}};
     if (checked.fault)
@@ -31,12 +33,13 @@ result<void> check_keep_directory(const std::string& dir, const std::vector<std:
             return failure{"two articles would be kept as " + report::visible(kept_copy_path(dir, article)) +
                                ": give them names of their own",
                            {}};
-    return {};
+    return held;
 }
 
-result<void> keep_copy(const std::string& dir, const std::string& article, std::string_view text) {
+result<void> keep_copy(const platform::checked_directory& held, const std::string& dir, const std::string& article,
+                       std::string_view text) {
     const std::string path = kept_copy_path(dir, article);
-    replacement_file copy(path);
+    replacement_file copy(held.entry(platform::path_name(platform::file_path(article).filename())));
     // In the platform's text form, as the other files of the run: the
     // server's CR LF line ends as line feeds.
     for (std::size_t at = 0; copy.is_open() && at < text.size();) {

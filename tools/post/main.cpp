@@ -174,7 +174,7 @@ void post_all(std::vector<article>& articles, const session_settings& settings, 
 }
 
 void fetch_all(std::vector<article>& articles, const session_settings& settings, const std::string& keyring,
-               const std::string& keep) {
+               const std::string& keep, const platform::checked_directory* kept_in) {
     std::vector<article*> posted;
     for (article& a : articles)
         if (!a.outcome) posted.push_back(&a);
@@ -193,8 +193,8 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
             a->outcome = was + "not fetched back: " + fetched.error().line;
             continue;
         }
-        if (!keep.empty())
-            if (const result<void> kept = keep_copy(keep, a->name, *fetched); !kept) {
+        if (kept_in)
+            if (const result<void> kept = keep_copy(*kept_in, keep, a->name, *fetched); !kept) {
                 a->outcome = was + kept.error().line;
                 continue;
             }
@@ -227,9 +227,14 @@ int post_articles(const post_arguments& given) {
     if (!login) fail_all(articles, login.error());
     result<platform::ca_certificates> cacert = read_cacert(given.cacert);
     if (!cacert) fail_all(articles, cacert.error());
-    if (!given.keep.empty())
-        if (const result<void> keep = check_keep_directory(given.keep, given.articles); !keep)
+    std::unique_ptr<platform::checked_directory> kept_in;
+    if (!given.keep.empty()) {
+        result<std::unique_ptr<platform::checked_directory>> keep = open_keep_directory(given.keep, given.articles);
+        if (keep)
+            kept_in = std::move(*keep);
+        else
             fail_all(articles, keep.error());
+    }
     for (article& a : articles) {
         if (a.outcome) continue;
         file_text read = read_text_file(a.name, platform::file_rule::regular);
@@ -264,7 +269,7 @@ int post_articles(const post_arguments& given) {
                 break;
             }
     post_all(articles, settings, given.in_order);
-    if (given.fetch) fetch_all(articles, settings, given.keyring, given.keep);
+    if (given.fetch) fetch_all(articles, settings, given.keyring, given.keep, kept_in.get());
 
     bool all_posted = true;
     for (article& a : articles) {
