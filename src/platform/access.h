@@ -97,13 +97,14 @@ enum class entry_rule {
     password_file,
 };
 
+// The type of entry `rule` asks for, or the problem of the one it is
+// instead: a directory for the directory rules; for the others but
+// own_entry, a regular file (where the system has other types of entry
+// than files and directories, such as FIFOs and devices).
+std::optional<entry_problem> wrong_kind(entry_rule rule, bool is_directory, bool is_regular_file);
+
 // How to make the directory `dir` that is missing, so that nobody but this
 // user may write it.
 entry_fix make_directory_fix(const std::string& dir);
-
-// The file that `program` names: itself when it has a directory, else the
-// first of that name in PATH's directories named from the root (never the
-// working directory, nor one named relative to it); nothing when there is none.
-std::optional<std::string> locate_program(const std::string& program);
 
 }  // namespace quillmar::platform

@@ -119,10 +119,7 @@ bool has_access_acl(const std::string& path) {
 }  // namespace
 
 std::optional<entry_fault> judge(const struct stat& st, entry_rule rule, const std::string& path) {
-    const bool directory = rule == entry_rule::own_directory || rule == entry_rule::shared_directory;
-    if (directory && !S_ISDIR(st.st_mode)) return entry_fault{{problem_kind::not_a_directory}};
-    if (!directory && rule != entry_rule::own_entry && !S_ISREG(st.st_mode))
-        return entry_fault{{problem_kind::not_a_regular_file}};
+    if (auto wrong = wrong_kind(rule, S_ISDIR(st.st_mode), S_ISREG(st.st_mode))) return entry_fault{*wrong};
 
     const std::string word = shell_word(path);
     const uid_t me = effective_user();
@@ -156,26 +153,5 @@ std::optional<entry_fault> judge(const struct stat& st, entry_rule rule, const s
 }  // namespace posix
 
 entry_fix make_directory_fix(const std::string& dir) { return {fix_kind::make_directory, {posix::shell_word(dir)}}; }
-
-std::optional<std::string> locate_program(const std::string& program) {
-    if (program.find('/') != std::string::npos) return program;
-    // Each directory of PATH in turn; without PATH, the system's default.
-    // Only a directory named from the root: an empty entry, "." or any
-    // other relative one would look in whatever directory the run is in.
-    const char* search = std::getenv("PATH");
-    std::string_view dirs = search ? search : "/bin:/usr/bin";
-    for (;;) {
-        const std::size_t end = dirs.find(':');
-        const std::string dir(dirs.substr(0, end));
-        if (dir.starts_with('/')) {
-            const std::string candidate = dir + "/" + program;
-            struct stat st;
-            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (end == std::string_view::npos) return std::nullopt;
-        dirs.remove_prefix(end + 1);
-    }
-}
 
 }  // namespace quillmar::platform

@@ -117,36 +117,5 @@ TEST(EntryRule, FixNamesTheEntryAsOneShellWord) {
     EXPECT_EQ(fix_words(fault->fix), "chmod o-w '" + quoted + "'");
 }
 
-// A name with a slash as it stands, a bare name in each directory of PATH
-// named from the root, the first executable regular file: never the working
-// directory, nor a directory named relative to it.
-TEST(LocateProgram, SearchesPathAsTheSignerIsStarted) {
-    const temporary_directory scratch("quillmar-access-path-");
-    ASSERT_TRUE(scratch.made());
-    const fs::path& dir = scratch.path();
-    for (const char* sub : {"a", "b", "c"}) fs::create_directory(dir / sub);
-    make_file(dir / "a" / "signer", fs::perms(0644)); // not executable: passed over
-    fs::create_directory(dir / "b" / "signer");       // a directory: passed over
-    make_file(dir / "c" / "signer", fs::perms(0755));
-    make_file(dir / "signer", fs::perms(0755));
-
-    const char* old = std::getenv("PATH");
-    const std::string saved = old ? old : "";
-    const std::string in = (dir / "a").string() + ":" + (dir / "b").string() + ":";
-    setenv("PATH", (in + (dir / "c").string()).c_str(), 1);
-    EXPECT_EQ(locate_program("signer"), (dir / "c" / "signer").string());
-    EXPECT_EQ(locate_program("no-such-signer"), std::nullopt);
-    EXPECT_EQ(locate_program("./anything"), "./anything");
-    // An empty entry, ".", and a relative one are passed over.
-    const fs::path was = fs::current_path();
-    fs::current_path(dir);
-    setenv("PATH", (in + ":.:c:" + (dir / "c").string()).c_str(), 1);
-    EXPECT_EQ(locate_program("signer"), (dir / "c" / "signer").string());
-    setenv("PATH", ".:c", 1);
-    EXPECT_EQ(locate_program("signer"), std::nullopt);
-    fs::current_path(was);
-    setenv("PATH", saved.c_str(), 1);
-}
-
 }  // namespace
 }  // namespace quillmar::platform

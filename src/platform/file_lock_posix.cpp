@@ -9,6 +9,7 @@
 
 #include "platform/access_posix.h"
 #include "platform/file_lock.h"
+#include "platform/file_lock_system.h"
 #include "platform/interrupt_posix.h"
 
 namespace quillmar::platform {
@@ -52,25 +53,31 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
         close(fd);
         return;
     }
-    // A few tries without waiting, for two seconds; then one wait that says so.
-    bool locked = false;
-    for (int tries = 0; tries < 100 && !locked; ++tries) {
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0) locked = true;
-        else if (errno == EWOULDBLOCK) pause_ms(20);
-        else if (errno != EINTR) break;
-    }
-    if (!locked && errno == EWOULDBLOCK && while_waiting) while_waiting();
-    while (!locked && flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            detail_ = std::strerror(errno);
-            close(fd);
-            return;
-        }
+    if (!take_lock(fd, while_waiting)) {
+        detail_ = std::strerror(errno);
+        close(fd);
+        return;
     }
     handle_ = fd;
     state_ = state::held;
     why_ = reason::none;
 }
+
+lock_attempt try_lock(std::intptr_t handle) {
+    for (;;) {
+        if (flock(static_cast<int>(handle), LOCK_EX | LOCK_NB) == 0) return lock_attempt::held;
+        if (errno == EWOULDBLOCK) return lock_attempt::busy;
+        if (errno != EINTR) return lock_attempt::failed;
+    }
+}
+
+bool wait_for_lock(std::intptr_t handle) {
+    while (flock(static_cast<int>(handle), LOCK_EX) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+void pause_milliseconds(int milliseconds) { pause_ms(milliseconds); }
 
 file_lock::~file_lock() {
     // Closing the only descriptor of the open file releases the lock.

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/file_lock.h"
+#include "platform/file_lock_system.h"
 #include "platform/platform_windows.h"
 
 namespace quillmar::platform {
@@ -29,31 +30,31 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
         CloseHandle(handle);
         return;
     }
-    // A few tries without waiting, for two seconds; then one wait that says so.
-    bool locked = false, busy = true;
-    for (int tries = 0; tries < 100 && !locked && busy; ++tries) {
-        OVERLAPPED whole{};
-        if (LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
-                       MAXDWORD, &whole))
-            locked = true;
-        else if (GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING)
-            Sleep(20);
-        else
-            busy = false;
-    }
-    if (!locked) {
-        if (busy && while_waiting) while_waiting();
-        OVERLAPPED whole{};
-        if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-            detail_ = system_message(GetLastError(), path);
-            CloseHandle(handle);
-            return;
-        }
+    if (!take_lock(reinterpret_cast<std::intptr_t>(handle), while_waiting)) {
+        detail_ = system_message(GetLastError(), path);
+        CloseHandle(handle);
+        return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(handle);
     state_ = state::held;
     why_ = reason::none;
 }
+
+lock_attempt try_lock(std::intptr_t handle) {
+    OVERLAPPED whole{};
+    if (LockFileEx(reinterpret_cast<HANDLE>(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                   MAXDWORD, MAXDWORD, &whole))
+        return lock_attempt::held;
+    const DWORD error = GetLastError();
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? lock_attempt::busy : lock_attempt::failed;
+}
+
+bool wait_for_lock(std::intptr_t handle) {
+    OVERLAPPED whole{};
+    return LockFileEx(reinterpret_cast<HANDLE>(handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) != 0;
+}
+
+void pause_milliseconds(int milliseconds) { Sleep(static_cast<DWORD>(milliseconds)); }
 
 file_lock::~file_lock() {
     // Closing the handle releases the lock.

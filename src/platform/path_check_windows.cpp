@@ -234,14 +234,6 @@ walk walk_to_parent(const std::string& path, std::string& final_name) {
     return state;
 }
 
-// The entry's type as `rule` wants it, or what it is instead.
-std::optional<entry_problem> wrong_kind(const entry_kind& kind, entry_rule rule) {
-    const bool directory = rule == entry_rule::own_directory || rule == entry_rule::shared_directory;
-    if (directory && !kind.directory) return entry_problem{problem_kind::not_a_directory};
-    if (!directory && rule != entry_rule::own_entry && kind.directory) return entry_problem{problem_kind::not_a_regular_file};
-    return std::nullopt;
-}
-
 }  // namespace
 
 checked_path check_path(const std::string& path, entry_rule rule) {
@@ -264,7 +256,7 @@ checked_path check_path(const std::string& path, entry_rule rule) {
     const std::optional<entry_kind> kind = kind_of(handle.get());
     if (!kind) state.note(system_fault(name, path_fault::place::entry, GetLastError()));
     else if (kind->link) state.note(link_fault(name));
-    else if (std::optional<entry_problem> wrong = wrong_kind(*kind, rule))
+    else if (std::optional<entry_problem> wrong = wrong_kind(rule, kind->directory, !kind->directory))
         state.note(fault_at(name, path_fault::place::entry, *wrong));
     dacl::descriptor security;
     judge_entry(state, handle.get(), name, root, rule, path_fault::place::entry, security);

@@ -61,10 +61,15 @@ struct program_options {
     std::string shown_name;
 };
 
+// The file that `program` names: itself when it has a directory, else the
+// first of that name in PATH's directories named from the root (never the
+// working directory, nor one named relative to it); nothing when there is none.
+// On Windows, the program run_program would start.
+std::optional<std::string> locate_program(const std::string& program);
+
 // Starts `program` with `args` directly, never through a shell, sharing the
 // console, environment and working directory, and waits for it to end. A
-// program named without a directory is looked for as locate_program looks
-// (access.h): in PATH's directories named from the root, never in the
+// program named without a directory is looked for as locate_program looks: in PATH's directories named from the root, never in the
 // working directory. On Windows only an .exe is started: a batch file would run through
 // cmd.exe. While it runs, SIGINT, SIGTERM and SIGHUP to this process (where
 // prepare_process has set that up) end it first: SIGTERM, then SIGKILL after

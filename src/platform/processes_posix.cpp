@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/access.h"
 #include "platform/file_lock.h"
@@ -178,6 +180,27 @@ std::string default_gnupg_home() {
     const std::string home = home_directory();
     if (home.empty()) return {};
     return home + (home.ends_with('/') ? "" : "/") + ".gnupg";
+}
+
+std::optional<std::string> locate_program(const std::string& program) {
+    if (program.find('/') != std::string::npos) return program;
+    // Each directory of PATH in turn; without PATH, the system's default.
+    // Only a directory named from the root: an empty entry, "." or any
+    // other relative one would look in whatever directory the run is in.
+    const char* search = std::getenv("PATH");
+    std::string_view dirs = search ? search : "/bin:/usr/bin";
+    for (;;) {
+        const std::size_t end = dirs.find(':');
+        const std::string dir(dirs.substr(0, end));
+        if (dir.starts_with('/')) {
+            const std::string candidate = dir + "/" + program;
+            struct stat st;
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (end == std::string_view::npos) return std::nullopt;
+        dirs.remove_prefix(end + 1);
+    }
 }
 
 }  // namespace quillmar::platform

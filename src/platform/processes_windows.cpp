@@ -286,7 +286,6 @@ std::filesystem::path program_file() {
     return std::filesystem::path(name);
 }
 
-// The program run_program would start.
 std::optional<std::string> locate_program(const std::string& program) { return find_program(program); }
 
 std::optional<std::string> environment_value(const std::string& name) {

@@ -1,5 +1,6 @@
 #include "platform/temporary.h"
 
+#include <atomic>
 #include <cerrno>
 #include <random>
 #include <system_error>
@@ -10,6 +11,32 @@
 #include "platform/temporary_system.h"
 
 namespace quillmar::platform {
+
+namespace {
+
+// Creates a new, empty file in the directory of `target` as temporary_file
+// describes it, and names it in `created`; nullptr when it cannot be made.
+std::FILE* create_file_beside(const std::string& target, std::string& created) {
+    static std::atomic<unsigned> serial{0};
+    std::filesystem::path name = file_path(target);
+    std::string prefix(1, temporary_mark);
+    prefix += path_name(name.filename());
+    prefix += ".quillmar-";
+    prefix += std::to_string(process_number());
+    prefix += '-';
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name.replace_filename(file_path(prefix + std::to_string(serial++)));
+        const std::string candidate = path_name(name);
+        if (std::FILE* file = create_new_file(candidate, target)) {
+            created = candidate;
+            return file;
+        }
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 temporary_file::temporary_file(const std::string& target) {
     std::string created;

@@ -11,9 +11,16 @@ namespace quillmar::platform {
 
 struct interrupt_entry;
 
-// Creates a new, empty file in the directory of `target` as temporary_file
-// describes it, and names it in `created`; nullptr when it cannot be made.
-std::FILE* create_file_beside(const std::string& target, std::string& created);
+// What begins a temporary file's name: "." (hidden) on POSIX, "~" on
+// Windows; and the number of this process, which goes into it.
+extern const char temporary_mark;
+unsigned long process_number();
+
+// Creates the file `name` exclusively, empty and open for writing in text
+// mode, with the access mode of `target` where that is a regular file and
+// the system has modes; nullptr with errno set when it cannot (EEXIST:
+// the name is taken).
+std::FILE* create_new_file(const std::string& name, const std::string& target);
 
 enum class directory_made { made, exists, failed };
 // Creates the directory `path`, that only this user may use.

@@ -4,6 +4,7 @@
 
 #include "common/messages.h"
 #include "platform/access.h"
+#include "platform/processes.h"
 
 namespace quillmar {
 
