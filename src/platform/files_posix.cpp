@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/files_posix.h"
 #include "platform/names.h"
 
 namespace quillmar::platform {
@@ -75,29 +76,37 @@ readable_file open_for_reading(const std::string& path, file_rule rule) {
         if (file == nullptr) return {};
         return {file, fstat(fileno(file), &st) == 0 ? describe(st) : open_file_info{}};
     }
-    // Non-blocking, so that opening a FIFO does not wait for a writer; the
-    // flag is cleared once the file is known to be a regular one.
-    int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+    int flags = posix::reading_flags;
     if (rule == file_rule::regular_not_link) flags |= O_NOFOLLOW;
     int fd = open(path.c_str(), flags);
     if (fd < 0) return {};
-    bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (!regular || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        const int error = regular ? errno : 0; // not a regular file: no system error to give
+    if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
         errno = error;
         return {};
     }
-    std::FILE* file = fdopen(fd, "r");
-    if (file == nullptr) {
-        close(fd);
-        return {};
-    }
-    // Read in pieces as large as the file: a buffer of the C library's own
-    // would only copy, and cost a look at the file to size it.
-    (void)setvbuf(file, nullptr, _IONBF, 0);
+    std::FILE* file = posix::regular_file_stream(fd, st);
+    if (file == nullptr) return {};
     return {file, describe(st)};
 }
+
+namespace posix {
+
+std::FILE* regular_file_stream(int fd, const struct stat& st) {
+    const bool regular = S_ISREG(st.st_mode);
+    std::FILE* file = regular && fcntl(fd, F_SETFL, reading_flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "r") : nullptr;
+    if (file == nullptr) {
+        const int error = regular ? errno : 0; // not a regular file: no system error to give
+        close(fd);
+        errno = error;
+        return nullptr;
+    }
+    (void)setvbuf(file, nullptr, _IONBF, 0);
+    return file;
+}
+
+}  // namespace posix
 
 void binary_standard_input() {}
 

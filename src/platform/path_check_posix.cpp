@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/access_posix.h"
+#include "platform/files_posix.h"
 #include "platform/path_check.h"
 
 namespace quillmar::platform {
@@ -344,10 +345,8 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
         return result;
     }
     result.check.physical = chain.path_of_child(end.name);
-    // Non-blocking, so that a FIFO does not wait for a writer; never
-    // through a link, which the walk has already followed.
-    const int flags = O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
-    const int fd = openat(chain.fd(), end.name.c_str(), flags);
+    // Never through a link, which the walk has already followed.
+    const int fd = openat(chain.fd(), end.name.c_str(), posix::reading_flags | O_NOFOLLOW);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0) {
         result.error = errno;
@@ -357,18 +356,11 @@ checked_file open_checked(const std::string& path, entry_rule rule) {
     }
     judge_entry(walk, st, result.check.physical, path);
     result.check.fault = std::move(walk.fault());
-    if (!S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        result.error = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? errno : 0;
-        close(fd);
-        return result;
-    }
-    std::FILE* file = fdopen(fd, "r");
+    std::FILE* file = posix::regular_file_stream(fd, st);
     if (file == nullptr) {
-        result.error = errno;
-        close(fd);
+        result.error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         return result;
     }
-    (void)setvbuf(file, nullptr, _IONBF, 0);
     result.opened.file = file;
     result.opened.info.size = static_cast<std::uintmax_t>(st.st_size);
     return result;
