@@ -14,28 +14,26 @@ file_lock::file_lock(const std::string& path, const std::function<void()>& while
     constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
     constexpr DWORD flags = FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT;
     const std::wstring name = wide(path);
-    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr,
-                                OPEN_ALWAYS, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-        handle = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
-        if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND)
-            state_ = state::cannot_create;
+    HANDLE opened = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS, flags,
+                                nullptr);
+    if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+        opened = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, flags, nullptr);
+        if (opened == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_NOT_FOUND) state_ = state::cannot_create;
     }
-    if (handle == INVALID_HANDLE_VALUE) {
+    held_handle handle(opened);
+    if (!handle.valid()) {
         detail_ = system_message(GetLastError(), path);
         return;
     }
-    if (!is_plain_file(handle)) {
+    if (!is_plain_file(handle.get())) {
         why_ = reason::not_a_file;
-        CloseHandle(handle);
         return;
     }
-    if (!take_lock(reinterpret_cast<std::intptr_t>(handle), while_waiting)) {
+    if (!take_lock(reinterpret_cast<std::intptr_t>(handle.get()), while_waiting)) {
         detail_ = system_message(GetLastError(), path);
-        CloseHandle(handle);
         return;
     }
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    handle_ = reinterpret_cast<std::intptr_t>(handle.release());
     state_ = state::held;
     why_ = reason::none;
 }

@@ -119,19 +119,18 @@ readable_file open_for_reading(const std::string& path, file_rule rule) {
     // itself, not what a reparse point leads to.
     const DWORD flags = FILE_ATTRIBUTE_NORMAL |
                         (rule == file_rule::regular_not_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, flags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
+    held_handle handle(CreateFileW(wide(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   flags, nullptr));
+    if (!handle.valid()) {
         errno = errno_from(GetLastError());
         return {};
     }
-    if (!is_plain_file(handle)) {
-        CloseHandle(handle);
+    if (!is_plain_file(handle.get())) {
         errno = 0; // no failure of the system: there is no cause to give
         return {};
     }
-    return readable_from(handle);
+    return readable_from(handle.release());
 }
 
 // MoveFileEx with MOVEFILE_WRITE_THROUGH returns once the rename is on the disk.
@@ -146,16 +145,16 @@ directory_access may_add_files(const std::string& dir) {
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return directory_access::not_directory;
     // Opening it for the right to add a file asks the access list itself.
-    HANDLE handle = CreateFileW(wide(dir).c_str(), FILE_ADD_FILE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const held_handle handle(CreateFileW(wide(dir).c_str(), FILE_ADD_FILE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     // The access list is asked before the sharing of the handles open on it:
     // a sharing violation (another process holds the directory open, for a
     // moment, in a way that excludes this opening) means the right was
     // granted. It was seen under Wine while other runs wrote in the same
     // directory.
-    if (handle == INVALID_HANDLE_VALUE)
+    if (!handle.valid())
         return GetLastError() == ERROR_SHARING_VIOLATION ? directory_access::writable : directory_access::denied;
-    CloseHandle(handle);
     return directory_access::writable;
 }
 

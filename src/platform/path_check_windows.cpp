@@ -21,24 +21,6 @@ namespace {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// A handle, closed with the object.
-class held_handle {
-public:
-    explicit held_handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-    ~held_handle() {
-        if (valid()) CloseHandle(handle_);
-    }
-    held_handle(const held_handle&) = delete;
-    held_handle& operator=(const held_handle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE get() const { return handle_; }
-    // Hands the handle on; the object no longer closes it.
-    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
-
-private:
-    HANDLE handle_;
-};
-
 // An entry itself, never what a reparse point on it leads to; a directory
 // too (FILE_FLAG_BACKUP_SEMANTICS).
 HANDLE open_entry(const std::string& name, DWORD access) {

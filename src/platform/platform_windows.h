@@ -7,10 +7,29 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/files.h"
 
 namespace quillmar::platform {
+
+// A handle, closed with the object: every handle the Windows files hold.
+class held_handle {
+public:
+    explicit held_handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+    ~held_handle() {
+        if (valid()) CloseHandle(handle_);
+    }
+    held_handle(const held_handle&) = delete;
+    held_handle& operator=(const held_handle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    // Hands the handle on; the object no longer closes it.
+    HANDLE release() { return std::exchange(handle_, INVALID_HANDLE_VALUE); }
+
+private:
+    HANDLE handle_;
+};
 
 // UTF-8 to UTF-16, and back. The names converted come from the command line,
 // the system, or a settings file read as UTF-8 only when it is valid UTF-8; a
