@@ -131,7 +131,6 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     std::optional<platform::walk_memory> walks(std::in_place);
     // Read at the start; a missing value is reported after the article.
     const quillmar_settings ini = read_quillmar_settings();
-    const settings_store store = ini.store.value_or(settings_create(settings_keys));
     const std::string& input_path = args[0];
     const std::string& output_path = args[1];
 
@@ -149,7 +148,7 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     const result<signed_header_set> picked = pick_signed_headers(a);
     if (!picked) return say(out, picked.error(), err);
     const signed_header_set& set = *picked;
-    const result<signer_settings> settings = required_settings(store);
+    const result<signer_settings> settings = required_settings(ini);
     if (!settings) return say(out, settings.error(), err);
     if (const result<void> apart = check_apart_from_working_files(input_path, output_path); !apart)
         return say(out, apart.error(), err);

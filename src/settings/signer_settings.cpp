@@ -1,5 +1,6 @@
 #include "settings/signer_settings.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -13,11 +14,11 @@ namespace quillmar {
 
 quillmar_settings read_quillmar_settings() {
     platform::checked_file opened = platform::open_checked(settings_file, platform::entry_rule::own_file);
-    quillmar_settings read{std::nullopt, std::move(opened.check)};
-    const settings_file_text text = settings_text_of(read_opened_file(opened.opened, opened.error));
-    if (text.status != settings_file_status::ok) return read;
+    quillmar_settings read{std::nullopt, std::move(opened.check),
+                           settings_text_of(read_opened_file(opened.opened, opened.error))};
+    if (read.reading.status != settings_file_status::ok) return read;
     read.store = settings_create(settings_keys);
-    apply_settings_text(*read.store, text.text);
+    apply_settings_text(*read.store, read.reading.text);
     return read;
 }
 
@@ -69,22 +70,17 @@ std::string text_cause(std::string_view text, std::string_view key) {
     return {};
 }
 
-// Why `key` has no value: quillmar.ini is not there or cannot be read, or
-// what its lines say.
-std::string settings_cause(std::string_view key) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(settings_file, ec);
+// Why `key` has no value, by what the run's reading of quillmar.ini came
+// to: it is not there or cannot be read, or what its lines say.
+std::string settings_cause(const settings_file_text& read, std::string_view key) {
     const std::string file = settings_file;
-    if (status.type() == fs::file_type::not_found)
-        return "there is no " + file + " in the working directory " +
-               report::visible(platform::path_name(fs::current_path(ec))) + "; " + sample_settings() + ".";
-    if (status.type() == fs::file_type::directory)
-        return file + " cannot be read: it is a directory.";
-    if (status.type() != fs::file_type::regular && status.type() != fs::file_type::unknown)
-        return file + " cannot be read: it is not a regular file.";
-    const settings_file_text read = read_settings_file(settings_file);
     switch (read.status) {
     case settings_file_status::cannot_open:
+        if (read.error == ENOENT) {
+            std::error_code ec;
+            return "there is no " + file + " in the working directory " +
+                   report::visible(platform::path_name(fs::current_path(ec))) + "; " + sample_settings() + ".";
+        }
         return report::unreadable(file, read.error);
     case settings_file_status::utf16:
         return file + " is saved in UTF-16 (Notepad's \"Unicode\"), which is not read; save it "
@@ -96,10 +92,11 @@ std::string settings_cause(std::string_view key) {
 
 }  // namespace
 
-result<signer_settings> required_settings(const settings_store& store) {
+result<signer_settings> required_settings(const quillmar_settings& ini) {
+    const settings_store store = ini.store.value_or(settings_create(settings_keys));
     for (const settings_key& key : settings_keys)
         if (!settings_get(store, key.slot))
-            return failure{messages::fill(messages::no_value, {key.name}), settings_cause(key.name)};
+            return failure{messages::fill(messages::no_value, {key.name}), settings_cause(ini.reading, key.name)};
     return signer_settings{std::string(*settings_get(store, pgp_path_slot)),
                            std::string(*settings_get(store, sender_slot))};
 }

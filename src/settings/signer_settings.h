@@ -27,9 +27,11 @@ inline constexpr std::array<settings_key, 2> settings_keys = {{{"pgp_path", pgp_
 // read: it is not there, not a regular file or a link to one, or in UTF-16.
 // `check` says where it is and what another user could change on the way;
 // the run reports that where it checks what it trusts. Nothing is printed.
+// `reading` is what reading the file came to, kept to explain a missing value.
 struct quillmar_settings {
     std::optional<settings_store> store;
     platform::checked_path check;
+    settings_file_text reading;
 };
 quillmar_settings read_quillmar_settings();
 
@@ -39,11 +41,11 @@ struct signer_settings {
     std::string sender;
 };
 
-// The values of `store` (made for settings_keys); or, for the first key in
-// table order that has none, the failure "no value for KEY in quillmar.ini."
-// with why, as quillmar.ini in the working directory tells it now: the file
-// is not there (and where a sample is to be found), cannot be read (and
-// why), is in UTF-16, or what its lines say (see diagnose_setting).
-result<signer_settings> required_settings(const settings_store& store);
+// The values of the settings read; or, for the first key in table order
+// that has none, the failure "no value for KEY in quillmar.ini." with why,
+// as the run's own reading of quillmar.ini tells it: the file is not there
+// (and where a sample is to be found), cannot be read (and why), is in
+// UTF-16, or what its lines say (see diagnose_setting).
+result<signer_settings> required_settings(const quillmar_settings& ini);
 
 }  // namespace quillmar

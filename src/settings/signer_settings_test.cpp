@@ -42,8 +42,7 @@ TEST(SignerSettings, TheFirstKeyWithoutValueIsReportedWithWhyQuillmarIniGivesNon
         EXPECT_TRUE(read.check.physical.ends_with("/" + std::string(settings_file))) << read.check.physical;
         EXPECT_EQ(read.check.fault.has_value() && read.check.fault->missing, !c.ini.has_value());
 
-        const result<signer_settings> settings =
-            required_settings(store.value_or(settings_create(settings_keys)));
+        const result<signer_settings> settings = required_settings(read);
         ASSERT_EQ(settings.ok(), c.line.empty());
         if (settings) {
             EXPECT_EQ(settings->pgp_path, c.values.pgp_path);
@@ -57,6 +56,19 @@ TEST(SignerSettings, TheFirstKeyWithoutValueIsReportedWithWhyQuillmarIniGivesNon
                 EXPECT_EQ(cause, c.cause);
         }
     }
+}
+
+// The cause is told from the text the run read and applied, never from
+// the file read again: one changed in between changes nothing.
+TEST(SignerSettings, TheCauseIsWhatTheRunReadNotTheFileAsItIsNow) {
+    in_temporary_directory dir("quillmar-signer-settings.");
+    ASSERT_TRUE(dir.made());
+    ASSERT_TRUE(write_text_file(settings_file, "pgp_path signer\nsender\n"));
+    const quillmar_settings read = read_quillmar_settings();
+    ASSERT_TRUE(write_text_file(settings_file, "pgp_path signer\nsender a@b\n"));
+    const result<signer_settings> settings = required_settings(read);
+    ASSERT_FALSE(settings.ok());
+    EXPECT_EQ(settings.error().cause, "quillmar.ini line 2 gives sender no value.");
 }
 
 }  // namespace
