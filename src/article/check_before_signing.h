@@ -12,7 +12,7 @@ namespace quillmar {
 // Whether `a`, with its signed headers `set` all found, may be signed.
 // `reading` is news servers' reading of `a` as it is (read_as_server of
 // a.text); `posted` is the signed article as news servers will read it once
-// posted (see read_as_posted in signature/write_signed_article.h). The
+// posted (see read_as_posted in article/signed_article.h). The
 // first of these that holds is the failure:
 // - the article has an X-PGP-Sig header already: signing again would add a
 //   second signature, and the first would no longer cover the article;

@@ -18,6 +18,7 @@
 #include "settings/signer_settings.h"
 #include "signature/invoke_signer.h"
 #include "signature/read_armor.h"
+#include "run/output_directory.h"
 #include "signature/write_signed_article.h"
 #include "signature/write_signing_input.h"
 #include "trust/path_refusal.h"

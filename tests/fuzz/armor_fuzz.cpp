@@ -13,7 +13,7 @@
 #include "article/signed_headers.h"
 #include "check.h"
 #include "signature/read_armor.h"
-#include "signature/write_signed_article.h"
+#include "article/signed_article.h"
 
 namespace {
 

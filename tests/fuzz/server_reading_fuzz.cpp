@@ -15,7 +15,7 @@
 #include "article/server_reading.h"
 #include "article/signed_headers.h"
 #include "check.h"
-#include "signature/write_signed_article.h"
+#include "article/signed_article.h"
 
 namespace {
 
