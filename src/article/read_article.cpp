@@ -48,10 +48,6 @@ result<article> article_from(const std::string& path, file_text read) {
 
 }  // namespace
 
-result<article> read_article(const std::string& path, platform::file_rule rule) {
-    return article_from(path, read_text_file(path, rule));
-}
-
 result<article> read_opened_article(const std::string& path, const platform::readable_file& opened,
                                     int open_error) {
     return article_from(path, read_opened_file(opened, open_error));

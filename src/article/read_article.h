@@ -25,17 +25,12 @@ inline bool ends_header_block(std::string_view line) { return line.size() <= 3; 
 // that what is signed is what every news server receives.
 void split_article(article& a);
 
-// The article at `path`, read whole and split; `rule` says what the file
-// must be (see platform::open_for_reading). When it cannot be opened, the
-// failure "cannot open file PATH for input."; when reading stops at an
-// error, "cannot read file PATH."; either with the cause "PATH cannot be
-// read: REASON." (see report::file_failure).
-result<article> read_article(const std::string& path,
-                             platform::file_rule rule = platform::file_rule::any);
-
 // The article `path` as opened already (see platform::open_checked), read
-// whole, closed and split; failures as read_article's, `open_error` giving
-// the reason when it was not opened.
+// whole, closed and split. When it was not opened, the failure "cannot open
+// file PATH for input."; when reading stopped at an error, "cannot read
+// file PATH."; either with the cause "PATH cannot be read: REASON." (see
+// report::file_failure), `open_error` giving the reason when it was not
+// opened.
 result<article> read_opened_article(const std::string& path, const platform::readable_file& opened,
                                     int open_error);
 

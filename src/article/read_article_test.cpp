@@ -8,12 +8,20 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/path_check.h"
 #include "platform/temporary.h"
 
 namespace quillmar {
 namespace {
 
 using namespace std::string_literals;
+
+// The article at `path`, opened after its path is checked and read from
+// what was opened, as a run reads it.
+result<article> read_as_the_run_does(const std::string& path) {
+    const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
+    return read_opened_article(path, opened.opened, opened.error);
+}
 
 struct row {
     const char* what;
@@ -78,7 +86,7 @@ TEST(ArticleReader, MissingFileAndDirectoryCannotBeOpened) {
         {"no\tsuch", "no^Isuch cannot be read: " + std::string(std::strerror(ENOENT)) + "."},
     };
     for (const row& c : rows) {
-        const result<article> a = read_article(c.path);
+        const result<article> a = read_as_the_run_does(c.path);
         ASSERT_FALSE(a.ok()) << c.path;
         EXPECT_EQ(a.error().line, "cannot open file " + c.path + " for input.");
         EXPECT_EQ(a.error().cause, c.cause);
@@ -90,7 +98,7 @@ TEST(ArticleReader, ReadsAndSplitsTheFile) {
     ASSERT_TRUE(scratch.made());
     const std::filesystem::path path = scratch.path() / "article";
     std::ofstream(path) << "A: 1\n\nbody\n";
-    const result<article> a = read_article(path.string());
+    const result<article> a = read_as_the_run_does(path.string());
     ASSERT_TRUE(a.ok());
     ASSERT_EQ(a->headers.count(), 1u);
     EXPECT_EQ(a->header_line(0), "A: 1\n");

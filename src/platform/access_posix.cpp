@@ -25,9 +25,7 @@ uid_t effective_user() {
     return me;
 }
 
-// An account without a name is shown by its number. ("user id ", eight
-// bytes, is one immediate in the machine code; "user " made "userA" there,
-// which lintian took for a misspelt word.)
+// An account without a name is shown by its number, as "user id N".
 std::string user_name(uid_t uid) {
     const passwd* pw = getpwuid(uid);
     return pw ? pw->pw_name : "user id " + std::to_string(uid);

@@ -151,8 +151,7 @@ directory_access may_add_files(const std::string& dir) {
     // The access list is asked before the sharing of the handles open on it:
     // a sharing violation (another process holds the directory open, for a
     // moment, in a way that excludes this opening) means the right was
-    // granted. It was seen under Wine while other runs wrote in the same
-    // directory.
+    // granted.
     if (!handle.valid())
         return GetLastError() == ERROR_SHARING_VIOLATION ? directory_access::writable : directory_access::denied;
     return directory_access::writable;

@@ -108,8 +108,8 @@ private:
 // still examines every directory it passes (by the descriptor it goes on
 // from) and judges it before looking anything up in it: only the lookups
 // are saved, for a program that checks several paths below the same
-// directories, one after the other. One at a time; POSIX only (Windows
-// walks as before).
+// directories, one after the other. One at a time; POSIX only (on Windows
+// each walk looks every name up).
 class walk_memory {
 public:
     walk_memory();
