@@ -4,8 +4,8 @@
 // from the start, STARTTLS, none; bit 2: a login; bit 3: fetch instead of
 // post; bit 4: the server never stops, sending its last piece again and
 // again); the rest is the server's bytes, a NUL byte ending each piece that
-// one read receives. Properties: no AUTHINFO line goes before TLS has
-// started; TLS never starts with bytes of the server unread (they would
+// one read receives. Properties: in the TLS modes, no AUTHINFO line goes
+// before TLS has started; TLS never starts with bytes of the server unread (they would
 // pass for replies inside TLS); what the client keeps stays bounded however
 // much the server sends; and an article served back exactly as it was
 // posted is intact.
@@ -34,8 +34,9 @@ struct record {
 
 class stand_in final : public platform::network_connection {
 public:
-    stand_in(std::vector<std::string_view> pieces, bool endless, record& kept)
-        : pieces_(std::move(pieces)), endless_(endless), kept_(kept) {}
+    // `tls_modes`: the session is to start TLS, and no login may go before.
+    stand_in(std::vector<std::string_view> pieces, bool endless, bool tls_modes, record& kept)
+        : pieces_(std::move(pieces)), endless_(endless), tls_modes_(tls_modes), kept_(kept) {}
 
     result<void> start_tls(const platform::ca_certificates&, bool& not_tls) override {
         not_tls = false;
@@ -47,7 +48,7 @@ public:
     bool has_unread() override { return !received_.empty(); }
 
     result<void> send(std::string_view bytes) override {
-        FUZZ_CHECK(tls_ || !bytes.starts_with("AUTHINFO"));
+        FUZZ_CHECK(!tls_modes_ || tls_ || !bytes.starts_with("AUTHINFO"));
         kept_.sent += bytes;
         kept_.served_since_send = 0;
         return {};
@@ -74,6 +75,7 @@ private:
     std::vector<std::string_view> pieces_;
     std::size_t next_ = 0;
     bool endless_;
+    bool tls_modes_;
     bool tls_ = false;
     record& kept_;
 };
@@ -103,7 +105,8 @@ void converse(std::uint8_t choice, std::string_view server_bytes) {
                                 "Message-ID: <1@example.org>\r\n\r\nbody\r\n";
     const std::size_t article_limit = 2 * article.size() + (1 << 20);
     record seen;
-    auto connection = std::make_unique<stand_in>(pieces_of(server_bytes), (choice & 16) != 0, seen);
+    const bool tls_modes = (choice & 3) != 2;
+    auto connection = std::make_unique<stand_in>(pieces_of(server_bytes), (choice & 16) != 0, tls_modes, seen);
     const bool fetching = (choice & 8) != 0;
     result<std::unique_ptr<nntp_session>> session = nntp_session::over(std::move(connection), settings_for(choice), !fetching);
     if (session) {
@@ -122,13 +125,14 @@ void converse(std::uint8_t choice, std::string_view server_bytes) {
 }
 
 // The input as an article: posted over a plain session, then served back
-// as the client sent it, it comes back intact.
+// as the client sent it, it comes back intact. Its lines are data, whatever
+// they say (a line "AUTHINFO ..." of the body is no command).
 void served_back(std::string_view article) {
     post::session_settings settings = settings_for(2);
     record poster;
     auto posting = std::make_unique<stand_in>(
         std::vector<std::string_view>{"200 ready\r\n", "500 no\r\n", "340 send it\r\n", "240 <1@x> ok\r\n", "205 bye\r\n"},
-        false, poster);
+        false, false, poster);
     result<std::unique_ptr<nntp_session>> session = nntp_session::over(std::move(posting), settings, true);
     FUZZ_CHECK(session);
     FUZZ_CHECK((*session)->post(article).what == post::post_outcome::posted);
@@ -137,7 +141,7 @@ void served_back(std::string_view article) {
     const std::string wire = "220 0 <1@x>\r\n" + poster.sent.substr(post_command + 6);
     record fetcher;
     auto fetching =
-        std::make_unique<stand_in>(std::vector<std::string_view>{"200 ready\r\n", "500 no\r\n", wire}, false, fetcher);
+        std::make_unique<stand_in>(std::vector<std::string_view>{"200 ready\r\n", "500 no\r\n", wire}, false, false, fetcher);
     result<std::unique_ptr<nntp_session>> again = nntp_session::over(std::move(fetching), settings, false);
     FUZZ_CHECK(again);
     const result<std::string> fetched = (*again)->fetch("<1@x>", 2 * article.size() + (1 << 20));
