@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 
 #include "platform/file_lock.h"
 #include "platform/processes.h"
 #include "platform/temporary.h"
+#include "support/left_entries.h"
 
 namespace quillmar::platform {
 namespace {
@@ -149,6 +151,51 @@ TEST(FileLock, BelongsToThisUserAlone) {
     EXPECT_EQ(theirs.status(), file_lock::state::untrusted);
     EXPECT_EQ(theirs.why(), file_lock::reason::owned_by_another);
     EXPECT_EQ(theirs.detail(), "nobody");
+}
+
+TEST(FileLock, IsNeverTakenThroughALinkOrOnAFifo) {
+    test_support::left_entries e("lock");
+    for (const char* name : {"link", "dangling-link", "fifo"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(file_lock((e.dir / name).string()).status(), file_lock::state::failed);
+    }
+    EXPECT_FALSE(fs::exists(e.dir / "missing")) << "a dangling link made a file where it leads";
+    fs::permissions(e.dir / "hard-link", fs::perms(0600));
+    EXPECT_EQ(file_lock((e.dir / "hard-link").string()).status(), file_lock::state::held);
+}
+
+TEST(FileLock, SaysOnceThatItWaitsAfterTwoSeconds) {
+    const temporary_directory scratch("quillmar-lock-says-");
+    ASSERT_TRUE(scratch.made());
+    const fs::path& dir = scratch.path();
+    const std::string path = (dir / "lock").string();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    if (holder == 0) {
+        file_lock lock(path);
+        if (::write(ready[1], "x", 1) != 1) _exit(1);
+        sleep(3);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    int said = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        file_lock lock(path, [&] {
+            ++said;
+            EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1900));
+        });
+        EXPECT_EQ(lock.status(), file_lock::state::held);
+    }
+    EXPECT_EQ(said, 1);
+    int never = 0;
+    { file_lock free_lock(path, [&] { ++never; }); }
+    EXPECT_EQ(never, 0) << "said so without waiting";
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 }  // namespace

@@ -45,5 +45,16 @@ TEST(LocateProgram, SearchesPathAsTheSignerIsStarted) {
     setenv("PATH", saved.c_str(), 1);
 }
 
+
+TEST(RunProgram, TakesTheProgramsOutputThroughAPipe) {
+    std::string output;
+    program_options options;
+    options.output = &output;
+    program_result r = run_program("/bin/sh", {"-c", "printf 'armor\\nlines\\n'; exit 3"}, options);
+    EXPECT_TRUE(r.started);
+    EXPECT_EQ(r.status(), 3);
+    EXPECT_EQ(output, "armor\nlines\n");
+}
+
 }  // namespace
 }  // namespace quillmar::platform
