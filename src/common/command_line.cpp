@@ -11,7 +11,7 @@ standard_option standard_option_of(const std::vector<std::string>& args) {
     return standard_option::none;
 }
 
-std::string words_of(const misuse& m) {
+std::string misuse_words(const misuse& m) {
     switch (m.what) {
     case misuse::unknown_option: return "unknown option " + m.option;
     case misuse::missing_value: return m.option + " needs a value";

@@ -73,6 +73,6 @@ parsed parse(const std::vector<std::string>& args, const syntax& rules);
 
 // What is wrong, for a usage error: "unknown option -x", "-o needs a
 // value", "--from given twice", "--help takes no value".
-std::string words_of(const misuse& m);
+std::string misuse_words(const misuse& m);
 
 }  // namespace quillmar::command_line

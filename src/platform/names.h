@@ -32,6 +32,6 @@ std::string home_directory();
 // The file of the user's passwords for servers, where curl and ftp look for
 // it: .netrc in the home directory on POSIX, _netrc on Windows. Empty when
 // the home is unknown.
-std::string netrc_file();
+std::string netrc_path();
 
 }  // namespace quillmar::platform

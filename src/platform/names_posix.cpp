@@ -23,7 +23,7 @@ std::string home_directory() {
     return home ? home : "";
 }
 
-std::string netrc_file() {
+std::string netrc_path() {
     const std::string home = home_directory();
     return home.empty() ? home : home + (home.ends_with('/') ? "" : "/") + ".netrc";
 }

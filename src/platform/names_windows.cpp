@@ -77,7 +77,7 @@ std::string home_directory() {
     return home ? utf8(home) : std::string();
 }
 
-std::string netrc_file() {
+std::string netrc_path() {
     const std::string home = home_directory();
     return home.empty() ? home : home + (file_name_start(home) == home.size() ? "" : "\\") + "_netrc";
 }

@@ -89,7 +89,7 @@ std::optional<std::string> environment_value(const std::string& name);
 // Where GnuPG keeps its home when GNUPGHOME does not say: POSIX: .gnupg in
 // the home directory (home_directory, names.h); Windows: %APPDATA%\gnupg.
 // Empty when neither can be told.
-std::string default_gnupg_home();
+std::string usual_gnupg_home();
 
 // Sets an environment variable of this process, which the programs it starts
 // inherit. False when it cannot be set.

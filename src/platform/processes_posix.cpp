@@ -176,7 +176,7 @@ std::optional<std::string> environment_value(const std::string& name) {
     return std::string(value);
 }
 
-std::string default_gnupg_home() {
+std::string usual_gnupg_home() {
     const std::string home = home_directory();
     if (home.empty()) return {};
     return home + (home.ends_with('/') ? "" : "/") + ".gnupg";

@@ -294,7 +294,7 @@ std::optional<std::string> environment_value(const std::string& name) {
     return utf8(value);
 }
 
-std::string default_gnupg_home() {
+std::string usual_gnupg_home() {
     const std::optional<std::string> appdata = environment_value("APPDATA");
     if (!appdata || appdata->empty()) return {};
     return *appdata + (file_name_start(*appdata) == appdata->size() ? "" : "\\") + "gnupg";

@@ -148,7 +148,7 @@ result<std::string> trusted_gpg() {
 std::string default_gnupg_home() {
     if (const std::optional<std::string> set = platform::environment_value("GNUPGHOME"); set && !set->empty())
         return *set;
-    return platform::default_gnupg_home();
+    return platform::usual_gnupg_home();
 }
 
 std::vector<configured_entry> entries_named_in(std::string_view conf) {

@@ -26,7 +26,7 @@ bool said(std::string_view text) { return !text.empty(); }
 // argument is an operand.
 void check_parse(const std::vector<std::string>& args, const command_line::syntax& rules) {
     const command_line::parsed line = command_line::parse(args, rules);
-    if (line.fault) FUZZ_CHECK(said(command_line::words_of(*line.fault)));
+    if (line.fault) FUZZ_CHECK(said(command_line::misuse_words(*line.fault)));
     for (const command_line::given_option& given : line.args.options) {
         const auto rule = std::find_if(rules.options.begin(), rules.options.end(),
                                        [&](const command_line::option& o) { return o.name == given.name; });

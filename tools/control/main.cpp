@@ -132,7 +132,7 @@ command_line::syntax compose_syntax(const std::string& verb) {
 
 // What is wrong with the options of `verb`, for its usage error.
 std::string misuse_words(const command_line::misuse& m, const std::string& verb) {
-    return command_line::words_of(m) + (m.what == command_line::misuse::unknown_option ? " for " + verb : "");
+    return command_line::misuse_words(m) + (m.what == command_line::misuse::unknown_option ? " for " + verb : "");
 }
 
 // What a verb that composes an article is asked for: the request, the list

@@ -28,7 +28,7 @@ bool is_ignored_setting(std::string_view arg) {
 result<sign_request> parse_sign_arguments(const std::vector<std::string>& args) {
     static const command_line::syntax pgp_options{.options = {{"-u"}, {"-sa"}}, .value_after_equals = true};
     const command_line::parsed line = command_line::parse(args, pgp_options);
-    if (line.fault) return failure{command_line::words_of(*line.fault), {}};
+    if (line.fault) return failure{command_line::misuse_words(*line.fault), {}};
     const std::optional<std::string> user_id = line.args.value_of("-u"), file = line.args.value_of("-sa");
     if (!user_id || user_id->empty()) return failure{"-u USERID is needed", {}};
     if (!file || file->empty()) return failure{"-sa FILE is needed", {}};

@@ -60,7 +60,7 @@ result<std::optional<credentials>> netrc_credentials(std::string_view text, std:
     return failure{"the netrc file has no login " + user + " for " + std::string(host), {}};
 }
 
-std::string default_netrc_file() { return platform::netrc_file(); }
+std::string default_netrc_file() { return platform::netrc_path(); }
 
 // Opened and checked by the rule for a file that holds a password.
 netrc_file read_netrc_file(const std::string& path) {

@@ -19,16 +19,6 @@ std::vector<std::string> with_inn_spellings(std::vector<std::string> args) {
     return args;
 }
 
-std::string misuse_words(const command_line::misuse& m) {
-    switch (m.what) {
-    case command_line::misuse::unknown_option: return "unknown option " + m.option;
-    case command_line::misuse::missing_value: return m.option + " needs a value";
-    case command_line::misuse::given_twice: return m.option + " given twice";
-    case command_line::misuse::value_not_taken: return m.option + " takes no value";
-    }
-    return {};
-}
-
 // What is wrong with options that each read well, or nothing.
 std::string conflict(const command_line::arguments& o, const verify_arguments& read) {
     for (const command_line::given_option& given : o.options)
@@ -61,7 +51,7 @@ read_arguments parse_verify_arguments(const std::vector<std::string>& args) {
     const auto options_end = std::find(spelled.begin(), spelled.end(), "--"); // an article may be named --inn
     result.inn = std::find(spelled.begin(), options_end, "--inn") != options_end;
     if (line.fault) {
-        result.fault = misuse_words(*line.fault);
+        result.fault = command_line::misuse_words(*line.fault);
         return result;
     }
     verify_arguments read;
