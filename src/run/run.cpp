@@ -28,19 +28,20 @@ namespace quillmar {
 
 namespace {
 
-// The help text, on the line after the usage (messages::usage).
-constexpr const char* help =
+// The help text, on the line after the usage (messages::usage), with the
+// working files' names filled in.
+constexpr std::string_view help =
     "       quillmar -h | --help | --version\n"
     "Signs a Usenet control message with PGP. The signer named by pgp_path in\n"
-    "quillmar.ini (in the working directory) signs the article's Subject,\n"
+    "{settings} (in the working directory) signs the article's Subject,\n"
     "Control, Message-ID, Date, From and Sender headers and its body, as the\n"
     "user id named by sender; quillmar writes the article to OUTPUT with the\n"
     "X-Info and X-PGP-Sig headers added. The signer takes PGP 2's command line;\n"
-    "for GnuPG, name quillmar-gpg. The working files pgp.tmp and pgp.asc are\n"
+    "for GnuPG, name quillmar-gpg. The working files {input} and {armor} are\n"
     "made in the working directory and deleted after signing.\n"
     "A failure is one line on standard output, with its cause on standard\n"
     "error where the line does not say it. Exit status: 0 signed, 1 failed,\n"
-    "-1 signed but pgp.tmp could not be deleted. See quillmar(1).\n";
+    "-1 signed but {input} could not be deleted. See quillmar(1).\n";
 
 constexpr std::string_view prefix = "quillmar.exe";
 
@@ -122,7 +123,8 @@ int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     // Only as the sole argument: with two, "--help" is an article's name.
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
-        return report::answer(out, option, "quillmar", std::string(messages::usage) + "\n" + help);
+        return report::answer(out, option, "quillmar", std::string(messages::usage) + "\n" +
+                                  messages::fill(help, {settings_file, signing_input_file, armor_file, signing_input_file}));
     // Too few arguments: the usage as one of the messages, where scripts read them.
     if (args.size() < 2) return say(out, std::string(messages::usage));
 
