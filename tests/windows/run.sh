@@ -103,6 +103,7 @@ QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$
   QUILLMAR_E2E_GPG_ADAPTER="$root/build-windows/tools/quillmar-gpg.exe" \
   QUILLMAR_E2E_VERIFY="$root/build-windows/tools/quillmar-verify.exe" \
   QUILLMAR_E2E_CONTROL="$root/build-windows/tools/quillmar-control.exe" \
+  QUILLMAR_E2E_POST="$root/build-windows/tools/quillmar-post.exe" \
   QUILLMAR_E2E_STAND_IN_GPG="$root/build-windows/stand-in-gpg/gpg.exe" \
   build/tests/quillmar_e2e_tests "${report[@]}" || status=1
 
