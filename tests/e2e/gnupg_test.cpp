@@ -1010,7 +1010,7 @@ TEST_F(GnuPG, SigningFailuresNameTheirCauseAndFix) {
         {"locked@example.org",
          {"quillmar-gpg: cannot sign as <locked@example.org>: gpg could not ask for the pass phrase of its key (no "
           "terminal for pinentry). When signing without a terminal, give gpg the pass phrase beforehand: see "
-          "\"Signing without a terminal\" in quillmar's doc/administrators.md.\n"}},
+          "\"Signing without a terminal\" in quillmar's document for administrators, administrators.md.\n"}},
         {"nobody@example.org", {"quillmar-gpg: cannot sign as <nobody@example.org>: gpg has no secret key for it"}},
     };
     for (const row& r : rows) {

@@ -49,7 +49,9 @@ start() {
     if [[ $# -lt 3 ]]; then usage >&2; exit 2; fi
     out=$1
     local user=$2 password=$3; shift 3
-    mkdir -m 700 "$out"
+    # Readable by the user who posts, when that is not root: it holds
+    # nothing secret (the keys are in the server's own directory).
+    mkdir -m 755 "$out"
     # From here on, a failure stops what was started and removes what was made.
     trap 'stop_server "$out"; rm -rf "$out"; exit 1' EXIT
     local dir

@@ -43,7 +43,8 @@ for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
   fi
 done
 
-# The zip for Windows users, as the README makes it.
+# The zip for Windows users, as doc/windows.md makes it (there in a build
+# directory of its own).
 tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify quillmar-control quillmar-post
 
 # Wine reads the arguments it hands a Windows program, and the names of
