@@ -5,7 +5,8 @@
 #   Installs the Linux build into a staging directory, and builds the Debian
 #   package exactly as the README says (a Release build of its own without
 #   the tests, then cpack -G DEB in it), then checks that both hold every program with its compressed
-#   manual page, the README with the documents of doc/ beside it and server-keyring.sh, that the pages render without a warning, that the package
+#   manual page (whose SEE ALSO names every other program), the README with
+#   the documents of doc/ beside it and server-keyring.sh, that the pages render without a warning, that the package
 #   depends on gnupg and carries the copyright file and the changelog, that
 #   the installed quillmar points at the installed sample settings, and
 #   that lintian -I --pedantic finds nothing in it.
@@ -67,6 +68,12 @@ for program in "$@"; do
   [ -f "$page" ] || fail "manual page $program.1.gz not installed"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
+  # Each page sends the reader on to every other program's.
+  see_also=$(MANWIDTH=80 man -l "$page" 2>/dev/null | sed -n '/^SEE ALSO/,$p' | tr -s ' \n' ' ')
+  for other in "$@"; do
+    [ "$other" = "$program" ] || [[ $see_also == *" $other(1),"* || $see_also == *" $other(1) "* ]] ||
+      fail "SEE ALSO of $program(1) does not name $other(1)"
+  done
 done
 for doc in quillmar.ini "${examples[@]}" README.md copyright changelog.gz; do
   [ -f "$stage/usr/share/doc/quillmar/$doc" ] || fail "share/doc/quillmar/$doc not installed"
