@@ -54,6 +54,7 @@ start() {
     mkdir -m 755 "$out"
     # From here on, a failure stops what was started and removes what was made.
     trap 'stop_server "$out"; rm -rf "$out"; exit 1' EXIT
+    trap 'exit 1' HUP INT TERM
     local dir
     dir=$(mktemp -d "${TMPDIR:-/tmp}/quillmar-cyrus.XXXXXX")
     printf '%s\n' "$dir" >"$out/server"
@@ -127,7 +128,7 @@ CONF
                 imap_command "$base" "$admin_password" "${commands[@]}"
                 cp "$dir/ca.pem" "$dir/other-ca.pem" "$out/"
                 echo "$((base + 1)) $((base + 2))" >"$out/ports"
-                trap - EXIT
+                trap - EXIT HUP INT TERM
                 return 0
             fi
             sleep 0.1
