@@ -2,15 +2,17 @@
 #
 # On Linux (and any POSIX system): the programs in bin/, their manual pages,
 # compressed, in share/man/man1/, and in share/doc/quillmar/ a commented
-# sample quillmar.ini, the example articles, the README, the copyright file
-# and the changelog. `cpack -G DEB` makes the Debian package of that.
+# sample quillmar.ini, the example articles, the news server's keyring
+# recipe (server-keyring.sh), the README and the documents of doc/ beside it,
+# the copyright file and the changelog. `cpack -G DEB` makes the Debian package of that.
 #
 # For Windows: everything in one folder, which `cpack -G ZIP` zips: the four
 # programs, the sample quillmar.ini with CR LF line ends, the example
-# articles, the README and the LICENSE.
+# articles, the README with the documents of doc/ in doc/, and the LICENSE.
 include(GNUInstallDirs)
 
 file(GLOB QUILLMAR_EXAMPLES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.article)
+file(GLOB QUILLMAR_DOCUMENTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.md)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${PROJECT_SOURCE_DIR}/examples/quillmar.ini ${PROJECT_SOURCE_DIR}/LICENSE)
 
@@ -31,6 +33,7 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/windows/quillmar.ini ${QUILLMAR_EXAMPLES}
                 ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION .)
+  install(FILES ${QUILLMAR_DOCUMENTS} DESTINATION doc)
 else()
   install(TARGETS ${QUILLMAR_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The installed programs without the .comment section, the compilers'
@@ -94,9 +97,12 @@ License: ISC
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quillmar)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/quillmar.ini ${QUILLMAR_EXAMPLES}
+                ${PROJECT_SOURCE_DIR}/examples/server-keyring.sh
                 ${PROJECT_SOURCE_DIR}/README.md
                 ${PROJECT_BINARY_DIR}/doc/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Beside the README: lintian will not have a doc/ inside the package's doc directory.
+  install(FILES ${QUILLMAR_DOCUMENTS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME quillmar)

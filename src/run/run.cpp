@@ -41,7 +41,8 @@ constexpr std::string_view help =
     "made in the working directory and deleted after signing.\n"
     "A failure is one line on standard output, with its cause on standard\n"
     "error where the line does not say it. Exit status: 0 signed, 1 failed,\n"
-    "-1 signed but {input} could not be deleted. See quillmar(1).\n";
+    "-1 signed but {input} could not be deleted.\n"
+    "See quillmar(1).\n";
 
 constexpr std::string_view prefix = "quillmar.exe";
 

@@ -503,7 +503,8 @@ TEST(GpgChain, QuillmarGpgRefusesAUserIdOfTwoSecretKeysBeforeSigning) {
 }
 
 // One convention for every program: -h, --help and --version alone answer
-// on standard output with exit status 0. A usage error is quillmar's message
+// on standard output with exit status 0, the help ending with the line that
+// names the program's manual page. A usage error is quillmar's message
 // on standard output with status 1, where scripts read its messages; the
 // tools' usage on standard error with status 2, quillmar-gpg's and
 // quillmar-control's after a line that says what is wrong.
@@ -535,6 +536,12 @@ TEST(Programs, FollowOneCommandLineConvention) {
          "--dry-run)\n"
          "       quillmar-control check [--now DATE] FILE...\n"
          "       quillmar-control -h | --help | --version\n"},
+        {"quillmar-post", fs::absolute(from_env("QUILLMAR_E2E_POST", QUILLMAR_POST)).string(), {"--bogus"}, 2, "",
+         "quillmar-post: unknown option --bogus\n"
+         "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
+         "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
+         "                     [--fetch [--keep DIR]] [--timeout SECONDS] [--in-order]\n"
+         "                     ARTICLE...\n"},
     };
     for (const program& p : programs) {
         SCOPED_TRACE(p.name);
@@ -546,6 +553,8 @@ TEST(Programs, FollowOneCommandLineConvention) {
         EXPECT_TRUE(help.out.starts_with(written("usage: " + p.name + " "))) << help.out;
         EXPECT_NE(help.out.find(written("\n       " + p.name + " -h | --help | --version\n")), std::string::npos)
             << help.out;
+        // The help's last line sends the reader to the program's manual page.
+        EXPECT_TRUE(help.out.ends_with(written("\nSee " + p.name + "(1).\n"))) << help.out;
         EXPECT_EQ(help.err, "");
         const run_result h = box.run({"-h"}, options);
         EXPECT_EQ(h.status, 0);

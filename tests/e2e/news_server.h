@@ -1,8 +1,7 @@
 // Cyrus nntpd on 127.0.0.1 for the posting tests: started by
 // tests/post/cyrus_server.sh (as root, which the server's master needs) in a
-// directory under /tmp, with a certificate made on the spot (ca.pem for
-// --cacert, other-ca.pem from another CA, both copied where only this user
-// may write: the server's directory is its user's) and the login
+// private directory under /tmp, with a certificate made on the spot (ca.pem
+// for --cacert, other-ca.pem from another CA, both copied beside it) and the login
 // news_poster with news_password; a GnuPG home beside it with the admin's signing key. Stopped,
 // by its process id, and removed with the object.
 #pragma once
@@ -41,8 +40,6 @@ public:
         namespace fs = std::filesystem;
         top_ = std::make_unique<quillmar::platform::temporary_directory>("qmp.", "/tmp");
         if (!top_->made()) return "cannot make a directory in /tmp";
-        // The server's services run as the user cyrus, who must reach its directory.
-        fs::permissions(top_->path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
         dir_ = top_->path() / "server";
         std::vector<std::string> command = {CYRUS_SERVER, "start", dir_.string(), news_poster, news_password};
         command.insert(command.end(), groups.begin(), groups.end());

@@ -597,6 +597,82 @@ run_result post_after_greeting(const std::string& greeting, const std::vector<st
     return run;
 }
 
+// Whether a process runs whose command line names `path`, as the server's
+// master names the directory of its files.
+bool runs_naming(const std::string& path) {
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+        const std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(process.path() / "cmdline", std::ios::binary);
+        const std::string command_line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (command_line.find(path) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// tests/post/cyrus_server.sh, as "Try posting on this machine" runs it: its
+// DIR under a private directory, the server's own files in $TMPDIR; stopped,
+// or failing to start, it leaves no server running and nothing it made.
+TEST(CyrusServerScript, StartsUnderAPrivateDirectoryAndLeavesNothingAfterStopOrFailure) {
+    if (const std::string why = news_server::unavailable(); !why.empty()) GTEST_SKIP() << why;
+    const quillmar::platform::temporary_directory top("qmc.", "/tmp");
+    ASSERT_TRUE(top.made());
+    fs::permissions(top.path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    const fs::path reachable = top.path() / "reachable", mine = top.path() / "mine";
+    fs::create_directory(reachable);
+    fs::permissions(reachable, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    fs::create_directory(mine);
+    fs::permissions(mine, fs::perms::owner_all);
+    const fs::path dir = mine / "server";
+    const sandbox box;
+    const auto script = [&](const fs::path& tmpdir, std::vector<std::string> args) {
+        run_options options;
+        options.env = {{"TMPDIR", tmpdir.string()}};
+        args.insert(args.begin(), CYRUS_SERVER);
+        return box.run_command(args, options);
+    };
+    const auto left_nothing = [&](const fs::path& tmpdir) {
+        EXPECT_FALSE(fs::exists(dir));
+        EXPECT_TRUE(fs::is_empty(tmpdir));
+        EXPECT_FALSE(runs_naming(tmpdir.string())) << "a server is left running";
+    };
+
+    const run_result started = script(reachable, {"start", dir.string(), poster, password, "larkspur.test"});
+    ASSERT_EQ(started.status, 0) << started.err;
+    std::vector<std::string> made;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) made.push_back(entry.path().filename());
+    std::sort(made.begin(), made.end());
+    EXPECT_EQ(made, (std::vector<std::string>{"ca.pem", "other-ca.pem", "ports", "server"}));
+    EXPECT_TRUE(runs_naming(reachable.string()));
+    const run_result stopped = script(reachable, {"stop", dir.string()});
+    EXPECT_EQ(stopped.status, 0) << stopped.err;
+    left_nothing(reachable);
+
+    struct failure {
+        const char* what;
+        fs::path tmpdir;
+        std::string group, err; // the end of standard error
+    };
+    const failure failures[] = {
+        {"its files where the user cyrus cannot reach them", mine, "larkspur.test",
+         "cyrus_server.sh: the user cyrus cannot reach " + mine.string() +
+             "; set TMPDIR to a directory it can reach, such as /tmp\n"},
+        // The server started, then refused to make the group.
+        {"a group the server refuses", reachable, "larkspur two words", "IMAP: "},
+    };
+    for (const failure& f : failures) {
+        SCOPED_TRACE(f.what);
+        const run_result run = script(f.tmpdir, {"start", dir.string(), poster, password, f.group});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(f.err), std::string::npos) << run.err;
+        left_nothing(f.tmpdir);
+    }
+    const run_result usage = script(reachable, {"--help"});
+    EXPECT_EQ(usage.status, 0);
+    EXPECT_TRUE(usage.out.starts_with("usage: cyrus_server.sh start DIR USER PASSWORD GROUP...\n")) << usage.out;
+}
+
 // A server whose greeting forbids posting: nothing is sent, and the
 // server's words are quoted.
 TEST(PostGreeting, NoPostingKeepsEveryArticleBack) {

@@ -5,15 +5,16 @@
 #   Installs the Linux build into a staging directory, and builds the Debian
 #   package exactly as the README says (a Release build of its own without
 #   the tests, then cpack -G DEB in it), then checks that both hold every program with its compressed
-#   manual page, that the pages render without a warning, that the package
+#   manual page (whose SEE ALSO names every other program), the README with
+#   the documents of doc/ beside it and server-keyring.sh, that the pages render without a warning, that the package
 #   depends on gnupg and carries the copyright file and the changelog, that
 #   the installed quillmar points at the installed sample settings, and
 #   that lintian -I --pedantic finds nothing in it.
 # check.sh --zip BUILD_DIR PROGRAM...
 #   Makes the zip of the Windows build (cpack -G ZIP) and checks that its one
 #   folder holds every program's .exe, the sample quillmar.ini with CR LF
-#   line ends naming quillmar-gpg.exe, the example articles, the README and
-#   the LICENSE, and nothing else.
+#   line ends naming quillmar-gpg.exe, the example articles, the README with
+#   the documents of doc/ in doc/, and the LICENSE, and nothing else.
 set -euo pipefail
 zip=false
 if [ "${1:-}" = --zip ]; then
@@ -27,6 +28,9 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 fail() { echo "install check: $*" >&2; exit 1; }
 examples=(newgroup.article rmgroup.article checkgroups.article)
+documents=()
+for document in "$source_dir"/doc/*.md; do documents+=("doc/$(basename "$document")"); done
+[ ${#documents[@]} -gt 0 ] || fail "no document in $source_dir/doc"
 
 if $zip; then
   (cd "$build" && cpack -G ZIP -B "$stage/package" >/dev/null)
@@ -37,7 +41,7 @@ if $zip; then
   expected=()
   for program in "$@"; do expected+=("$folder/$program.exe"); done
   expected+=("$folder/quillmar.ini" "$folder/README.md" "$folder/LICENSE")
-  for doc in "${examples[@]}"; do expected+=("$folder/$doc"); done
+  for doc in "${examples[@]}" "${documents[@]}"; do expected+=("$folder/$doc"); done
   found=$(cd "$stage/unpacked" && find . -type f | sed 's|^\./||' | sort)
   [ "$found" = "$(printf '%s\n' "${expected[@]}" | sort)" ] ||
     fail "the zip holds"$'\n'"$found"$'\n'"instead of"$'\n'"$(printf '%s\n' "${expected[@]}" | sort)"
@@ -50,6 +54,9 @@ if $zip; then
     cmp -s "$stage/unpacked/$folder/$(basename "$file")" "$source_dir/$file" ||
       fail "$(basename "$file") in the zip differs from $file"
   done
+  for file in "${documents[@]}"; do
+    cmp -s "$stage/unpacked/$folder/$file" "$source_dir/$file" || fail "$file in the zip differs from $file"
+  done
   echo "install check: ${*} zipped in $folder"
   exit 0
 fi
@@ -61,9 +68,19 @@ for program in "$@"; do
   [ -f "$page" ] || fail "manual page $program.1.gz not installed"
   warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
+  # Each page sends the reader on to every other program's.
+  see_also=$(MANWIDTH=80 man -l "$page" 2>/dev/null | sed -n '/^SEE ALSO/,$p' | tr -s ' \n' ' ')
+  for other in "$@"; do
+    [ "$other" = "$program" ] || [[ $see_also == *" $other(1),"* || $see_also == *" $other(1) "* ]] ||
+      fail "SEE ALSO of $program(1) does not name $other(1)"
+  done
 done
 for doc in quillmar.ini "${examples[@]}" README.md copyright changelog.gz; do
   [ -f "$stage/usr/share/doc/quillmar/$doc" ] || fail "share/doc/quillmar/$doc not installed"
+done
+for file in "${documents[@]}" examples/server-keyring.sh; do
+  cmp -s "$stage/usr/share/doc/quillmar/$(basename "$file")" "$source_dir/$file" ||
+    fail "share/doc/quillmar/$(basename "$file") is not $file"
 done
 # Without a quillmar.ini, the installed quillmar names the sample installed with it.
 mkdir "$stage/work"
@@ -89,7 +106,7 @@ for program in "$@"; do
   grep -q " ./usr/bin/$program\$" <<<"$listing" || fail "package lacks usr/bin/$program"
   grep -q " ./usr/share/man/man1/$program.1.gz\$" <<<"$listing" || fail "package lacks $program.1.gz"
 done
-for doc in copyright changelog.gz; do
+for doc in copyright changelog.gz README.md server-keyring.sh "${documents[@]#doc/}"; do
   grep -q " ./usr/share/doc/quillmar/$doc\$" <<<"$listing" || fail "package lacks usr/share/doc/quillmar/$doc"
 done
 # The changelog's latest entry is this version.

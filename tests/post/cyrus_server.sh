@@ -1,13 +1,6 @@
 #!/usr/bin/env bash
-# A throw-away Cyrus news server on 127.0.0.1 for the posting tests.
-#   cyrus_server.sh start DIR USER PASSWORD GROUP...
-#     makes DIR (which must not exist) with its configuration, a certificate
-#     made on the spot (DIR/ca.pem for --cacert, DIR/other-ca.pem from
-#     another CA), USER with PASSWORD, starts the server's master (as root; it
-#     runs its services as cyrus) and creates the control mailboxes and the
-#     GROUPs over the IMAP port. Writes the ports to DIR/ports: "NNTP NNTPS".
-#   cyrus_server.sh stop DIR
-#     ends the master by its process id and removes DIR.
+# A throw-away Cyrus news server on 127.0.0.1, for the posting tests and for
+# trying quillmar-post on this machine. `cyrus_server.sh --help` says how.
 set -euo pipefail
 bin=/usr/lib/cyrus/bin
 
@@ -33,9 +26,42 @@ imap_command() { # PORT ADMIN-PASSWORD COMMAND...: runs IMAP commands as the adm
 
 in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
 
+usage() {
+    cat <<'USAGE'
+usage: cyrus_server.sh start DIR USER PASSWORD GROUP...
+       cyrus_server.sh stop DIR
+       cyrus_server.sh --help
+start: makes DIR (which must not exist), starts Cyrus nntpd on 127.0.0.1 with
+a login USER and PASSWORD, the control mailboxes and each GROUP, and writes
+into DIR: ports ("NNTP NNTPS", the plain and the TLS port), ca.pem (the CA of
+the server's certificate, for quillmar-post --cacert) and other-ca.pem (a CA
+that signed nothing, for tests). The server's own files, which its services
+read as the user cyrus, are in a directory of their own in $TMPDIR (else
+/tmp), so DIR may be anywhere, under a private directory too. Run as root:
+the server's master wants it. When the server does not start, whatever was
+started is stopped and whatever was made removed, and the exit status is 1.
+stop: ends the server's master by its process id, and removes its files and
+DIR.
+USAGE
+}
+
 start() {
-    local dir=$1 user=$2 password=$3; shift 3
-    mkdir -m 700 "$dir"
+    if [[ $# -lt 3 ]]; then usage >&2; exit 2; fi
+    out=$1
+    local user=$2 password=$3; shift 3
+    # Readable by the user who posts, when that is not root: it holds
+    # nothing secret (the keys are in the server's own directory).
+    mkdir -m 755 "$out"
+    # From here on, a failure stops what was started and removes what was made.
+    trap 'stop_server "$out"; rm -rf "$out"; exit 1' EXIT
+    trap 'exit 1' HUP INT TERM
+    local dir
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/quillmar-cyrus.XXXXXX")
+    printf '%s\n' "$dir" >"$out/server"
+    if ! runuser -u cyrus -- test -x "$(dirname "$dir")"; then
+        echo "cyrus_server.sh: the user cyrus cannot reach ${TMPDIR:-/tmp}; set TMPDIR to a directory it can reach, such as /tmp" >&2
+        return 1
+    fi
     mkdir -p "$dir"/{conf,spool,proc,lock,socket,log}
     local admin_password
     admin_password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
@@ -100,7 +126,9 @@ CONF
                     commands+=("CREATE $m" "SETACL $m anyone lrsp")
                 done
                 imap_command "$base" "$admin_password" "${commands[@]}"
-                echo "$((base + 1)) $((base + 2))" >"$dir/ports"
+                cp "$dir/ca.pem" "$dir/other-ca.pem" "$out/"
+                echo "$((base + 1)) $((base + 2))" >"$out/ports"
+                trap - EXIT HUP INT TERM
                 return 0
             fi
             sleep 0.1
@@ -111,6 +139,7 @@ CONF
     return 1
 }
 
+# Ends the master of the server whose files $1 holds, if it runs.
 stop_master() {
     local dir=$1
     [[ -f $dir/master.pid ]] || return 0
@@ -121,8 +150,19 @@ stop_master() {
     rm -f "$dir/master.pid"
 }
 
+# Stops the server that DIR $1 names, and removes its files.
+stop_server() {
+    local out=$1 dir
+    [[ -f $out/server ]] || return 0
+    dir=$(cat "$out/server")
+    [[ -n $dir ]] || return 0
+    stop_master "$dir"
+    rm -rf "$dir"
+}
+
 case ${1:-} in
     start) shift; start "$@" ;;
-    stop) stop_master "$2"; rm -rf "$2" ;;
-    *) echo "usage: cyrus_server.sh start DIR USER PASSWORD GROUP... | stop DIR" >&2; exit 2 ;;
+    stop) if [[ $# -ne 2 ]]; then usage >&2; exit 2; fi; stop_server "$2"; rm -rf "$2" ;;
+    -h | --help) usage ;;
+    *) usage >&2; exit 2 ;;
 esac

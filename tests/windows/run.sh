@@ -43,7 +43,8 @@ for exe in build-windows/quillmar.exe build-windows/tools/quillmar-gpg.exe \
   fi
 done
 
-# The zip for Windows users, as the README makes it.
+# The zip for Windows users, as doc/windows.md makes it (there in a build
+# directory of its own).
 tests/install/check.sh --zip build-windows quillmar quillmar-gpg quillmar-verify quillmar-control quillmar-post
 
 # Wine reads the arguments it hands a Windows program, and the names of
@@ -103,6 +104,7 @@ QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$
   QUILLMAR_E2E_GPG_ADAPTER="$root/build-windows/tools/quillmar-gpg.exe" \
   QUILLMAR_E2E_VERIFY="$root/build-windows/tools/quillmar-verify.exe" \
   QUILLMAR_E2E_CONTROL="$root/build-windows/tools/quillmar-control.exe" \
+  QUILLMAR_E2E_POST="$root/build-windows/tools/quillmar-post.exe" \
   QUILLMAR_E2E_STAND_IN_GPG="$root/build-windows/stand-in-gpg/gpg.exe" \
   build/tests/quillmar_e2e_tests "${report[@]}" || status=1
 

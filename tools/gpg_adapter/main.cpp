@@ -40,8 +40,8 @@ constexpr const char* help =
     "USERID (an e-mail address, a key fingerprint or a long key id), written to\n"
     "FILE's name with .asc for its extension only when gpg succeeded.\n"
     "+name=value options are ignored. Messages go to standard error. Exit\n"
-    "status: gpg's when gpg ends by itself, 2 for anything else. See\n"
-    "quillmar-gpg(1).\n";
+    "status: gpg's when gpg ends by itself, 2 for anything else.\n"
+    "See quillmar-gpg(1).\n";
 
 // The gpg to run, and the GnuPG home it is to use, both checked.
 struct trusted_gnupg_run {

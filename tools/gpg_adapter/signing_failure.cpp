@@ -130,7 +130,7 @@ std::string no_secret_key_cause(const std::string& user_id) {
 std::string no_pass_phrase_cause(const std::string& user_id) {
     return "cannot sign as " + user_id + ": gpg could not ask for the pass phrase of its key (no terminal for "
            "pinentry). When signing without a terminal, give gpg the pass phrase beforehand: see \"Signing "
-           "without a terminal\" in quillmar's README.";
+           "without a terminal\" in quillmar's document for administrators, administrators.md.";
 }
 
 }  // namespace quillmar::gpg_adapter

@@ -87,7 +87,8 @@ TEST(SigningFailure, AnUnusableKeyIsNamedWithItsFix) {
 }
 
 TEST(SigningFailure, OtherCausesNameTheirFix) {
-    EXPECT_NE(no_pass_phrase_cause("<a@b.test>").find("\"Signing without a terminal\" in quillmar's README"),
+    EXPECT_NE(no_pass_phrase_cause("<a@b.test>")
+                  .find("\"Signing without a terminal\" in quillmar's document for administrators, administrators.md"),
               std::string::npos);
     EXPECT_TRUE(no_secret_key_cause("<a@b.test>").starts_with("cannot sign as <a@b.test>: gpg has no secret key"));
     EXPECT_EQ(utc_time(0), "1970-01-01 00:00:00 UTC");

@@ -36,9 +36,9 @@ constexpr const char* usage =
     "usage: quillmar-post [--server SERVER] [--starttls | --plain] [--cacert FILE]\n"
     "                     [--user NAME] [--netrc FILE | --netrc none] [--keyring FILE]\n"
     "                     [--fetch [--keep DIR]] [--timeout SECONDS] [--in-order]\n"
-    "                     ARTICLE...";
+    "                     ARTICLE...\n";
 
-// The help text, on the line after the usage.
+// The help text, after the usage.
 constexpr const char* help =
     "       quillmar-post -h | --help | --version\n"
     "Posts each ARTICLE to a news server over NNTP, after the checks of\n"
@@ -60,7 +60,8 @@ constexpr const char* help =
     "  --in-order       stop at the first article not posted; one the server\n"
     "                   has already (STAT) counts as posted and is not sent\n"
     "  -h, --help       print this text\n"
-    "  --version        print the version\n";
+    "  --version        print the version\n"
+    "See quillmar-post(1).\n";
 
 // One article and what became of it.
 struct article {
@@ -289,7 +290,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
-        return report::answer(stdout, option, prefix, std::string(usage) + "\n" + help);
+        return report::answer(stdout, option, prefix, std::string(usage) + help);
     platform::prepare_process();
     const char* nntpserver = std::getenv("NNTPSERVER");
     const result<post_arguments> given = parse_post_arguments(args, nntpserver ? nntpserver : "");
