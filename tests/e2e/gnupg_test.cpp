@@ -1339,6 +1339,28 @@ TEST_F(GnuPG, HierarchyFilePinsKeysPerHierarchy) {
         run_result json = verify(box, {"--json", "--keyring", "keys.pub", "--hierarchies", "pins", "signed"});
         EXPECT_EQ(nlohmann::json::parse(json.out)["allowed"], r.status == 0);
     }
+    // A pattern inside the scope with another key: the refusal names it, and
+    // a checkgroups that leaves its hierarchy out is good.
+    box.write("inner", "larkspur.* " + a + "\nlarkspur.private.* " + b + "\n");
+    const row inner[] = {
+        {"the inner pattern blocks the whole scope", admin, "checkgroups larkspur #2", checkgroups_body, 1, 4,
+         "key " + a + " may not sign for larkspur.private.*"},
+        {"the inner hierarchy left out", admin, "checkgroups larkspur !larkspur.private #3",
+         "larkspur.gardens\tGardens.\n", 0, 0, "good signature by key " + a},
+        {"the inner hierarchy by its own key", rsa_admin, "checkgroups larkspur.private #4",
+         "larkspur.private.club\tThe club.\n", 0, 0, "good signature by key " + b},
+        {"the outer hierarchy by the inner key", rsa_admin, "checkgroups larkspur !larkspur.private #5",
+         "larkspur.gardens\tGardens.\n", 1, 4, "key " + b + " may not sign for larkspur.*"},
+    };
+    for (const row& r : inner) {
+        SCOPED_TRACE(r.what);
+        sign(box, r.signer, control_article(r.control, r.article_body));
+        run_result run = verify(box, {"--keyring", "keys.pub", "--hierarchies", "inner", "signed"});
+        EXPECT_TRUE(run.out.starts_with("quillmar-verify: " + r.out + ", \"")) << run.out;
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(verify(box, {"--inn", "--keyring", "keys.pub", "--hierarchies=inner", "signed"}).status, r.inn_status);
+    }
+
     // Without the file, any key in the keyring is good.
     sign(box, rsa_admin, control_article("rmgroup larkspur.gardens"));
     EXPECT_EQ(verify(box, {"--keyring", "keys.pub", "signed"}).status, 0);

@@ -82,11 +82,38 @@ TEST(Hierarchies, TheMostSpecificPatternDecidesEachGroup) {
         {"not a prefix by characters", b, {"larkspur.privateer"}, "larkspur.privateer"},
         {"\"*\" takes the rest", c, {"comp.lang.c"}, std::nullopt},
         {"another hierarchy's key", a, {"comp.lang.c"}, "comp.lang.c"},
-        {"the whole hierarchy wants every key inside it", a, {"larkspur.*"}, "larkspur.*"},
+        {"the whole hierarchy wants every key inside it: the pattern without it is named", a, {"larkspur.*"},
+         "larkspur.private.*"},
         {"a hierarchy inside", b, {"larkspur.private.*"}, std::nullopt},
+        {"a hierarchy whose deciding pattern lacks the key: that pattern is named", b, {"larkspur.gardens.*"},
+         "larkspur.*"},
+        {"a hierarchy decided by \"*\"", a, {"comp.*"}, "*"},
         {"no group at all", a, {}, "(no group)"},
     };
     for (const auto& r : rows) EXPECT_EQ(first_not_allowed(read, r.key, r.groups), r.denied) << r.what;
+}
+
+// A checkgroups that leaves a hierarchy out ("!larkspur.private") acts on
+// none of the patterns inside it: their keys need not list the signer.
+TEST(Hierarchies, WhatACheckgroupsLeavesOutNeedsNotListItsKey) {
+    const hierarchy_pins read = pins("larkspur.* " + a + "\n"
+                                     "larkspur.private.* " + b + "\n"
+                                     "larkspur.private.board " + c + "\n"
+                                     "larkspur.gardens.alpine " + c + "\n");
+    const struct {
+        const char* what;
+        std::vector<std::string> excluded;
+        std::optional<std::string> denied;
+    } rows[] = {
+        {"nothing left out", {}, "larkspur.private.*"},
+        {"the inner hierarchy left out, with what lies inside it", {"larkspur.private.*"}, "larkspur.gardens.alpine"},
+        {"both left out", {"larkspur.private.*", "larkspur.gardens.*"}, std::nullopt},
+        {"a group left out, not its hierarchy", {"larkspur.private.board.*"}, "larkspur.private.*"},
+        {"a name that only begins like it", {"larkspur.priv.*", "larkspur.gardens.*"}, "larkspur.private.*"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(first_not_allowed(read, a, {"larkspur.*"}, r.excluded), r.denied) << r.what;
+    // What is left out does not widen the deciding pattern.
+    EXPECT_EQ(first_not_allowed(read, b, {"larkspur.*"}, {"larkspur.private.*"}), "larkspur.*");
 }
 
 TEST(Hierarchies, AGroupNoPatternMatchesIsAllowedToNoKey) {
