@@ -1024,6 +1024,39 @@ TEST_F(GnuPG, SigningFailuresNameTheirCauseAndFix) {
     }
 }
 
+// Signing right after keys were added to a home says nothing of gpg's trust
+// database: gpg would check it first, and print its counts, on the next
+// listing or signing.
+TEST_F(GnuPG, SigningRightAfterAnImportPrintsNoTrustDatabaseLines) {
+    const std::filesystem::path fresh = top_ / "fresh";
+    std::filesystem::create_directory(fresh);
+    std::filesystem::permissions(fresh, std::filesystem::perms::owner_all);
+    sandbox box;
+    box.write("admin.sec", gpg({"--batch", "--export-secret-keys", admin}).out);
+    box.write("trust", fingerprint(admin) + ":6:\n");
+    const std::vector<std::string> in_fresh = {"--batch", "--homedir", fresh.string()};
+    const auto fresh_gpg = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), in_fresh.begin(), in_fresh.end());
+        return box.run(args, program("gpg"));
+    };
+    ASSERT_EQ(fresh_gpg({"--import", "admin.sec"}).status, 0);
+    ASSERT_EQ(fresh_gpg({"--import-ownertrust", "trust"}).status, 0);
+    ASSERT_EQ(fresh_gpg({"--import", servers_keyring_}).status, 0);
+
+    run_options signing;
+    signing.env = {{"GNUPGHOME", fresh.string()}};
+    box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+    box.write("article", article);
+    const run_result run = box.run({"article", "signed"}, signing);
+    EXPECT_EQ(run.err.find("trustdb"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("marginals needed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(verify_with_keyring(box, "signed").out, good_from_admin());
+    box.run({"--homedir", fresh.string(), "--kill", "gpg-agent"}, program("gpgconf"));
+}
+
 // A user id that selects two usable secret keys is refused before gpg signs
 // (and asks for a pass phrase), naming both keys: gpg would sign with
 // whichever it finds first.
@@ -1093,10 +1126,11 @@ TEST_F(GnuPG, OnlyASenderThatCouldSelectSeveralKeysIsListedBeforeSigning) {
         SCOPED_TRACE(r.sender);
         sandbox box;
         std::filesystem::create_directory(box.path("bin"));
-        // Each run's first argument after the home's six, and the listing's
-        // command, then gpg itself.
+        // Each run's first argument after the home's six and the three of
+        // the trust model, and the listing's command, then gpg itself.
         box.write("bin/gpg", "#!/bin/sh\n"
                              "case \"$1\" in --homedir) shift 6 ;; esac\n"
+                             "case \"$1\" in --no-auto-check-trustdb) shift 3 ;; esac\n"
                              "case \"$1\" in --status-file) shift 2 ;; esac\n"
                              "case \"$3\" in --list-secret-keys) echo \"$1 $3\" ;; *) echo \"$1\" ;; esac >>" +
                                  box.path("runs").string() + "\nexec " + real_gpg + " \"$@\"\n");
