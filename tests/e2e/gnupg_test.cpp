@@ -1011,7 +1011,10 @@ TEST_F(GnuPG, SigningFailuresNameTheirCauseAndFix) {
          {"quillmar-gpg: cannot sign as <locked@example.org>: gpg could not ask for the pass phrase of its key (no "
           "terminal for pinentry). When signing without a terminal, give gpg the pass phrase beforehand: see "
           "\"Signing without a terminal\" in quillmar's README.\n"}},
-        {"nobody@example.org", {"quillmar-gpg: cannot sign as <nobody@example.org>: gpg has no secret key for it"}},
+        {"nobody@example.org",
+         {"quillmar-gpg: cannot sign as <nobody@example.org>: gpg has no secret key for it in the GnuPG home " +
+          (top_ / "home").string() + " (GNUPGHOME, or ~/.gnupg). Import the secret key there, or set GNUPGHOME to "
+          "the home that holds it, or name the key to sign with as the sender in quillmar.ini.\n"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.user);
