@@ -278,6 +278,13 @@ std::string fill(std::string_view message, Iterator first, Iterator last) {
 }
 
 // `message` with its words in braces replaced, in order, by `values`.
+// The tools that run GnuPG, where no gpg is found on Windows: what to install
+// (the cause on standard error, after "cannot run gpg: there is none ...").
+namespace gnupg {
+inline constexpr std::string_view install_gpg4win =
+    "install Gpg4win (https://gpg4win.org), whose installer puts gpg.exe in PATH's directories";
+}  // namespace gnupg
+
 inline std::string fill(std::string_view message, std::initializer_list<std::string_view> values) {
     return fill(message, values.begin(), values.end());
 }

@@ -180,4 +180,6 @@ std::string default_gnupg_home() {
     return home + (home.ends_with('/') ? "" : "/") + ".gnupg";
 }
 
+bool gnupg_from_gpg4win() { return false; }
+
 }  // namespace quillmar::platform
