@@ -364,12 +364,14 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
     const row rows[] = {
         {"a certificate from another CA, refused before the login", {"--server", tls, "--netrc", "netrc", "a"},
          "other-ca.pem",
-         "a: not sent: the TLS certificate of " + tls + " is not trusted: " +
-             (windows() ? "it was not issued by a trusted certification authority"
-                        : "unable to get local issuer certificate") + "\n",
+         "a: not sent: the TLS certificate of " + tls + " is not trusted: it was issued neither by a certification "
+         "authority this machine trusts nor by one in " + program_path(box_.path("other-ca.pem")) +
+             "; give the certificate of the CA that issued it with --cacert FILE\n",
          true},
         {"no CA given: the system's store does not know the test CA", {"--server", tls, "--netrc", "netrc", "a"},
-         "", "a: not sent: the TLS certificate of " + tls + " is not trusted: ", false},
+         "", "a: not sent: the TLS certificate of " + tls + " is not trusted: it was not issued by a certification "
+             "authority this machine trusts; if a private CA issued it, give that CA's certificate with --cacert "
+             "FILE\n", true},
         {"a netrc file others may read", {"--server", tls, "--netrc", "open", "a"}, "ca.pem",
          windows() ? "a: not sent: the netrc file open holds a password and may be read by Everyone (use a folder of "
                      "your own under %USERPROFILE%, or take the right away: icacls "
