@@ -1365,17 +1365,22 @@ TEST_F(GnuPG, HierarchyFilePinsKeysPerHierarchy) {
          "key " + a + " may not sign for comp.*"},
         {"a group no pattern matches", admin, "newgroup misc.test", body, 1, 4, "key " + a + " may not sign for misc.test"},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        sign(box, r.signer, control_article(r.control, r.article_body));
-        run_result run = verify(box, {"--keyring", "keys.pub", "--hierarchies", "pins", "signed"});
-        EXPECT_TRUE(run.out.starts_with("quillmar-verify: " + r.out + ", \"")) << run.out;
-        EXPECT_EQ(run.status, r.status);
-        run_result inn = verify(box, {"--inn", "--keyring", "keys.pub", "--hierarchies=pins", "signed"});
-        EXPECT_EQ(inn.status, r.inn_status);
-        run_result json = verify(box, {"--json", "--keyring", "keys.pub", "--hierarchies", "pins", "signed"});
-        EXPECT_EQ(nlohmann::json::parse(json.out)["allowed"], r.status == 0);
-    }
+    // Each row signed and judged with the hierarchy file `pins`, plainly,
+    // through --inn and as JSON.
+    const auto judged = [&](const auto& table, const std::string& pins) {
+        for (const row& r : table) {
+            SCOPED_TRACE(r.what);
+            sign(box, r.signer, control_article(r.control, r.article_body));
+            run_result run = verify(box, {"--keyring", "keys.pub", "--hierarchies", pins, "signed"});
+            EXPECT_TRUE(run.out.starts_with("quillmar-verify: " + r.out + ", \"")) << run.out;
+            EXPECT_EQ(run.status, r.status);
+            run_result inn = verify(box, {"--inn", "--keyring", "keys.pub", "--hierarchies=" + pins, "signed"});
+            EXPECT_EQ(inn.status, r.inn_status);
+            run_result json = verify(box, {"--json", "--keyring", "keys.pub", "--hierarchies", pins, "signed"});
+            EXPECT_EQ(nlohmann::json::parse(json.out)["allowed"], r.status == 0);
+        }
+    };
+    judged(rows, "pins");
     // A pattern inside the scope with another key: the refusal names it, and
     // a checkgroups that leaves its hierarchy out is good.
     box.write("inner", "larkspur.* " + a + "\nlarkspur.private.* " + b + "\n");
@@ -1389,14 +1394,7 @@ TEST_F(GnuPG, HierarchyFilePinsKeysPerHierarchy) {
         {"the outer hierarchy by the inner key", rsa_admin, "checkgroups larkspur !larkspur.private #5",
          "larkspur.gardens\tGardens.\n", 1, 4, "key " + b + " may not sign for larkspur.*"},
     };
-    for (const row& r : inner) {
-        SCOPED_TRACE(r.what);
-        sign(box, r.signer, control_article(r.control, r.article_body));
-        run_result run = verify(box, {"--keyring", "keys.pub", "--hierarchies", "inner", "signed"});
-        EXPECT_TRUE(run.out.starts_with("quillmar-verify: " + r.out + ", \"")) << run.out;
-        EXPECT_EQ(run.status, r.status);
-        EXPECT_EQ(verify(box, {"--inn", "--keyring", "keys.pub", "--hierarchies=inner", "signed"}).status, r.inn_status);
-    }
+    judged(inner, "inner");
 
     // Without the file, any key in the keyring is good.
     sign(box, rsa_admin, control_article("rmgroup larkspur.gardens"));
