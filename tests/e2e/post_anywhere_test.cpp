@@ -354,6 +354,7 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
     box_.write("open", "machine 127.0.0.1 login poster password s3cret-pass\n");
     fs::permissions(box_.path("open"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const std::string tls = server_->tls_server(), plain = server_->plain_server();
+    const std::string other_name = "127.1" + tls.substr(tls.rfind(':'));
     struct row {
         const char* what;
         std::vector<std::string> args;
@@ -372,6 +373,11 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
          "", "a: not sent: the TLS certificate of " + tls + " is not trusted: it was not issued by a certification "
              "authority this machine trusts; if a private CA issued it, give that CA's certificate with --cacert "
              "FILE\n", true},
+        {"a name the certificate is not for: 127.1 reaches 127.0.0.1, but is no address",
+         {"--server", other_name, "--netrc", "none", "a"}, "ca.pem",
+         "a: not sent: the TLS certificate of " + other_name + " is not trusted: it is not for 127.1; give --server a "
+         "name or address the certificate is for\n",
+         true},
         {"a netrc file others may read", {"--server", tls, "--netrc", "open", "a"}, "ca.pem",
          windows() ? "a: not sent: the netrc file open holds a password and may be read by Everyone (use a folder of "
                      "your own under %USERPROFILE%, or take the right away: icacls "
