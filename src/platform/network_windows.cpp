@@ -215,10 +215,11 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
         problem = {certificate_fault::other, "its chain cannot be built: " + system_words(GetLastError())};
     } else {
         // The CAs of --cacert are roots for this connection: a chain that
-        // ends at it, with nothing wrong but that the system does not know
-        // the root, passes the policy's other checks (the name among them).
-        const DWORD wrong = chain->TrustStatus.dwErrorStatus;
-        const bool ends_at_ca = chain_ends_at(chain, cas) && (wrong & ~CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
+        // ends at one is judged as if the system knew its root, by the
+        // policy's other checks (the name among them) and by what else the
+        // chain engine found wrong, such as an expired certificate.
+        const bool ends_at_ca = chain_ends_at(chain, cas);
+        const DWORD wrong = chain->TrustStatus.dwErrorStatus & ~(ends_at_ca ? CERT_TRUST_IS_UNTRUSTED_ROOT : 0);
         std::wstring name = wide(host);
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
         ssl.cbSize = sizeof ssl;
@@ -239,7 +240,7 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
             problem = {certificate_fault::other, "the system's policy could not judge it: " + system_words(GetLastError())};
         else if (status.dwError != 0)
             problem = policy_problem(status.dwError);
-        else if (wrong != 0 && !ends_at_ca)
+        else if (wrong != 0)
             // A chain the engine found faults in is refused, whatever the
             // policy said (Wine's passes a chain that leads to no root).
             problem = chain_problem(wrong);

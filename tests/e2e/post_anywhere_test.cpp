@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -272,6 +274,54 @@ TEST(PostAnywhere, StarttlsRefusedOrNotStartedKeepsTheArticleBack) {
         EXPECT_NE(server.heard().find("STARTTLS"), std::string::npos) << server.heard();
         expect_one_line(run, r.out_start, r.whole);
     }
+}
+
+// A TLS server (openssl s_server) whose certificate has expired: refused
+// in words, with the fix, before anything is sent. Its CA signs with RSA, as
+// the posting tests' CAs do.
+TEST(PostAnywhere, AnExpiredCertificateIsRefusedInWords) {
+    sandbox box;
+    if (box.run_command({"openssl", "version"}).status != 0) GTEST_SKIP() << "openssl is not installed";
+    box.write("a", general_article(box));
+    box.write("ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+    const std::vector<std::vector<std::string>> made = {
+        {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=quillmar-test-ca",
+         "-keyout", "ca.key", "-out", "ca.pem"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+         "/CN=localhost", "-keyout", "server.key", "-out", "server.csr"},
+        // Valid until a day before it was made.
+        {"openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+         "-days", "-1", "-extfile", "ext", "-out", "server.pem"},
+    };
+    for (const auto& command : made) ASSERT_EQ(box.run_command(command).status, 0) << command[2];
+    const std::string server = unused_server();
+    ASSERT_FALSE(server.empty());
+    // Ended when the test ends.
+    started_run tls = box.start_command(
+        {"openssl", "s_server", "-quiet", "-accept", server, "-cert", "server.pem", "-key", "server.key"});
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(server.substr(server.rfind(':') + 1))));
+    bool listening = false;
+    for (int i = 0; i < 200 && !listening; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(listening);
+
+    const run_result run =
+        box.run({"--cacert", program_path(box.path("ca.pem")), "--server", server, "--netrc", "none", "a"},
+                post_program());
+    expect_one_line(run,
+                    "a: not sent: the TLS certificate of " + server + " is not trusted: " +
+                        (windows() ? "it has expired or is not valid yet; check this machine's clock, else the "
+                                     "server's administrator must renew it"
+                                   : "it has expired; the server's administrator must renew it, or this machine's "
+                                     "clock is wrong") + "\n",
+                    true);
 }
 
 // Cyrus nntpd on 127.0.0.1 (tests/post/cyrus_server.sh, as root), its CA
