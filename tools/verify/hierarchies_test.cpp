@@ -73,6 +73,7 @@ TEST(Hierarchies, TheMostSpecificPatternDecidesEachGroup) {
         std::string key;
         std::vector<std::string> groups;
         std::optional<std::string> denied;
+        std::vector<std::string> excluded = {}; // what a checkgroups leaves out ("!larkspur.private")
     } rows[] = {
         {"the hierarchy's key", a, {"larkspur.gardens", "larkspur"}, std::nullopt},
         {"a fingerprint in lower case", "f414ac5379a2fde9aeba89d62afc8326ccfc9a48", {"larkspur.misc"}, std::nullopt},
@@ -89,31 +90,19 @@ TEST(Hierarchies, TheMostSpecificPatternDecidesEachGroup) {
          "larkspur.*"},
         {"a hierarchy decided by \"*\"", a, {"comp.*"}, "*"},
         {"no group at all", a, {}, "(no group)"},
+        // What a checkgroups leaves out needs not list the signer: none of
+        // the patterns inside it is acted on.
+        {"the inner hierarchy left out, with what lies inside it", a, {"larkspur.*"}, "larkspur.gardens.alpine",
+         {"larkspur.private.*"}},
+        {"both left out", a, {"larkspur.*"}, std::nullopt, {"larkspur.private.*", "larkspur.gardens.*"}},
+        {"a hierarchy below the pattern left out, not the pattern", a, {"larkspur.*"}, "larkspur.private.*",
+         {"larkspur.private.x.*", "larkspur.gardens.*"}},
+        {"a name that only begins like it", a, {"larkspur.*"}, "larkspur.private.*",
+         {"larkspur.priv.*", "larkspur.gardens.*"}},
+        {"what is left out does not widen the deciding pattern", b, {"larkspur.*"}, "larkspur.*",
+         {"larkspur.private.*"}},
     };
-    for (const auto& r : rows) EXPECT_EQ(first_not_allowed(read, r.key, r.groups), r.denied) << r.what;
-}
-
-// A checkgroups that leaves a hierarchy out ("!larkspur.private") acts on
-// none of the patterns inside it: their keys need not list the signer.
-TEST(Hierarchies, WhatACheckgroupsLeavesOutNeedsNotListItsKey) {
-    const hierarchy_pins read = pins("larkspur.* " + a + "\n"
-                                     "larkspur.private.* " + b + "\n"
-                                     "larkspur.private.board " + c + "\n"
-                                     "larkspur.gardens.alpine " + c + "\n");
-    const struct {
-        const char* what;
-        std::vector<std::string> excluded;
-        std::optional<std::string> denied;
-    } rows[] = {
-        {"nothing left out", {}, "larkspur.private.*"},
-        {"the inner hierarchy left out, with what lies inside it", {"larkspur.private.*"}, "larkspur.gardens.alpine"},
-        {"both left out", {"larkspur.private.*", "larkspur.gardens.*"}, std::nullopt},
-        {"a group left out, not its hierarchy", {"larkspur.private.board.*"}, "larkspur.private.*"},
-        {"a name that only begins like it", {"larkspur.priv.*", "larkspur.gardens.*"}, "larkspur.private.*"},
-    };
-    for (const auto& r : rows) EXPECT_EQ(first_not_allowed(read, a, {"larkspur.*"}, r.excluded), r.denied) << r.what;
-    // What is left out does not widen the deciding pattern.
-    EXPECT_EQ(first_not_allowed(read, b, {"larkspur.*"}, {"larkspur.private.*"}), "larkspur.*");
+    for (const auto& r : rows) EXPECT_EQ(first_not_allowed(read, r.key, r.groups, r.excluded), r.denied) << r.what;
 }
 
 TEST(Hierarchies, AGroupNoPatternMatchesIsAllowedToNoKey) {
