@@ -332,6 +332,26 @@ TEST(GpgChain, VerifierHandsGpgTheKeyringAsGiven) {
     }
 }
 
+// No GnuPG in PATH's directories: the verifier says so, and on Windows
+// where it comes from.
+TEST(GpgChain, VerifierWithoutGnupgSaysWhereItComesFrom) {
+    sandbox box;
+    box.write("keyring.gpg", "\x99 a keyring, not armored\n");
+    box.write("article", written(signed_by_fixed));
+    run_options options = path_of({adapter().parent_path()});
+    options.program = verifier().string();
+    const run_result r = box.run({"--keyring", "keyring.gpg", "article"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, written("quillmar-verify: cannot run gpg: there is none in PATH's directories (the working "
+                             "directory is never searched)" +
+                             std::string(windows() ? "; install Gpg4win (https://gpg4win.org), whose installer puts "
+                                                     "gpg.exe in PATH's directories"
+                                                   : "") +
+                             ".\n"));
+    EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
+}
+
 // What another user could change never runs as this user: a gpg planted
 // in a directory of PATH that others may write, a GnuPG home, or a file in
 // it, that others may write, or a program its configuration names. Nothing
