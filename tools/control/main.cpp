@@ -343,7 +343,8 @@ int run_changes(const changes_order& order) {
     if (!now_listed) return said(now_listed.error(), unreadable_status);
     // A list's errors stop the batch here.
     const bool old_wrong = said_list_errors(order.old_file, old->list);
-    if (said_list_errors(order.new_file, now_listed->list) || old_wrong) return said({"refused: the lists have errors; nothing written."}, refused_status);
+    if (said_list_errors(order.new_file, now_listed->list) || old_wrong)
+        return said({"refused: the lists have errors; nothing written."}, refused_status);
 
     const std::vector<listed_group>& groups = now_listed->list.groups;
     std::vector<change> plan = plan_changes(old->list.groups, groups);
