@@ -200,7 +200,8 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
     // The certificates the server sent, and the CAs, may be used to build
     // the chain; only the system's roots, and the CAs, end one that is trusted.
     HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
-    if (!extra) return certificate_problem{certificate_fault::other, "its chain cannot be built: " + system_words(GetLastError())};
+    if (!extra)
+        return certificate_problem{certificate_fault::other, "its chain cannot be built: " + system_words(GetLastError())};
     if (server->hCertStore) CertAddStoreToCollection(extra, server->hCertStore, 0, 0);
     if (cas) CertAddStoreToCollection(extra, cas, 0, 0);
     LPSTR server_auth = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
@@ -237,7 +238,8 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
         CERT_CHAIN_POLICY_STATUS status{};
         status.cbSize = sizeof status;
         if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
-            problem = {certificate_fault::other, "the system's policy could not judge it: " + system_words(GetLastError())};
+            problem = {certificate_fault::other,
+                       "the system's policy could not judge it: " + system_words(GetLastError())};
         else if (status.dwError != 0)
             problem = policy_problem(status.dwError);
         else if (wrong != 0)

@@ -161,7 +161,9 @@ std::string failure_explained(const trusted_gnupg_run& gnupg, const gpg_adapter:
     std::string cause;
     switch (gpg_adapter::fault_of(status.text)) {
     case signing_fault::unknown: return {};
-    case signing_fault::no_secret_key: cause = gpg_adapter::no_secret_key_cause(request.user_id, report::visible(gnupg.home)); break;
+    case signing_fault::no_secret_key:
+        cause = gpg_adapter::no_secret_key_cause(request.user_id, report::visible(gnupg.home));
+        break;
     case signing_fault::no_pass_phrase: cause = gpg_adapter::no_pass_phrase_cause(request.user_id); break;
     case signing_fault::unusable_key: {
         std::string listing;

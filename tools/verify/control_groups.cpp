@@ -34,7 +34,8 @@ control_groups groups_acted_on(const server_reading& reading) {
         if (parts.size() > 1) add(acted.groups, std::string(parts[1]));
     } else if (verb == "checkgroups") {
         for (std::size_t i = 1; i < parts.size(); ++i)
-            if (parts[i].starts_with('!') && parts[i].size() > 1) add(acted.excluded, std::string(parts[i].substr(1)) + ".*");
+            if (parts[i].starts_with('!') && parts[i].size() > 1)
+                add(acted.excluded, std::string(parts[i].substr(1)) + ".*");
         const auto left_out = [&](std::string_view group) {
             return std::any_of(acted.excluded.begin(), acted.excluded.end(),
                                [&](const std::string& hierarchy) { return within(group, hierarchy); });

@@ -224,7 +224,8 @@ void judge_permission(article_verdict& v, const run_context& run, const std::vec
     const std::string key = "key " + v.fingerprint;
     if (run.pins) {
         const std::optional<std::string> denied =
-            v.fingerprint.empty() ? std::optional<std::string>("(no key)") : first_not_allowed(*run.pins, v.fingerprint, v.groups, excluded);
+            v.fingerprint.empty() ? std::optional<std::string>("(no key)")
+                                  : first_not_allowed(*run.pins, v.fingerprint, v.groups, excluded);
         v.allowed = !denied;
         if (denied && v.verdict == article_verdict::good) {
             v.verdict = article_verdict::not_allowed;
