@@ -52,7 +52,9 @@ progress() {
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
-echo "== building quillmar in build-demo/ with $jobs jobs: the first build takes about 70 seconds of one processor's time on a current machine, shared among the jobs (about 20 seconds with 6); a later one takes seconds"
+echo "== building quillmar in build-demo/ with $jobs jobs: a first build takes about 70 seconds"
+echo "   of one processor's time on a current machine, shared among the jobs (some 20 seconds"
+echo "   with 6); a later one takes seconds"
 mkdir -p build-demo
 cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=OFF >build-demo/build.log 2>&1 ||
     { cat build-demo/build.log >&2; echo "demo.sh: cmake could not configure the build (above)" >&2; exit 1; }
