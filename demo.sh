@@ -28,9 +28,42 @@ if [ ! -f /usr/include/openssl/ssl.h ]; then
     exit 1
 fi
 
-echo "== building quillmar (build-demo/)"
-cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=OFF >/dev/null
-cmake --build build-demo -j"$(nproc 2>/dev/null || echo 2)" >/dev/null
+# The build's percentage as cmake says it: on a terminal on one line, else
+# a line for each tenth; its whole output stays in build-demo/build.log.
+progress() {
+    local line percent last=-1
+    while IFS= read -r line; do
+        case $line in
+        "["*"%]"*)
+            percent=${line%%%]*}
+            percent=${percent#[}
+            percent=$((10#${percent// /}))
+            if [ -t 1 ] && [ "$percent" -ne "$last" ]; then
+                printf '\r    %3d%% built' "$percent"
+                last=$percent
+            elif [ ! -t 1 ] && [ $((percent / 10)) -ne $((last / 10)) ]; then
+                printf '    %3d%% built\n' "$percent"
+                last=$percent
+            fi
+            ;;
+        esac
+    done
+    if [ -t 1 ]; then printf '\n'; fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+echo "== building quillmar in build-demo/ with $jobs jobs: a first build takes about 70 seconds"
+echo "   of one processor's time on a current machine, shared among the jobs (some 20 seconds"
+echo "   with 6); a later one takes seconds"
+mkdir -p build-demo
+cmake -S . -B build-demo -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMAR_TESTS=OFF >build-demo/build.log 2>&1 ||
+    { cat build-demo/build.log >&2; echo "demo.sh: cmake could not configure the build (above)" >&2; exit 1; }
+started=$SECONDS
+if ! cmake --build build-demo -j"$jobs" 2>&1 | tee -a build-demo/build.log | progress; then
+    echo "demo.sh: the build failed; cmake's output is in build-demo/build.log" >&2
+    exit 1
+fi
+echo "    built in $((SECONDS - started)) seconds"
 
 # GnuPG's agent keeps its socket in the home, and socket paths are short:
 # hence a home under /tmp for the secret key, and not one in build-demo/.

@@ -278,6 +278,39 @@ std::string fill(std::string_view message, Iterator first, Iterator last) {
 }
 
 // `message` with its words in braces replaced, in order, by `values`.
+// The tools that run GnuPG, where no gpg is found on Windows: what to install
+// (the cause on standard error, after "cannot run gpg: there is none ...").
+namespace gnupg {
+inline constexpr std::string_view install_gpg4win =
+    "install Gpg4win (https://gpg4win.org), whose installer puts gpg.exe in PATH's directories";
+}  // namespace gnupg
+
+// quillmar-post's: what is wrong with a server's certificate, and its fix,
+// after "the TLS certificate of HOST:PORT is not trusted: "; one for each
+// platform::certificate_fault, in its order. {host} is the host asked for,
+// {detail} the system's words, {fix} one of the fixes below.
+namespace certificate {
+inline constexpr std::array<std::string_view, 9> faults = {
+    "it was not issued by a certification authority this machine trusts; {fix}",
+    "it is not for {host}; give --server a name or address the certificate is for",
+    "it has expired; the server's administrator must renew it, or this machine's clock is wrong",
+    "it is not valid yet; check this machine's clock",
+    "it has expired or is not valid yet; check this machine's clock, else the server's administrator must renew it",
+    "it has been revoked; the server's administrator must replace it",
+    "it is not for a TLS server; the server's administrator must replace it with a server certificate",
+    "a signature on it does not verify with its issuer's key; {fix}",
+    "{detail}; {fix}",
+};
+// The first, where --cacert gave {file}.
+inline constexpr std::string_view untrusted_nor_given =
+    "it was issued neither by a certification authority this machine trusts nor by one in {file}; {fix}";
+// {fix}: without --cacert, and with it.
+inline constexpr std::array<std::string_view, 2> ca_fixes = {
+    "if a private CA issued it, give that CA's certificate with --cacert FILE",
+    "give the certificate of the CA that issued it with --cacert FILE",
+};
+}  // namespace certificate
+
 inline std::string fill(std::string_view message, std::initializer_list<std::string_view> values) {
     return fill(message, values.begin(), values.end());
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/messages.h"
 #include "common/result.h"
 
 namespace quillmar::platform {
@@ -25,6 +26,23 @@ struct ca_certificates {
     std::string name;
     std::string pem; // empty: none
 };
+
+// What is wrong with a server's certificate, as either platform's checks
+// find it.
+enum class certificate_fault {
+    untrusted_issuer,   // no chain to a certification authority that is trusted
+    not_for_host,       // it names neither the host's name nor its address
+    expired,
+    not_yet_valid,
+    out_of_date,        // expired or not yet valid, the platform does not tell which
+    revoked,
+    not_for_tls_server, // its usage excludes a TLS server
+    bad_signature,      // a signature on it does not verify with its issuer's key
+    other,              // the platform's own words say it
+};
+
+static_assert(static_cast<std::size_t>(certificate_fault::other) + 1 == messages::certificate::faults.size(),
+              "a certificate fault without its words");
 
 class network_connection {
 public:
@@ -64,6 +82,26 @@ protected:
     }
     static failure cannot_connect(const std::string& where, const std::string& reason) {
         return {"cannot connect to " + where + ": " + reason, {}};
+    }
+    // "the TLS certificate of HOST:PORT is not trusted: WHAT; FIX": the
+    // certificate's `fault` in words (`detail`: the platform's words for
+    // `other`), and what mends it; `host` as it was asked for, `cas` the CA
+    // file given.
+    static failure untrusted_certificate(const std::string& where, certificate_fault fault, const std::string& host,
+                                         const ca_certificates& cas, const std::string& detail = {}) {
+        namespace words = messages::certificate;
+        const bool given = !cas.pem.empty();
+        const std::string_view fix = words::ca_fixes[given ? 1 : 0];
+        std::string what;
+        if (fault == certificate_fault::untrusted_issuer && given)
+            what = messages::fill(words::untrusted_nor_given, {cas.name, fix});
+        else if (fault == certificate_fault::not_for_host)
+            what = messages::fill(words::faults[static_cast<std::size_t>(fault)], {host});
+        else if (fault == certificate_fault::other)
+            what = messages::fill(words::faults[static_cast<std::size_t>(fault)], {detail, fix});
+        else
+            what = messages::fill(words::faults[static_cast<std::size_t>(fault)], {fix});
+        return {"the TLS certificate of " + where + " is not trusted: " + what, {}};
     }
     // The milliseconds left until `deadline`, 0 once it has passed.
     static int milliseconds_left(clock::time_point deadline) {

@@ -33,6 +33,26 @@ std::string openssl_words() {
     return text;
 }
 
+// What OpenSSL's verification result `verified` says of the certificate.
+certificate_fault fault_of(long verified) {
+    switch (verified) {
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED: return certificate_fault::untrusted_issuer;
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH: return certificate_fault::not_for_host;
+    case X509_V_ERR_CERT_HAS_EXPIRED: return certificate_fault::expired;
+    case X509_V_ERR_CERT_NOT_YET_VALID: return certificate_fault::not_yet_valid;
+    case X509_V_ERR_CERT_REVOKED: return certificate_fault::revoked;
+    case X509_V_ERR_INVALID_PURPOSE: return certificate_fault::not_for_tls_server;
+    case X509_V_ERR_CERT_SIGNATURE_FAILURE: return certificate_fault::bad_signature;
+    default: return certificate_fault::other;
+    }
+}
+
 // Adds every certificate of the PEM text `pem` to `store`; empty, or why
 // the text cannot be read.
 std::string add_cas(X509_STORE* store, const std::string& pem) {
@@ -125,9 +145,8 @@ public:
         if (SSL_connect(ssl_) != 1) {
             const long verified = SSL_get_verify_result(ssl_);
             if (verified != X509_V_OK)
-                return failure{"the TLS certificate of " + where_ + " is not trusted: " +
-                                   X509_verify_cert_error_string(verified),
-                               {}};
+                return untrusted_certificate(where_, fault_of(verified), host_, cas,
+                                             X509_verify_cert_error_string(verified));
             const int error = errno;
             const std::string words = openssl_words();
             not_tls = words.find("wrong version number") != std::string::npos ||

@@ -117,40 +117,40 @@ HCERTSTORE read_cas(const std::string& text, std::string& problem) {
     return cas;
 }
 
-constexpr const char* untrusted_issuer = "it was not issued by a trusted certification authority";
+// What is wrong with a certificate, and the system's words where the kind
+// does not say it.
+struct certificate_problem {
+    certificate_fault fault;
+    std::string detail;
+};
 
-// Why the policy refused a certificate, in words.
-std::string policy_words(DWORD error, const std::string& host) {
+// What the policy refused a certificate for.
+certificate_problem policy_problem(DWORD error) {
     switch (error) {
     case static_cast<DWORD>(CERT_E_UNTRUSTEDROOT):
-        return untrusted_issuer;
-    case static_cast<DWORD>(CERT_E_CHAINING):
-        return "no chain leads from it to a trusted certification authority";
-    case static_cast<DWORD>(CERT_E_CN_NO_MATCH):
-        return "it is not for " + host;
-    case static_cast<DWORD>(CERT_E_EXPIRED):
-        return "it has expired or is not yet valid";
-    case static_cast<DWORD>(CERT_E_WRONG_USAGE):
-        return "it is not for a TLS server";
-    case static_cast<DWORD>(CRYPT_E_REVOKED):
-        return "it has been revoked";
-    default:
-        return system_words(error);
+    case static_cast<DWORD>(CERT_E_UNTRUSTEDCA):
+    case static_cast<DWORD>(CERT_E_CHAINING): return {certificate_fault::untrusted_issuer, {}};
+    case static_cast<DWORD>(CERT_E_CN_NO_MATCH): return {certificate_fault::not_for_host, {}};
+    case static_cast<DWORD>(CERT_E_EXPIRED): return {certificate_fault::out_of_date, {}};
+    case static_cast<DWORD>(CERT_E_WRONG_USAGE): return {certificate_fault::not_for_tls_server, {}};
+    case static_cast<DWORD>(CRYPT_E_REVOKED): return {certificate_fault::revoked, {}};
+    case static_cast<DWORD>(TRUST_E_CERT_SIGNATURE): return {certificate_fault::bad_signature, {}};
+    default: return {certificate_fault::other, system_words(error)};
     }
 }
 
-// Why the chain engine found the chain wanting, in words.
-std::string chain_words(DWORD status) {
+// What the chain engine found wanting in the chain.
+certificate_problem chain_problem(DWORD status) {
     if (status & (CERT_TRUST_IS_PARTIAL_CHAIN | CERT_TRUST_IS_UNTRUSTED_ROOT))
-        return untrusted_issuer;
-    if (status & CERT_TRUST_IS_NOT_TIME_VALID) return "it has expired or is not yet valid";
-    if (status & CERT_TRUST_IS_REVOKED) return "it has been revoked";
+        return {certificate_fault::untrusted_issuer, {}};
+    if (status & CERT_TRUST_IS_NOT_TIME_VALID) return {certificate_fault::out_of_date, {}};
+    if (status & CERT_TRUST_IS_REVOKED) return {certificate_fault::revoked, {}};
     if (status & (CERT_TRUST_IS_NOT_VALID_FOR_USAGE | CERT_TRUST_CTL_IS_NOT_VALID_FOR_USAGE))
-        return "it is not for a TLS server";
-    if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID) return "its signature is not valid";
+        return {certificate_fault::not_for_tls_server, {}};
+    if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID) return {certificate_fault::bad_signature, {}};
     char code[16];
     std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(status));
-    return std::string("its chain has faults (status 0x") + code + ")";
+    return {certificate_fault::other, std::string("its chain has faults (status 0x") + code + ")"};
 }
 
 // Whether the certificate names the IP address `host` among its subject's
@@ -195,12 +195,13 @@ bool chain_ends_at(PCCERT_CHAIN_CONTEXT chain, HCERTSTORE cas) {
 
 // Judges the server's certificate: a chain to a root of the system's store
 // or to one of `cas` (null: none), valid now, for a TLS server, naming
-// `host`. Empty when it may be trusted, else why not.
-std::string judge_certificate(PCCERT_CONTEXT server, HCERTSTORE cas, const std::string& host) {
+// `host`. Nothing when it may be trusted, else what is wrong.
+std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCERTSTORE cas, const std::string& host) {
     // The certificates the server sent, and the CAs, may be used to build
     // the chain; only the system's roots, and the CAs, end one that is trusted.
     HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
-    if (!extra) return "its chain cannot be built: " + system_words(GetLastError());
+    if (!extra)
+        return certificate_problem{certificate_fault::other, "its chain cannot be built: " + system_words(GetLastError())};
     if (server->hCertStore) CertAddStoreToCollection(extra, server->hCertStore, 0, 0);
     if (cas) CertAddStoreToCollection(extra, cas, 0, 0);
     LPSTR server_auth = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
@@ -210,15 +211,16 @@ std::string judge_certificate(PCCERT_CONTEXT server, HCERTSTORE cas, const std::
     para.RequestedUsage.Usage.cUsageIdentifier = 1;
     para.RequestedUsage.Usage.rgpszUsageIdentifier = &server_auth;
     PCCERT_CHAIN_CONTEXT chain = nullptr;
-    std::string problem;
+    std::optional<certificate_problem> problem;
     if (!CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
-        problem = "its chain cannot be built: " + system_words(GetLastError());
+        problem = {certificate_fault::other, "its chain cannot be built: " + system_words(GetLastError())};
     } else {
         // The CAs of --cacert are roots for this connection: a chain that
-        // ends at it, with nothing wrong but that the system does not know
-        // the root, passes the policy's other checks (the name among them).
-        const DWORD wrong = chain->TrustStatus.dwErrorStatus;
-        const bool ends_at_ca = chain_ends_at(chain, cas) && (wrong & ~CERT_TRUST_IS_UNTRUSTED_ROOT) == 0;
+        // ends at one is judged as if the system knew its root, by the
+        // policy's other checks (the name among them) and by what else the
+        // chain engine found wrong, such as an expired certificate.
+        const bool ends_at_ca = chain_ends_at(chain, cas);
+        const DWORD wrong = chain->TrustStatus.dwErrorStatus & ~(ends_at_ca ? CERT_TRUST_IS_UNTRUSTED_ROOT : 0);
         std::wstring name = wide(host);
         SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl{};
         ssl.cbSize = sizeof ssl;
@@ -236,15 +238,16 @@ std::string judge_certificate(PCCERT_CONTEXT server, HCERTSTORE cas, const std::
         CERT_CHAIN_POLICY_STATUS status{};
         status.cbSize = sizeof status;
         if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
-            problem = "the system's policy could not judge it: " + system_words(GetLastError());
+            problem = {certificate_fault::other,
+                       "the system's policy could not judge it: " + system_words(GetLastError())};
         else if (status.dwError != 0)
-            problem = policy_words(status.dwError, host);
-        else if (wrong != 0 && !ends_at_ca)
+            problem = policy_problem(status.dwError);
+        else if (wrong != 0)
             // A chain the engine found faults in is refused, whatever the
             // policy said (Wine's passes a chain that leads to no root).
-            problem = chain_words(wrong);
+            problem = chain_problem(wrong);
         else if (address && !names_address(server, host))
-            problem = "it is not for " + host;
+            problem = {certificate_fault::not_for_host, {}};
         CertFreeCertificateChain(chain);
     }
     CertCloseStore(extra, 0);
@@ -278,8 +281,8 @@ public:
             if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK || !server) {
                 done = failure{"the TLS certificate of " + where_ + " is not trusted: the server sent none", {}};
             } else {
-                if (const std::string problem = judge_certificate(server, cas, host_); !problem.empty())
-                    done = failure{"the TLS certificate of " + where_ + " is not trusted: " + problem, {}};
+                if (const std::optional<certificate_problem> problem = judge_certificate(server, cas, host_))
+                    done = untrusted_certificate(where_, problem->fault, host_, given, problem->detail);
                 CertFreeCertificateContext(server);
             }
         }

@@ -91,6 +91,10 @@ std::optional<std::string> environment_value(const std::string& name);
 // Empty when neither can be told.
 std::string usual_gnupg_home();
 
+// Whether GnuPG comes from Gpg4win, as on Windows, rather than from the
+// system's packages.
+bool gnupg_from_gpg4win();
+
 // Sets an environment variable of this process, which the programs it starts
 // inherit. False when it cannot be set.
 bool set_environment(const std::string& name, const std::string& value);

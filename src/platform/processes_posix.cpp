@@ -203,4 +203,6 @@ std::optional<std::string> locate_program(const std::string& program) {
     }
 }
 
+bool gnupg_from_gpg4win() { return false; }
+
 }  // namespace quillmar::platform

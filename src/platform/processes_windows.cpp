@@ -300,4 +300,6 @@ std::string usual_gnupg_home() {
     return *appdata + (file_name_start(*appdata) == appdata->size() ? "" : "\\") + "gnupg";
 }
 
+bool gnupg_from_gpg4win() { return true; }
+
 }  // namespace quillmar::platform

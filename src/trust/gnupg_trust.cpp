@@ -141,8 +141,12 @@ result<std::string> trusted_gpg() {
     if (!*gpg)
         return failure{"cannot run gpg: there is none in PATH's directories (a directory named relative to "
                        "the working directory is never searched).",
-                       ""};
+                       missing_gnupg_fix()};
     return **gpg;
+}
+
+std::string missing_gnupg_fix() {
+    return platform::gnupg_from_gpg4win() ? std::string(messages::gnupg::install_gpg4win) : "";
 }
 
 std::string default_gnupg_home() {

@@ -64,6 +64,10 @@ std::vector<configured_entry> entries_named_in(std::string_view conf);
 // user, would never be checked, so a missing home is refused with the fix.
 result<void> check_gnupg_home(const std::string& home);
 
+// What to do when a GnuPG program is in none of PATH's directories: on
+// Windows, install Gpg4win; elsewhere "" (the system's packages hold it).
+std::string missing_gnupg_fix();
+
 // The home gpg is to use: default_gnupg_home(), checked by
 // check_gnupg_home; a failure where it cannot be told.
 result<std::string> trusted_default_gnupg_home();

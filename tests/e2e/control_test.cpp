@@ -234,6 +234,47 @@ TEST(Control, WhatCheckWouldRejectIsRefused) {
     EXPECT_EQ(r.status, 1);
 }
 
+// Each problem is said once, where its user finds it: a list's at its line
+// of the list file (both numbers of a group listed twice are lines of the
+// file, whatever order the article sorts them in), the command line's once.
+TEST(Control, EachProblemIsSaidOnceAtItsPlace) {
+    sandbox box;
+    const std::vector<std::string> from = {"--from", "control@larkspur.test"};
+    struct row {
+        const char* what;
+        std::string list;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string refused = "quillmar-control: refused: the article would not pass check; nothing written.\n";
+    const std::vector<row> rows = {
+        {"a group listed twice, later in the sorted article", "larkspur.b\tB.\nlarkspur.a\tA.\nlarkspur.b\tB again.\n",
+         {"checkgroups", "list", "--scope", "larkspur", "--newsgroups", "larkspur.config"},
+         "list:3: error: \"larkspur.b\" is listed twice, first on line 1\n" + refused},
+        {"a group listed twice, earlier in the sorted article", "larkspur.b\tZ.\n\nlarkspur.b\tA.\n",
+         {"checkgroups", "list", "--newsgroups", "larkspur.config"},
+         "list:3: error: \"larkspur.b\" is listed twice, first on line 1\n" + refused},
+        {"a reserved name as the group of a newgroup", "",
+         {"newgroup", "control.foo", "--description", "Foo."},
+         "quillmar-control: error: group name \"control.foo\" begins with \"control\", reserved for special "
+         "purposes\n" + refused},
+        {"a reserved name as the group of an rmgroup, also in Newsgroups", "",
+         {"rmgroup", "to.larkspur", "--newsgroups", "larkspur.config,to.larkspur"},
+         "quillmar-control: error: group name \"to.larkspur\" begins with \"to\", reserved for special purposes\n" +
+             refused},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        box.write("list", r.list);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), from.begin(), from.end());
+        const run_result run = control(box, args);
+        EXPECT_EQ(run.err, written(r.err));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
 TEST(Control, UsageErrors) {
     sandbox box;
     struct row {

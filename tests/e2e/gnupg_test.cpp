@@ -1011,7 +1011,10 @@ TEST_F(GnuPG, SigningFailuresNameTheirCauseAndFix) {
          {"quillmar-gpg: cannot sign as <locked@example.org>: gpg could not ask for the pass phrase of its key (no "
           "terminal for pinentry). When signing without a terminal, give gpg the pass phrase beforehand: see "
           "\"Signing without a terminal\" in quillmar's document for administrators, administrators.md.\n"}},
-        {"nobody@example.org", {"quillmar-gpg: cannot sign as <nobody@example.org>: gpg has no secret key for it"}},
+        {"nobody@example.org",
+         {"quillmar-gpg: cannot sign as <nobody@example.org>: gpg has no secret key for it in the GnuPG home " +
+          (top_ / "home").string() + " (GNUPGHOME, or ~/.gnupg). Import the secret key there, or set GNUPGHOME to "
+          "the home that holds it, or name the key to sign with as the sender in quillmar.ini.\n"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.user);
@@ -1022,6 +1025,39 @@ TEST_F(GnuPG, SigningFailuresNameTheirCauseAndFix) {
         for (const std::string& cause : r.causes) EXPECT_NE(run.err.find(cause), std::string::npos) << run.err;
         EXPECT_FALSE(box.exists("signed"));
     }
+}
+
+// Signing right after keys were added to a home says nothing of gpg's trust
+// database: gpg would check it first, and print its counts, on the next
+// listing or signing.
+TEST_F(GnuPG, SigningRightAfterAnImportPrintsNoTrustDatabaseLines) {
+    const std::filesystem::path fresh = top_ / "fresh";
+    std::filesystem::create_directory(fresh);
+    std::filesystem::permissions(fresh, std::filesystem::perms::owner_all);
+    sandbox box;
+    box.write("admin.sec", gpg({"--batch", "--export-secret-keys", admin}).out);
+    box.write("trust", fingerprint(admin) + ":6:\n");
+    const std::vector<std::string> in_fresh = {"--batch", "--homedir", fresh.string()};
+    const auto fresh_gpg = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), in_fresh.begin(), in_fresh.end());
+        return box.run(args, program("gpg"));
+    };
+    ASSERT_EQ(fresh_gpg({"--import", "admin.sec"}).status, 0);
+    ASSERT_EQ(fresh_gpg({"--import-ownertrust", "trust"}).status, 0);
+    ASSERT_EQ(fresh_gpg({"--import", servers_keyring_}).status, 0);
+
+    run_options signing;
+    signing.env = {{"GNUPGHOME", fresh.string()}};
+    box.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+    box.write("article", article);
+    const run_result run = box.run({"article", "signed"}, signing);
+    EXPECT_EQ(run.err.find("trustdb"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("marginals needed"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(verify_with_keyring(box, "signed").out, good_from_admin());
+    box.run({"--homedir", fresh.string(), "--kill", "gpg-agent"}, program("gpgconf"));
 }
 
 // A user id that selects two usable secret keys is refused before gpg signs
@@ -1093,10 +1129,11 @@ TEST_F(GnuPG, OnlyASenderThatCouldSelectSeveralKeysIsListedBeforeSigning) {
         SCOPED_TRACE(r.sender);
         sandbox box;
         std::filesystem::create_directory(box.path("bin"));
-        // Each run's first argument after the home's six, and the listing's
-        // command, then gpg itself.
+        // Each run's first argument after the home's six and the three of
+        // the trust model, and the listing's command, then gpg itself.
         box.write("bin/gpg", "#!/bin/sh\n"
                              "case \"$1\" in --homedir) shift 6 ;; esac\n"
+                             "case \"$1\" in --no-auto-check-trustdb) shift 3 ;; esac\n"
                              "case \"$1\" in --status-file) shift 2 ;; esac\n"
                              "case \"$3\" in --list-secret-keys) echo \"$1 $3\" ;; *) echo \"$1\" ;; esac >>" +
                                  box.path("runs").string() + "\nexec " + real_gpg + " \"$@\"\n");
@@ -1328,17 +1365,37 @@ TEST_F(GnuPG, HierarchyFilePinsKeysPerHierarchy) {
          "key " + a + " may not sign for comp.*"},
         {"a group no pattern matches", admin, "newgroup misc.test", body, 1, 4, "key " + a + " may not sign for misc.test"},
     };
-    for (const row& r : rows) {
-        SCOPED_TRACE(r.what);
-        sign(box, r.signer, control_article(r.control, r.article_body));
-        run_result run = verify(box, {"--keyring", "keys.pub", "--hierarchies", "pins", "signed"});
-        EXPECT_TRUE(run.out.starts_with("quillmar-verify: " + r.out + ", \"")) << run.out;
-        EXPECT_EQ(run.status, r.status);
-        run_result inn = verify(box, {"--inn", "--keyring", "keys.pub", "--hierarchies=pins", "signed"});
-        EXPECT_EQ(inn.status, r.inn_status);
-        run_result json = verify(box, {"--json", "--keyring", "keys.pub", "--hierarchies", "pins", "signed"});
-        EXPECT_EQ(nlohmann::json::parse(json.out)["allowed"], r.status == 0);
-    }
+    // Each row signed and judged with the hierarchy file `pins`, plainly,
+    // through --inn and as JSON.
+    const auto judged = [&](const auto& table, const std::string& pins) {
+        for (const row& r : table) {
+            SCOPED_TRACE(r.what);
+            sign(box, r.signer, control_article(r.control, r.article_body));
+            run_result run = verify(box, {"--keyring", "keys.pub", "--hierarchies", pins, "signed"});
+            EXPECT_TRUE(run.out.starts_with("quillmar-verify: " + r.out + ", \"")) << run.out;
+            EXPECT_EQ(run.status, r.status);
+            run_result inn = verify(box, {"--inn", "--keyring", "keys.pub", "--hierarchies=" + pins, "signed"});
+            EXPECT_EQ(inn.status, r.inn_status);
+            run_result json = verify(box, {"--json", "--keyring", "keys.pub", "--hierarchies", pins, "signed"});
+            EXPECT_EQ(nlohmann::json::parse(json.out)["allowed"], r.status == 0);
+        }
+    };
+    judged(rows, "pins");
+    // A pattern inside the scope with another key: the refusal names it, and
+    // a checkgroups that leaves its hierarchy out is good.
+    box.write("inner", "larkspur.* " + a + "\nlarkspur.private.* " + b + "\n");
+    const row inner[] = {
+        {"the inner pattern blocks the whole scope", admin, "checkgroups larkspur #2", checkgroups_body, 1, 4,
+         "key " + a + " may not sign for larkspur.private.*"},
+        {"the inner hierarchy left out", admin, "checkgroups larkspur !larkspur.private #3",
+         "larkspur.gardens\tGardens.\n", 0, 0, "good signature by key " + a},
+        {"the inner hierarchy by its own key", rsa_admin, "checkgroups larkspur.private #4",
+         "larkspur.private.club\tThe club.\n", 0, 0, "good signature by key " + b},
+        {"the outer hierarchy by the inner key", rsa_admin, "checkgroups larkspur !larkspur.private #5",
+         "larkspur.gardens\tGardens.\n", 1, 4, "key " + b + " may not sign for larkspur.*"},
+    };
+    judged(inner, "inner");
+
     // Without the file, any key in the keyring is good.
     sign(box, rsa_admin, control_article("rmgroup larkspur.gardens"));
     EXPECT_EQ(verify(box, {"--keyring", "keys.pub", "signed"}).status, 0);

@@ -146,9 +146,11 @@ TEST(GpgChain, ArgumentsReachGpgWhole) {
     EXPECT_EQ(r.out, "");
 
     // First gpg lists the secret keys of the user id, then it signs; each
-    // is given the home that was checked, and shows no photo.
+    // is given the home that was checked, shows no photo and computes no
+    // trust.
     const std::vector<std::string> home = {"--homedir",      private_gnupg_home(), "--list-options",
-                                           "no-show-photos", "--verify-options",   "no-show-photos"};
+                                           "no-show-photos", "--verify-options",   "no-show-photos",
+                                           "--no-auto-check-trustdb", "--trust-model", "always"};
     const std::vector<std::vector<std::string>> calls = gpg_calls(box);
     ASSERT_EQ(calls.size(), 2u);
     std::vector<std::string> listing = home;
@@ -157,7 +159,7 @@ TEST(GpgChain, ArgumentsReachGpgWhole) {
     EXPECT_EQ(calls[0], listing);
     const std::vector<std::string> call = signing_call(box);
     ASSERT_GE(call.size(), home.size() + 2);
-    EXPECT_EQ(std::vector<std::string>(call.begin(), call.begin() + 6), home);
+    EXPECT_EQ(std::vector<std::string>(call.begin(), call.begin() + home.size()), home);
     EXPECT_EQ(call[call.size() - 2], file);
     EXPECT_TRUE(names_user(call, shell_user)) << testing::PrintToString(call);
     // gpg writes the armor to its standard output: no name of a file for
@@ -190,7 +192,10 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
         // working directory.
         {"gpg missing", false, nullptr,
          "quillmar-gpg: cannot run gpg: there is none in PATH's directories (a directory named relative to the "
-         "working directory is never searched).\n"},
+         "working directory is never searched).\n" +
+             std::string(windows() ? "quillmar-gpg: install Gpg4win (https://gpg4win.org), whose installer puts "
+                                     "gpg.exe in PATH's directories\n"
+                                   : "")},
         // gpg's own message says why, and its exit status stands.
         {"gpg fails after writing half an armor", true, "fail", "gpg: signing failed: stand-in told to fail\n"},
     };
@@ -325,6 +330,26 @@ TEST(GpgChain, VerifierHandsGpgTheKeyringAsGiven) {
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(value_of(calls[0], "--keyring"), program_path(box.path(n.directory) / keyring_name));
     }
+}
+
+// No GnuPG in PATH's directories: the verifier says so, and on Windows
+// where it comes from.
+TEST(GpgChain, VerifierWithoutGnupgSaysWhereItComesFrom) {
+    sandbox box;
+    box.write("keyring.gpg", "\x99 a keyring, not armored\n");
+    box.write("article", written(signed_by_fixed));
+    run_options options = path_of({adapter().parent_path()});
+    options.program = verifier().string();
+    const run_result r = box.run({"--keyring", "keyring.gpg", "article"}, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, written("quillmar-verify: cannot run gpg: there is none in PATH's directories (the working "
+                             "directory is never searched)" +
+                             std::string(windows() ? "; install Gpg4win (https://gpg4win.org), whose installer puts "
+                                                     "gpg.exe in PATH's directories"
+                                                   : "") +
+                             ".\n"));
+    EXPECT_FALSE(box.exists("gpg-calls.txt")) << "a gpg ran";
 }
 
 // What another user could change never runs as this user: a gpg planted

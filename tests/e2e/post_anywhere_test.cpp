@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -274,6 +276,54 @@ TEST(PostAnywhere, StarttlsRefusedOrNotStartedKeepsTheArticleBack) {
     }
 }
 
+// A TLS server (openssl s_server) whose certificate has expired: refused
+// in words, with the fix, before anything is sent. Its CA signs with RSA, as
+// the posting tests' CAs do.
+TEST(PostAnywhere, AnExpiredCertificateIsRefusedInWords) {
+    sandbox box;
+    if (box.run_command({"openssl", "version"}).status != 0) GTEST_SKIP() << "openssl is not installed";
+    box.write("a", general_article(box));
+    box.write("ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
+    const std::vector<std::vector<std::string>> made = {
+        {"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=quillmar-test-ca",
+         "-keyout", "ca.key", "-out", "ca.pem"},
+        {"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-subj",
+         "/CN=localhost", "-keyout", "server.key", "-out", "server.csr"},
+        // Valid until a day before it was made.
+        {"openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+         "-days", "-1", "-extfile", "ext", "-out", "server.pem"},
+    };
+    for (const auto& command : made) ASSERT_EQ(box.run_command(command).status, 0) << command[2];
+    const std::string server = unused_server();
+    ASSERT_FALSE(server.empty());
+    // Ended when the test ends.
+    started_run tls = box.start_command(
+        {"openssl", "s_server", "-quiet", "-accept", server, "-cert", "server.pem", "-key", "server.key"});
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(server.substr(server.rfind(':') + 1))));
+    bool listening = false;
+    for (int i = 0; i < 200 && !listening; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        listening = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(listening);
+
+    const run_result run =
+        box.run({"--cacert", program_path(box.path("ca.pem")), "--server", server, "--netrc", "none", "a"},
+                post_program());
+    expect_one_line(run,
+                    "a: not sent: the TLS certificate of " + server + " is not trusted: " +
+                        (windows() ? "it has expired or is not valid yet; check this machine's clock, else the "
+                                     "server's administrator must renew it"
+                                   : "it has expired; the server's administrator must renew it, or this machine's "
+                                     "clock is wrong") + "\n",
+                    true);
+}
+
 // Cyrus nntpd on 127.0.0.1 (tests/post/cyrus_server.sh, as root), its CA
 // given by --cacert and the login by a netrc file in the sandbox. What is
 // posted is a control article composed and signed with GnuPG by this
@@ -354,6 +404,7 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
     box_.write("open", "machine 127.0.0.1 login poster password s3cret-pass\n");
     fs::permissions(box_.path("open"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const std::string tls = server_->tls_server(), plain = server_->plain_server();
+    const std::string other_name = "127.1" + tls.substr(tls.rfind(':'));
     struct row {
         const char* what;
         std::vector<std::string> args;
@@ -364,12 +415,19 @@ TEST_F(PostAnywhereToCyrus, RefusalsOfTheCertificateAndTheNetrcFile) {
     const row rows[] = {
         {"a certificate from another CA, refused before the login", {"--server", tls, "--netrc", "netrc", "a"},
          "other-ca.pem",
-         "a: not sent: the TLS certificate of " + tls + " is not trusted: " +
-             (windows() ? "it was not issued by a trusted certification authority"
-                        : "unable to get local issuer certificate") + "\n",
+         "a: not sent: the TLS certificate of " + tls + " is not trusted: it was issued neither by a certification "
+         "authority this machine trusts nor by one in " + program_path(box_.path("other-ca.pem")) +
+             "; give the certificate of the CA that issued it with --cacert FILE\n",
          true},
         {"no CA given: the system's store does not know the test CA", {"--server", tls, "--netrc", "netrc", "a"},
-         "", "a: not sent: the TLS certificate of " + tls + " is not trusted: ", false},
+         "", "a: not sent: the TLS certificate of " + tls + " is not trusted: it was not issued by a certification "
+             "authority this machine trusts; if a private CA issued it, give that CA's certificate with --cacert "
+             "FILE\n", true},
+        {"a name the certificate is not for: 127.1 reaches 127.0.0.1, but is no address",
+         {"--server", other_name, "--netrc", "none", "a"}, "ca.pem",
+         "a: not sent: the TLS certificate of " + other_name + " is not trusted: it is not for 127.1; give --server a "
+         "name or address the certificate is for\n",
+         true},
         {"a netrc file others may read", {"--server", tls, "--netrc", "open", "a"}, "ca.pem",
          windows() ? "a: not sent: the netrc file open holds a password and may be read by Everyone (use a folder of "
                      "your own under %USERPROFILE%, or take the right away: icacls "

@@ -144,8 +144,9 @@ TEST_F(Post, RefusalsAndFailuresGiveOneLinePerArticle) {
          "b: not sent: the server refused the login: 481 Invalid login\n"},
         {"a certificate from another CA, refused before the login",
          {"--server", tls_server(), "--cacert", server_->ca_file("other-ca.pem").string(), "a"},
-         "a: not sent: the TLS certificate of " + tls_server() + " is not trusted: unable to get local issuer "
-                                                                 "certificate\n"},
+         "a: not sent: the TLS certificate of " + tls_server() + " is not trusted: it was issued neither by a "
+         "certification authority this machine trusts nor by one in " + server_->ca_file("other-ca.pem").string() +
+             "; give the certificate of the CA that issued it with --cacert FILE\n"},
         {"--plain with a password", {"--server", plain_server(), "--plain", "a"},
          "a: not sent: the netrc file has a password for 127.0.0.1, which is never sent without TLS: use "
          "--starttls, or --netrc none to post without logging in\n"},

@@ -14,6 +14,7 @@
 #include "article/server_reading.h"
 #include "check.h"
 #include "common/lines.h"
+#include "control/changes.h"
 #include "control/check_article.h"
 #include "control/compose.h"
 #include "control/message_fields.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (r.newsgroups.empty()) return 0; // a usage error
         r.serial = parts[4];
         for (std::string_view word : words_of(parts[5])) r.scope.emplace_back(word);
-        read_list(parts[6], r.list, r.list_lines);
+        take_list(r, read_list_file(parts[6], r.scope).groups);
         FUZZ_CHECK(r.list.size() == r.list_lines.size());
         for (std::size_t i = 0; i < r.list.size(); ++i) {
             FUZZ_CHECK(!r.list[i].empty() && r.list[i].find('\n') == std::string::npos);

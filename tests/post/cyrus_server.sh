@@ -65,14 +65,18 @@ start() {
     mkdir -p "$dir"/{conf,spool,proc,lock,socket,log}
     local admin_password
     admin_password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=quillmar-test-ca \
+    # The CAs' keys are RSA: an RSA signature on a certificate has one
+    # length, where an ECDSA one is shorter when r or s happens to begin
+    # with a zero byte (about one certificate in 128), which Wine's
+    # certificate check refuses; every run is judged alike so.
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=quillmar-test-ca \
         -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null
     openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=localhost \
         -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
     printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n' >"$dir/ext"
     openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial \
         -days 2 -extfile "$dir/ext" -out "$dir/server.pem" 2>/dev/null
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=quillmar-other-ca \
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=quillmar-other-ca \
         -keyout "$dir/other-ca.key" -out "$dir/other-ca.pem" 2>/dev/null
     printf '%s' "$password" | saslpasswd2 -p -c -f "$dir/sasldb2" "$user"
     printf '%s' "$admin_password" | saslpasswd2 -p -c -f "$dir/sasldb2" cyrus

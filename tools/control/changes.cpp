@@ -25,31 +25,43 @@ bool greater_number(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-read_group_list read_groups(std::string_view text, const std::vector<std::string>& scope) {
-    read_group_list read;
+namespace {
+
+// The groups of the lines of `lines`, the first of them line `first` of the
+// text read; empty lines are passed over.
+void read_lines(std::string_view lines, std::size_t first, const std::vector<std::string>& scope,
+                read_group_list& read) {
     group_list_reader list(hierarchies(scope));
-    const server_reading reading = read_as_server(text);
-    const std::vector<const header_field*> control = fields_named(reading, "Control");
-    std::string_view lines = text;
-    std::size_t first = 1;
-    if (reading.end_line != 0 && !control.empty()) {
-        const std::string_view value = control.front()->value;
-        std::size_t pos = 0;
-        if (next_word(value, pos) != "checkgroups") {
-            read.findings.push_back({control.front()->line, problem::level::error,
-                                     "the article is a control article but not a checkgroups"});
-            return read;
-        }
-        for (std::string_view word; !(word = next_word(value, pos)).empty();)
-            if (word.starts_with('#')) read.serial = std::string(word.substr(1));
-        lines = reading.body;
-        first = reading.body_line;
-    }
     std::size_t pos = 0, number = first;
     for (std::string_view line; !(line = next_line(lines, pos)).empty(); ++number)
         if (const std::string_view content = without_line_end(line); !content.empty())
             list.read(content, number, read.findings);
     read.groups = list.groups();
+}
+
+}  // namespace
+
+read_group_list read_groups(std::string_view text, const std::vector<std::string>& scope) {
+    read_group_list read;
+    const server_reading reading = read_as_server(text);
+    const std::vector<const header_field*> control = fields_named(reading, "Control");
+    if (reading.end_line == 0 || control.empty()) return read_list_file(text, scope);
+    const std::string_view value = control.front()->value;
+    std::size_t pos = 0;
+    if (next_word(value, pos) != "checkgroups") {
+        read.findings.push_back({control.front()->line, problem::level::error,
+                                 "the article is a control article but not a checkgroups"});
+        return read;
+    }
+    for (std::string_view word; !(word = next_word(value, pos)).empty();)
+        if (word.starts_with('#')) read.serial = std::string(word.substr(1));
+    read_lines(reading.body, reading.body_line, scope, read);
+    return read;
+}
+
+read_group_list read_list_file(std::string_view text, const std::vector<std::string>& scope) {
+    read_group_list read;
+    read_lines(text, 1, scope, read);
     return read;
 }
 

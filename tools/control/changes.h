@@ -30,6 +30,10 @@ struct read_group_list {
 // is a list file, whose empty lines are passed over.
 read_group_list read_groups(std::string_view text, const std::vector<std::string>& scope);
 
+// Reads `text` as a list file, whatever it holds: each problem at its line
+// of the file, a group listed twice at its later line.
+read_group_list read_list_file(std::string_view text, const std::vector<std::string>& scope);
+
 // One article of the batch.
 struct change {
     std::string verb;        // newgroup, rmgroup or checkgroups

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <numeric>
 
-#include "common/lines.h"
 #include "control/message_fields.h"
 #include "control/newsgroup_names.h"
 
@@ -80,14 +79,10 @@ composition compose(const request& r, std::chrono::system_clock::time_point now,
     return c;
 }
 
-void read_list(std::string_view text, std::vector<std::string>& lines, std::vector<std::size_t>& numbers) {
-    std::size_t pos = 0, number = 0;
-    for (std::string_view line; !(line = next_line(text, pos)).empty();) {
-        ++number;
-        const std::string_view content = without_line_end(line);
-        if (content.empty()) continue;
-        lines.emplace_back(content);
-        numbers.push_back(number);
+void take_list(request& r, const std::vector<listed_group>& groups) {
+    for (const listed_group& g : groups) {
+        r.list.emplace_back(g.line);
+        r.list_lines.push_back(g.number);
     }
 }
 

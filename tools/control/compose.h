@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "control/group_list.h"
+
 namespace quillmar::control {
 
 struct request {
@@ -39,8 +41,8 @@ std::string request_problem(const request& r);
 // MIME-Version and a Content-Type that names its charset.
 composition compose(const request& r, std::chrono::system_clock::time_point now, std::string_view unique);
 
-// The lines of a list file, without their line ends, empty lines left out,
-// with their line numbers.
-void read_list(std::string_view text, std::vector<std::string>& lines, std::vector<std::size_t>& numbers);
+// `groups` as the list of the checkgroups `r`: their lines and where each
+// stands in its file.
+void take_list(request& r, const std::vector<listed_group>& groups);
 
 }  // namespace quillmar::control

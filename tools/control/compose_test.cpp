@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "control/changes.h"
 #include "control/check_article.h"
 #include "control/message_fields.h"
 
@@ -61,7 +62,8 @@ TEST(Compose, CheckgroupsSortsTheListAndMapsItsLinesBack) {
     request r = base("checkgroups");
     r.newsgroups = "larkspur.config";
     r.scope = {"larkspur", "!larkspur.private"};
-    read_list("larkspur.b\tB.\r\n\nlarkspur.a.b\tAB.\nlarkspur.a\tA. (Moderated)\n", r.list, r.list_lines);
+    const std::string list = "larkspur.b\tB.\r\n\nlarkspur.a.b\tAB.\nlarkspur.a\tA. (Moderated)\n";
+    take_list(r, read_list_file(list, r.scope).groups);
     const composition c = compose(r, now, "1");
     EXPECT_NE(c.text.find("\nControl: checkgroups larkspur !larkspur.private #20261216210509\n"), std::string::npos);
     EXPECT_TRUE(c.text.ends_with("\n\nlarkspur.a\tA. (Moderated)\nlarkspur.a.b\tAB.\nlarkspur.b\tB.\n"));

@@ -61,6 +61,9 @@ constexpr const char* help =
 
 constexpr std::string_view prefix = "quillmar-control";
 
+// The end of the refusal of an article that has errors.
+const std::string would_not_pass = "the article would not pass check; nothing written.";
+
 // The exit statuses besides 0 and the usage error's.
 constexpr int refused_status = 1;    // an error found, or an article refused
 constexpr int unreadable_status = 2; // a file that cannot be read
@@ -201,13 +204,30 @@ result<compose_order> read_compose_order(const std::string& verb, const std::vec
     return order;
 }
 
-// The newsgroups lines of checkgroups' list file, into the request.
-result<void> read_list_file(compose_order& order) {
-    if (order.r.verb != "checkgroups") return {};
+// Says each error of the list read from `file` on standard error, at its
+// line of the file; true when there was one. The list's warnings are its
+// checkgroups' own, said when that is checked.
+bool said_list_errors(const std::string& file, const read_group_list& read) {
+    bool wrong = false;
+    for (const finding& f : read.findings)
+        if (f.severity == problem::level::error) {
+            put(stderr, finding_line(file, f));
+            wrong = true;
+        }
+    return wrong;
+}
+
+// The newsgroups lines of checkgroups' list file, into the request; when
+// the file cannot be read or the list has errors, the exit status, said.
+std::optional<int> read_checkgroups_list(compose_order& order) {
+    if (order.r.verb != "checkgroups") return std::nullopt;
     const input_text list = read_input(order.list_file);
-    if (!list.ok()) return failure{cannot_read(order.list_file, list.reason)};
-    read_list(list.text, order.r.list, order.r.list_lines);
-    return {};
+    if (!list.ok()) return said({cannot_read(order.list_file, list.reason)}, unreadable_status);
+    const read_group_list read = read_list_file(list.text, order.r.scope);
+    if (said_list_errors(order.list_file, read))
+        return said({"refused: " + would_not_pass}, refused_status);
+    take_list(order.r, read.groups);
+    return std::nullopt;
 }
 
 // The serial is the second: the next run's is larger once it has passed.
@@ -230,13 +250,21 @@ result<composition> checked_article(const request& r, std::chrono::system_clock:
     for (finding& f : findings) f.line = f.line < c.source_line.size() ? c.source_line[f.line] : 0;
     std::stable_sort(findings.begin(), findings.end(),
                      [](const finding& a, const finding& b) { return a.line < b.line; });
+    // A problem of what the command line gave is found at each line that
+    // carries it (a newgroup's group in Control, Newsgroups and its
+    // newsgroups line): it is said once.
+    std::vector<std::string> unplaced;
     for (const finding& f : findings) {
-        if (f.line)
+        if (f.line) {
             put(stderr, finding_line(list_file, f));
-        else
-            report::line(stderr, prefix, label + finding_text(f));
+            continue;
+        }
+        std::string said_text = label + finding_text(f);
+        if (std::find(unplaced.begin(), unplaced.end(), said_text) != unplaced.end()) continue;
+        report::line(stderr, prefix, said_text);
+        unplaced.push_back(std::move(said_text));
     }
-    if (has_error(findings)) return failure{"refused: " + label + "the article would not pass check; nothing written."};
+    if (has_error(findings)) return failure{"refused: " + label + would_not_pass};
     return c;
 }
 
@@ -313,16 +341,10 @@ int run_changes(const changes_order& order) {
     if (!old) return said(old.error(), unreadable_status);
     const result<groups_file> now_listed = read_groups_of(order.new_file, shared.scope);
     if (!now_listed) return said(now_listed.error(), unreadable_status);
-    // A list's warnings are the checkgroups' own, said at its lines below;
-    // its errors stop the batch here.
-    bool wrong = false;
-    for (const auto& [file, read] : {std::pair{order.old_file, &*old}, std::pair{order.new_file, &*now_listed}})
-        for (const finding& f : read->list.findings)
-            if (f.severity == problem::level::error) {
-                put(stderr, finding_line(file, f));
-                wrong = true;
-            }
-    if (wrong) return said({"refused: the lists have errors; nothing written."}, refused_status);
+    // A list's errors stop the batch here.
+    const bool old_wrong = said_list_errors(order.old_file, old->list);
+    if (said_list_errors(order.new_file, now_listed->list) || old_wrong)
+        return said({"refused: the lists have errors; nothing written."}, refused_status);
 
     const std::vector<listed_group>& groups = now_listed->list.groups;
     std::vector<change> plan = plan_changes(old->list.groups, groups);
@@ -347,10 +369,7 @@ int run_changes(const changes_order& order) {
         // A newgroup or rmgroup goes to its group, the checkgroups to LIST.
         if (c.verb != "checkgroups") r.newsgroups.clear();
         if (c.verb == "checkgroups") {
-            for (const listed_group& g : groups) {
-                r.list.emplace_back(g.line);
-                r.list_lines.push_back(g.number);
-            }
+            take_list(r, groups);
             if (old->list.serial) r.serial = serial_after(*old->list.serial, serial_digits(now));
         }
         const std::string name = batch_file_name(i + 1, plan.size(), c);
@@ -396,7 +415,7 @@ int run(std::vector<std::string> args) {
     if (verb != "newgroup" && verb != "rmgroup" && verb != "checkgroups") return usage_error("unknown command " + verb);
     result<compose_order> order = read_compose_order(verb, args);
     if (!order) return usage_error(order.error().line);
-    if (const result<void> listed = read_list_file(*order); !listed) return said(listed.error(), unreadable_status);
+    if (const std::optional<int> status = read_checkgroups_list(*order)) return *status;
     if (const result<void> written = write_article(*order); !written) return said(written.error(), refused_status);
     return 0;
 }

@@ -50,13 +50,18 @@ struct trusted_gnupg_run {
 };
 
 // Runs gpg, as "gpg", in its checked home, its standard output read into
-// `output`.
+// `output`. Listing and signing need no trust computation: gpg is told not
+// to update its trust database, which it would otherwise do (and print its
+// counts on standard error) on the first run after a key was added, and to
+// trust every key, so that it does not ask for that update either. Whether
+// a key can sign (expired, revoked, disabled) is the key's own.
 platform::program_result run_gpg(const trusted_gnupg_run& gnupg, const std::vector<std::string>& args,
                                  std::string* output) {
     platform::program_options options;
     options.output = output;
     options.shown_name = "gpg";
     std::vector<std::string> all = gpg_home_arguments(gnupg.home);
+    all.insert(all.end(), {"--no-auto-check-trustdb", "--trust-model", "always"});
     all.insert(all.end(), args.begin(), args.end());
     return platform::run_program(gnupg.gpg, all, options);
 }
@@ -156,7 +161,9 @@ std::string failure_explained(const trusted_gnupg_run& gnupg, const gpg_adapter:
     std::string cause;
     switch (gpg_adapter::fault_of(status.text)) {
     case signing_fault::unknown: return {};
-    case signing_fault::no_secret_key: cause = gpg_adapter::no_secret_key_cause(request.user_id); break;
+    case signing_fault::no_secret_key:
+        cause = gpg_adapter::no_secret_key_cause(request.user_id, report::visible(gnupg.home));
+        break;
     case signing_fault::no_pass_phrase: cause = gpg_adapter::no_pass_phrase_cause(request.user_id); break;
     case signing_fault::unusable_key: {
         std::string listing;

@@ -122,9 +122,10 @@ std::string unusable_key_cause(std::string_view colon_listing, const std::string
                    "one); list it with gpg --list-secret-keys " + user_id + ".";
 }
 
-std::string no_secret_key_cause(const std::string& user_id) {
-    return "cannot sign as " + user_id + ": gpg has no secret key for it in this GnuPG home (GNUPGHOME, or "
-           "~/.gnupg). Import the secret key, or name the key to sign with as the sender in quillmar.ini.";
+std::string no_secret_key_cause(const std::string& user_id, const std::string& home) {
+    return "cannot sign as " + user_id + ": gpg has no secret key for it in the GnuPG home " + home +
+           " (GNUPGHOME, or ~/.gnupg). Import the secret key there, or set GNUPGHOME to the home that holds it, "
+           "or name the key to sign with as the sender in quillmar.ini.";
 }
 
 std::string no_pass_phrase_cause(const std::string& user_id) {

@@ -26,8 +26,9 @@ signing_fault fault_of(std::string_view status_lines);
 // given it.
 std::string unusable_key_cause(std::string_view colon_listing, const std::string& user_id);
 
-// The causes of the other faults, with their fixes.
-std::string no_secret_key_cause(const std::string& user_id);
+// The causes of the other faults, with their fixes; `home`: the GnuPG home
+// gpg looked in, as it is to be shown.
+std::string no_secret_key_cause(const std::string& user_id, const std::string& home);
 std::string no_pass_phrase_cause(const std::string& user_id);
 
 // `seconds` since 1970 as "2026-12-17 10:45:13 UTC".

@@ -90,7 +90,10 @@ TEST(SigningFailure, OtherCausesNameTheirFix) {
     EXPECT_NE(no_pass_phrase_cause("<a@b.test>")
                   .find("\"Signing without a terminal\" in quillmar's document for administrators, administrators.md"),
               std::string::npos);
-    EXPECT_TRUE(no_secret_key_cause("<a@b.test>").starts_with("cannot sign as <a@b.test>: gpg has no secret key"));
+    EXPECT_EQ(no_secret_key_cause("<a@b.test>", "/home/board/.gnupg"),
+              "cannot sign as <a@b.test>: gpg has no secret key for it in the GnuPG home /home/board/.gnupg "
+              "(GNUPGHOME, or ~/.gnupg). Import the secret key there, or set GNUPGHOME to the home that holds it, "
+              "or name the key to sign with as the sender in quillmar.ini.");
     EXPECT_EQ(utc_time(0), "1970-01-01 00:00:00 UTC");
     EXPECT_EQ(utc_time(1797511513), "2026-12-17 12:45:13 UTC");
 }

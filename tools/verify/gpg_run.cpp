@@ -45,7 +45,9 @@ platform::program_result start_gnupg(const std::string& program, const std::vect
         return refused;
     }
     if (!*file) {
-        refused.error = "there is none in PATH's directories (the working directory is never searched)";
+        const std::string fix = missing_gnupg_fix();
+        refused.error = "there is none in PATH's directories (the working directory is never searched)" +
+                        (fix.empty() ? "" : "; " + fix);
         return refused;
     }
     platform::program_options shown = options;

@@ -85,18 +85,14 @@ std::size_t match_rank(std::string_view pattern, std::string_view group) {
     return !whole && pattern == group ? std::string_view::npos : 0;
 }
 
-// True when `pattern` lies inside the hierarchy `scope` ("name.*").
-bool inside(std::string_view pattern, std::string_view scope) {
-    const std::string_view top = scope.substr(0, scope.size() - 2);
-    if (pattern.ends_with(".*")) pattern.remove_suffix(2);
-    return pattern != "*" && (pattern == top || (pattern.starts_with(top) && pattern[top.size()] == '.'));
-}
-
 bool lists(const hierarchy_rule& rule, std::string_view fingerprint) {
     return std::find(rule.fingerprints.begin(), rule.fingerprints.end(), fingerprint) != rule.fingerprints.end();
 }
 
-bool may_sign(const hierarchy_pins& pins, std::string_view fingerprint, std::string_view group) {
+// What the key may not sign for in `group`: nothing, the group, or, for a
+// hierarchy, the pattern that does not list the key.
+std::optional<std::string> denied_in(const hierarchy_pins& pins, std::string_view fingerprint, const std::string& group,
+                                     const std::vector<std::string>& excluded) {
     const hierarchy_rule* decides = nullptr;
     std::size_t best = 0;
     for (const hierarchy_rule& rule : pins.rules)
@@ -104,14 +100,26 @@ bool may_sign(const hierarchy_pins& pins, std::string_view fingerprint, std::str
             best = rank;
             decides = &rule;
         }
-    if (!decides || !lists(*decides, fingerprint)) return false;
-    if (!group.ends_with(".*")) return true;
-    return std::all_of(pins.rules.begin(), pins.rules.end(), [&](const hierarchy_rule& rule) {
-        return !inside(rule.pattern, group) || lists(rule, fingerprint);
-    });
+    const bool whole = group.ends_with(".*");
+    if (!decides) return group;
+    if (!lists(*decides, fingerprint)) return whole ? decides->pattern : group;
+    if (!whole) return std::nullopt;
+    const auto left_out = [&](std::string_view pattern) {
+        return std::any_of(excluded.begin(), excluded.end(),
+                           [&](const std::string& hierarchy) { return within(pattern, hierarchy); });
+    };
+    for (const hierarchy_rule& rule : pins.rules)
+        if (within(rule.pattern, group) && !left_out(rule.pattern) && !lists(rule, fingerprint)) return rule.pattern;
+    return std::nullopt;
 }
 
 }  // namespace
+
+bool within(std::string_view name, std::string_view hierarchy) {
+    const std::string_view top = hierarchy.substr(0, hierarchy.size() - 2);
+    if (name.ends_with(".*")) name.remove_suffix(2);
+    return name != "*" && (name == top || (name.starts_with(top) && name[top.size()] == '.'));
+}
 
 result<hierarchy_pins> read_hierarchies(std::string_view text, const std::string& file) {
     hierarchy_pins pins;
@@ -139,11 +147,12 @@ result<hierarchy_pins> read_hierarchies(std::string_view text, const std::string
 }
 
 std::optional<std::string> first_not_allowed(const hierarchy_pins& pins, std::string_view fingerprint,
-                                             const std::vector<std::string>& groups) {
+                                             const std::vector<std::string>& groups,
+                                             const std::vector<std::string>& excluded) {
     if (groups.empty()) return "(no group)";
     const std::string key = upper(fingerprint);
     for (const std::string& group : groups)
-        if (!may_sign(pins, key, group)) return group;
+        if (std::optional<std::string> denied = denied_in(pins, key, group, excluded)) return denied;
     return std::nullopt;
 }
 

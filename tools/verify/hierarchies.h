@@ -29,15 +29,24 @@ struct hierarchy_pins {
 // "FILE:LINE: what is wrong".
 result<hierarchy_pins> read_hierarchies(std::string_view text, const std::string& file);
 
-// The first of `groups` that the key of `fingerprint` may not sign for, or
+// What the key of `fingerprint` may not sign for among `groups`, or
 // nothing when it may sign for every one. A group is decided by the most
 // specific pattern that matches it (its exact name, then the longest
-// "name.*", then "*"); a group that no pattern matches is allowed to no key.
-// "name.*" among the groups stands for a whole hierarchy (a checkgroups'
-// scope): the key must be listed for the pattern that decides it and for
-// every pattern inside it. With no groups at all, the answer is "(no group)":
-// a control message that names no group is allowed to no key.
+// "name.*", then "*"); a group that no pattern matches is allowed to no key,
+// and the answer is the first group denied. "name.*" among the groups stands
+// for a whole hierarchy (a checkgroups' scope): the key must be listed for
+// the pattern that decides it and for every pattern inside it but those
+// inside a hierarchy of `excluded` ("name.*", what the checkgroups leaves
+// out); the answer is the first pattern that does not list the key (the
+// hierarchy itself when no pattern decides it). With no groups at all, the
+// answer is "(no group)": a control message that names no group is allowed
+// to no key.
 std::optional<std::string> first_not_allowed(const hierarchy_pins& pins, std::string_view fingerprint,
-                                             const std::vector<std::string>& groups);
+                                             const std::vector<std::string>& groups,
+                                             const std::vector<std::string>& excluded = {});
+
+// True when `name` (a group, or a hierarchy "name.*") is the hierarchy
+// `hierarchy` ("name.*") or lies inside it; "*" lies inside none.
+bool within(std::string_view name, std::string_view hierarchy);
 
 }  // namespace quillmar::verify

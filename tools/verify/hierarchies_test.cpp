@@ -73,6 +73,7 @@ TEST(Hierarchies, TheMostSpecificPatternDecidesEachGroup) {
         std::string key;
         std::vector<std::string> groups;
         std::optional<std::string> denied;
+        std::vector<std::string> excluded = {}; // what a checkgroups leaves out ("!larkspur.private")
     } rows[] = {
         {"the hierarchy's key", a, {"larkspur.gardens", "larkspur"}, std::nullopt},
         {"a fingerprint in lower case", "f414ac5379a2fde9aeba89d62afc8326ccfc9a48", {"larkspur.misc"}, std::nullopt},
@@ -82,11 +83,26 @@ TEST(Hierarchies, TheMostSpecificPatternDecidesEachGroup) {
         {"not a prefix by characters", b, {"larkspur.privateer"}, "larkspur.privateer"},
         {"\"*\" takes the rest", c, {"comp.lang.c"}, std::nullopt},
         {"another hierarchy's key", a, {"comp.lang.c"}, "comp.lang.c"},
-        {"the whole hierarchy wants every key inside it", a, {"larkspur.*"}, "larkspur.*"},
+        {"the whole hierarchy wants every key inside it: the pattern without it is named", a, {"larkspur.*"},
+         "larkspur.private.*"},
         {"a hierarchy inside", b, {"larkspur.private.*"}, std::nullopt},
+        {"a hierarchy whose deciding pattern lacks the key: that pattern is named", b, {"larkspur.gardens.*"},
+         "larkspur.*"},
+        {"a hierarchy decided by \"*\"", a, {"comp.*"}, "*"},
         {"no group at all", a, {}, "(no group)"},
+        // What a checkgroups leaves out needs not list the signer: none of
+        // the patterns inside it is acted on.
+        {"the inner hierarchy left out, with what lies inside it", a, {"larkspur.*"}, "larkspur.gardens.alpine",
+         {"larkspur.private.*"}},
+        {"both left out", a, {"larkspur.*"}, std::nullopt, {"larkspur.private.*", "larkspur.gardens.*"}},
+        {"a hierarchy below the pattern left out, not the pattern", a, {"larkspur.*"}, "larkspur.private.*",
+         {"larkspur.private.x.*", "larkspur.gardens.*"}},
+        {"a name that only begins like it", a, {"larkspur.*"}, "larkspur.private.*",
+         {"larkspur.priv.*", "larkspur.gardens.*"}},
+        {"what is left out does not widen the deciding pattern", b, {"larkspur.*"}, "larkspur.*",
+         {"larkspur.private.*"}},
     };
-    for (const auto& r : rows) EXPECT_EQ(first_not_allowed(read, r.key, r.groups), r.denied) << r.what;
+    for (const auto& r : rows) EXPECT_EQ(first_not_allowed(read, r.key, r.groups, r.excluded), r.denied) << r.what;
 }
 
 TEST(Hierarchies, AGroupNoPatternMatchesIsAllowedToNoKey) {

@@ -218,12 +218,14 @@ article_verdict::kind kind_of(gpg_verdict::kind k) {
     return article_verdict::failed;
 }
 
-// What the hierarchy file and --findid make of a good signature.
-void judge_permission(article_verdict& v, const run_context& run) {
+// What the hierarchy file and --findid make of a good signature; `excluded`:
+// the hierarchies a checkgroups leaves out.
+void judge_permission(article_verdict& v, const run_context& run, const std::vector<std::string>& excluded) {
     const std::string key = "key " + v.fingerprint;
     if (run.pins) {
         const std::optional<std::string> denied =
-            v.fingerprint.empty() ? std::optional<std::string>("(no key)") : first_not_allowed(*run.pins, v.fingerprint, v.groups);
+            v.fingerprint.empty() ? std::optional<std::string>("(no key)")
+                                  : first_not_allowed(*run.pins, v.fingerprint, v.groups, excluded);
         v.allowed = !denied;
         if (denied && v.verdict == article_verdict::good) {
             v.verdict = article_verdict::not_allowed;
@@ -296,7 +298,7 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
         if (listing->empty()) return no_verdict({keys->named + " holds no public key."});
         if (auto found = listing->find(v.fingerprint); found != listing->end()) v.user_ids = found->second;
     }
-    judge_permission(v, run);
+    judge_permission(v, run, acted.excluded);
     return v;
 }
 
