@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/replacement_file.h"
+#include "control/control_messages.h"
 #include "common/report.h"
 #include "platform/files.h"
 #include "platform/names.h"
@@ -16,8 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr stake add_to_batch{"another user could add articles to the batch or change them before they are signed",
-                             "give a new directory in one of your own"};
+constexpr stake add_to_batch{control_messages::batch_risk, control_messages::batch_fix};
 
 // The files written so far, and the directory when it was made here, are
 // removed unless the batch is kept.
@@ -52,27 +52,26 @@ result<void> write_batch(const std::string& dir, const batch_files& files) {
     bool made = false;
     if (status.type() == fs::file_type::not_found) {
         if (!fs::create_directory(path, ec) || ec)
-            return failure{"cannot make the directory " + shown + ": " + ec.message() + "."};
+            return failure{control_messages::fill(control_messages::cannot_make_directory, {shown, ec.message()})};
         made = true;
     } else if (ec) {
-        return failure{"cannot read the directory " + shown + ": " + ec.message() + "."};
+        return failure{control_messages::fill(control_messages::cannot_read_directory, {shown, ec.message()})};
     } else if (status.type() != fs::file_type::directory) {
-        return failure{shown + " is not a directory."};
+        return failure{control_messages::fill(control_messages::not_a_directory, {shown})};
     } else if (fs::directory_iterator(path, ec) != fs::directory_iterator() || ec) {
-        return failure{"the directory " + shown + " is not empty: a batch goes into a new or empty directory, "
-                       "never beside an earlier one."};
+        return failure{control_messages::fill(control_messages::directory_not_empty, {shown})};
     }
     batch_cleanup cleanup(path, made);
     if (const platform::checked_path checked = platform::check_path(dir, platform::entry_rule::own_directory);
         counts(checked, false))
-        return path_refusal("the directory " + shown, *checked.fault, add_to_batch);
+        return path_refusal(control_messages::fill(control_messages::batch_directory, {shown}), *checked.fault, add_to_batch);
 
     for (const auto& [name, text] : files) {
         const std::string file = platform::path_name(path / platform::file_path(name));
         replacement_file out(file);
         out.writer().write(text);
         if (!out.is_open() || !out.commit())
-            return failure{"cannot write " + report::visible(file) + "; nothing of the batch is kept."};
+            return failure{control_messages::fill(control_messages::cannot_write_batch, {report::visible(file)})};
         cleanup.written(file);
     }
     cleanup.keep();

@@ -1,5 +1,7 @@
 #include "control/compose.h"
 
+#include "control/control_messages.h"
+
 #include <algorithm>
 #include <numeric>
 
@@ -26,7 +28,7 @@ std::string newsgroups_header(std::string_view list) {
 
 std::string request_problem(const request& r) {
     if (r.description.find_first_of("\r\n") != std::string::npos)
-        return "the description is more than one line";
+        return std::string(control_messages::description_lines);
     return {};
 }
 

@@ -22,6 +22,7 @@
 #include "control/changes.h"
 #include "control/check_article.h"
 #include "control/compose.h"
+#include "control/control_messages.h"
 #include "control/message_fields.h"
 #include "platform/console.h"
 #include "platform/processes.h"
@@ -61,9 +62,6 @@ constexpr const char* help =
 
 constexpr std::string_view prefix = "quillmar-control";
 
-// The end of the refusal of an article that has errors.
-const std::string would_not_pass = "the article would not pass check; nothing written.";
-
 // The exit statuses besides 0 and the usage error's.
 constexpr int refused_status = 1;    // an error found, or an article refused
 constexpr int unreadable_status = 2; // a file that cannot be read
@@ -81,13 +79,18 @@ int said(const failure& f, int status) {
 
 // "cannot read FILE: REASON."
 std::string cannot_read(const std::string& file, const std::string& reason) {
-    return "cannot read " + report::visible(file) + ": " + reason + ".";
+    return control_messages::fill(control_messages::cannot_read, {report::visible(file), reason});
+}
+
+// "refused: WHY.", WHY after LABEL (the article's name, or nothing).
+std::string refused(const std::string& label, std::string_view why) {
+    return control_messages::fill(control_messages::refused, {label + std::string(why)});
 }
 
 void put(std::FILE* stream, const std::string& line) { quillmar::platform::write_message(stream, line + "\n"); }
 
 int check_files(const std::vector<std::string>& files, std::chrono::system_clock::time_point now) {
-    if (files.empty()) return usage_error("check needs at least one FILE");
+    if (files.empty()) return usage_error(std::string(control_messages::check_needs_file));
     int status = 0;
     for (const std::string& file : files) {
         const input_text read = read_input(file);
@@ -135,7 +138,8 @@ command_line::syntax compose_syntax(const std::string& verb) {
 
 // What is wrong with the options of `verb`, for its usage error.
 std::string misuse_words(const command_line::misuse& m, const std::string& verb) {
-    return command_line::misuse_words(m) + (m.what == command_line::misuse::unknown_option ? " for " + verb : "");
+    if (m.what == command_line::misuse::unknown_option) return control_messages::fill(control_messages::unknown_option_for, {m.option, verb});
+    return command_line::misuse_words(m);
 }
 
 // What a verb that composes an article is asked for: the request, the list
@@ -152,18 +156,16 @@ struct compose_order {
 result<void> read_sender(const std::optional<std::string>& from, request& r) {
     if (from) {
         const std::optional<mailbox> given = read_mailbox(*from);
-        if (!given) return failure{"--from takes an e-mail address, local@domain, or Name <local@domain>"};
+        if (!given) return failure{std::string(control_messages::from_not_address)};
         r.from = given->from;
         r.address = given->address;
         return {};
     }
     const std::optional<settings_store> settings = read_quillmar_settings().store;
-    if (!settings) return failure{"--from ADDR is needed: no quillmar.ini can be read in the working directory"};
+    if (!settings) return failure{std::string(control_messages::from_needed_no_settings)};
     const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
-    if (!sender) return failure{"--from ADDR is needed: quillmar.ini gives no sender"};
-    if (!is_address(*sender))
-        return failure{"--from ADDR is needed: the sender " + std::string(*sender) +
-                       " in quillmar.ini is not an e-mail address"};
+    if (!sender) return failure{std::string(control_messages::from_needed_no_sender)};
+    if (!is_address(*sender)) return failure{control_messages::fill(control_messages::from_needed_sender_not_address, {*sender})};
     r.from = r.address = *sender;
     return {};
 }
@@ -184,12 +186,14 @@ result<compose_order> read_compose_order(const std::string& verb, const std::vec
     r.verb = verb;
     const std::size_t most = verb == "newgroup" ? 2 : 1;
     if (positional.empty() || positional.size() > most)
-        return failure{verb + (checkgroups ? " takes one FILE" : verb == "newgroup" ? " takes GROUP and perhaps \"moderated\"" : " takes one GROUP")};
+        return failure{std::string(checkgroups           ? control_messages::checkgroups_takes_file
+                                   : verb == "newgroup" ? control_messages::newgroup_takes_group
+                                                        : control_messages::rmgroup_takes_group)};
     if (positional.size() == 2 && positional[1] != "moderated")
-        return failure{"newgroup takes \"moderated\" after GROUP, not \"" + positional[1] + "\""};
+        return failure{control_messages::fill(control_messages::moderated_after_group, {positional[1]})};
     r.moderated = positional.size() == 2;
-    if (verb == "newgroup" && !description) return failure{"newgroup needs --description TEXT"};
-    if (checkgroups && !newsgroups) return failure{"checkgroups needs --newsgroups LIST"};
+    if (verb == "newgroup" && !description) return failure{std::string(control_messages::newgroup_needs_description)};
+    if (checkgroups && !newsgroups) return failure{std::string(control_messages::checkgroups_needs_newsgroups)};
 
     if (result<void> sender = read_sender(from, r); !sender) return sender.error();
     r.newsgroups = newsgroups.value_or("");
@@ -225,7 +229,7 @@ std::optional<int> read_checkgroups_list(compose_order& order) {
     if (!list.ok()) return said({cannot_read(order.list_file, list.reason)}, unreadable_status);
     const read_group_list read = read_list_file(list.text, order.r.scope);
     if (said_list_errors(order.list_file, read))
-        return said({"refused: " + would_not_pass}, refused_status);
+        return said({refused("", control_messages::would_not_pass)}, refused_status);
     take_list(order.r, read.groups);
     return std::nullopt;
 }
@@ -241,9 +245,9 @@ void let_the_serial_pass(std::chrono::system_clock::time_point now) {
 // (the article's name, or nothing).
 result<composition> checked_article(const request& r, std::chrono::system_clock::time_point now,
                                     const std::string& list_file, const std::string& label) {
-    if (std::string why = request_problem(r); !why.empty()) return failure{"refused: " + label + why + "."};
+    if (std::string why = request_problem(r); !why.empty()) return failure{refused(label, why)};
     const std::optional<std::string> unique = random_digits();
-    if (!unique) return failure{"no source of random numbers for the Message-ID."};
+    if (!unique) return failure{std::string(control_messages::no_random_numbers)};
     composition c = compose(r, now, *unique);
 
     std::vector<finding> findings = check_article(c.text, now);
@@ -264,7 +268,7 @@ result<composition> checked_article(const request& r, std::chrono::system_clock:
         report::line(stderr, prefix, said_text);
         unplaced.push_back(std::move(said_text));
     }
-    if (has_error(findings)) return failure{"refused: " + label + would_not_pass};
+    if (has_error(findings)) return failure{refused(label, control_messages::would_not_pass)};
     return c;
 }
 
@@ -281,7 +285,7 @@ result<void> write_article(const compose_order& order) {
     if (!order.output) {
         std::fwrite(c.text.data(), 1, c.text.size(), stdout);
         if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return {};
-        return failure{"cannot write standard output."};
+        return failure{std::string(control_messages::cannot_write_standard_output)};
     }
     replacement_file out(*order.output);
     if (!out.is_open()) return failure{messages::fill(messages::cannot_open_output, {*order.output})};
@@ -305,12 +309,12 @@ result<changes_order> read_changes_order(const std::vector<std::string>& args) {
     const command_line::parsed line = command_line::parse(args, compose_syntax("changes"));
     if (line.fault) return failure{misuse_words(*line.fault, "changes")};
     const command_line::arguments& o = line.args;
-    if (o.operands.size() != 2) return failure{"changes takes OLD and NEW"};
+    if (o.operands.size() != 2) return failure{std::string(control_messages::changes_takes_lists)};
     const std::optional<std::string> newsgroups = o.value_of("--newsgroups");
-    if (!newsgroups) return failure{"changes needs --newsgroups LIST"};
+    if (!newsgroups) return failure{std::string(control_messages::changes_needs_newsgroups)};
     changes_order order{o.operands[0], o.operands[1], {}, o.value_of("-o")};
     const bool dry_run = o.value_of("--dry-run").has_value();
-    if (dry_run == order.dir.has_value()) return failure{"changes takes either -o DIR or --dry-run"};
+    if (dry_run == order.dir.has_value()) return failure{std::string(control_messages::changes_takes_output)};
     if (result<void> sender = read_sender(o.value_of("--from"), order.shared); !sender) return sender.error();
     order.shared.newsgroups = *newsgroups;
     order.shared.scope = o.values_of("--scope");
@@ -344,13 +348,14 @@ int run_changes(const changes_order& order) {
     // A list's errors stop the batch here.
     const bool old_wrong = said_list_errors(order.old_file, old->list);
     if (said_list_errors(order.new_file, now_listed->list) || old_wrong)
-        return said({"refused: the lists have errors; nothing written."}, refused_status);
+        return said({refused("", control_messages::lists_have_errors)}, refused_status);
 
     const std::vector<listed_group>& groups = now_listed->list.groups;
     std::vector<change> plan = plan_changes(old->list.groups, groups);
     if (plan.empty()) {
-        report::line(stderr, prefix, "no change from " + report::visible(order.old_file) + " to " +
-                                         report::visible(order.new_file) + "; nothing written.");
+        report::line(stderr, prefix,
+                     control_messages::fill(control_messages::no_change,
+                                    {report::visible(order.old_file), report::visible(order.new_file)}));
         return 0;
     }
     plan.push_back({"checkgroups", "", false, "", "the " + std::to_string(groups.size()) + " groups of " +
@@ -392,7 +397,7 @@ int run(std::vector<std::string> args) {
     if (command_line::standard_option option = command_line::standard_option_of(args);
         option != command_line::standard_option::none)
         return report::answer(stdout, option, prefix, std::string(usage) + help);
-    if (args.empty()) return usage_error("no command given");
+    if (args.empty()) return usage_error(std::string(control_messages::no_command));
     const std::string verb = args[0];
     args.erase(args.begin());
     if (verb == "check") {
@@ -402,7 +407,7 @@ int run(std::vector<std::string> args) {
         auto now = std::chrono::system_clock::now();
         if (const std::optional<std::string> given = line.args.value_of("--now")) {
             const std::optional<std::chrono::sys_seconds> at = date_time(*given);
-            if (!at) return usage_error("--now takes a date such as \"Wed, 16 Dec 2026 12:00:00 +0000\"");
+            if (!at) return usage_error(std::string(control_messages::now_needs_date));
             now = *at;
         }
         return check_files(line.args.operands, now);
@@ -412,7 +417,8 @@ int run(std::vector<std::string> args) {
         if (!order) return usage_error(order.error().line);
         return run_changes(*order);
     }
-    if (verb != "newgroup" && verb != "rmgroup" && verb != "checkgroups") return usage_error("unknown command " + verb);
+    if (verb != "newgroup" && verb != "rmgroup" && verb != "checkgroups")
+        return usage_error(control_messages::fill(control_messages::unknown_command, {verb}));
     result<compose_order> order = read_compose_order(verb, args);
     if (!order) return usage_error(order.error().line);
     if (const std::optional<int> status = read_checkgroups_list(*order)) return *status;

@@ -1,0 +1,95 @@
+// A manual page's DIAGNOSTICS as it reads, for the tests that every
+// message a program prints is documented there word for word.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+// The words of a request line after its macro name: quoted strings whole.
+inline std::vector<std::string> arguments(std::string_view rest) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < rest.size();) {
+        if (rest[at] == ' ') {
+            ++at;
+        } else if (rest[at] == '"') {
+            std::size_t end = rest.find('"', at + 1);
+            if (end == std::string_view::npos) end = rest.size();
+            words.emplace_back(rest.substr(at + 1, end - at - 1));
+            at = end + 1;
+        } else {
+            std::size_t end = rest.find(' ', at);
+            if (end == std::string_view::npos) end = rest.size();
+            words.emplace_back(rest.substr(at, end - at));
+            at = end;
+        }
+    }
+    return words;
+}
+
+// A line of the page as it reads: font macros (.B, .BI, .IR ...) joined as
+// troff sets them, escapes for the minus, the space, the double quote and
+// fonts resolved.
+inline std::string as_read(const std::string& line) {
+    std::string text;
+    if (line.starts_with(".")) {
+        std::size_t space = line.find(' ');
+        const std::string macro = line.substr(1, space == std::string::npos ? space : space - 1);
+        if (space == std::string::npos || macro.find_first_not_of("BIR") != std::string::npos) return {};
+        const std::vector<std::string> words = arguments(std::string_view(line).substr(space + 1));
+        // One font: its words with spaces; alternating fonts: run together.
+        const char* between = macro.size() == 1 ? " " : "";
+        for (const std::string& word : words) text += (text.empty() ? "" : between) + word;
+    } else {
+        text = line;
+    }
+    std::string read;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\' || at + 1 == text.size()) {
+            read += text[at];
+        } else if (text[at + 1] == 'f' && at + 2 < text.size()) {
+            at += 2; // a font change
+        } else if (text.compare(at + 1, 3, "(dq") == 0) {
+            read += '"';
+            at += 3;
+        } else {
+            read += text[++at]; // \- and "\ "
+        }
+    }
+    return read;
+}
+
+// The lines of the page's DIAGNOSTICS section, as they read; empty when
+// the page cannot be read or has none.
+inline std::vector<std::string> diagnostics_of(const char* page_path) {
+    std::ifstream page(page_path);
+    std::vector<std::string> diagnostics;
+    bool inside = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.starts_with(".SH")) inside = line == ".SH DIAGNOSTICS";
+        else if (inside) diagnostics.push_back(as_read(line));
+    }
+    return diagnostics;
+}
+
+// A message as its page shows it: the words in braces are set in italics,
+// without the braces.
+inline std::string as_documented(std::string_view message) {
+    std::string expected;
+    for (char c : message)
+        if (c != '{' && c != '}') expected += c;
+    return expected;
+}
+
+// True when one line of `diagnostics` is `message` as documented.
+inline bool documented(const std::vector<std::string>& diagnostics, std::string_view message) {
+    const std::string expected = as_documented(message);
+    for (const std::string& line : diagnostics)
+        if (line == expected) return true;
+    return false;
+}
+
+}  // namespace test_support
