@@ -1,9 +1,10 @@
 #include <cstdio>
 
-#include "platform/processes.h"
+#include "common/program.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {
-    quillmar::platform::prepare_process();
-    return quillmar::run(quillmar::platform::program_arguments(argc, argv), stdout, stderr);
+    return quillmar::program_main(argc, argv, quillmar::quillmar_program(), [](const std::vector<std::string>& args) {
+        return quillmar::run(args, stdout, stderr);
+    });
 }

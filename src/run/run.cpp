@@ -120,12 +120,13 @@ result<void> delete_stale_armor() {
 
 }  // namespace
 
+program_text quillmar_program() {
+    return {prefix, "quillmar",
+            std::string(messages::usage) + "\n" +
+                messages::fill(help, {settings_file, signing_input_file, armor_file, signing_input_file})};
+}
+
 int run(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-    // Only as the sole argument: with two, "--help" is an article's name.
-    if (command_line::standard_option option = command_line::standard_option_of(args);
-        option != command_line::standard_option::none)
-        return report::answer(out, option, "quillmar", std::string(messages::usage) + "\n" +
-                                  messages::fill(help, {settings_file, signing_input_file, armor_file, signing_input_file}));
     // Too few arguments: the usage as one of the messages, where scripts read them.
     if (args.size() < 2) return say(out, std::string(messages::usage));
 

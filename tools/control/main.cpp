@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/program.h"
 #include "common/messages.h"
 #include "common/replacement_file.h"
 #include "common/report.h"
@@ -71,11 +72,7 @@ int usage_error(const std::string& why) { return report::usage_error(prefix, why
 
 // A failure's line, and its cause where it has one, on standard error; the
 // exit status `status`.
-int said(const failure& f, int status) {
-    report::line(stderr, prefix, f.line);
-    if (!f.cause.empty()) report::line(stderr, prefix, f.cause);
-    return status;
-}
+int said(const failure& f, int status) { return say_failure(prefix, f, status); }
 
 // "cannot read FILE: REASON."
 std::string cannot_read(const std::string& file, const std::string& reason) {
@@ -392,11 +389,8 @@ int run_changes(const changes_order& order) {
     return 0;
 }
 
-// The run, once its process is prepared.
+// The run, once its process is prepared and the standard options answered.
 int run(std::vector<std::string> args) {
-    if (command_line::standard_option option = command_line::standard_option_of(args);
-        option != command_line::standard_option::none)
-        return report::answer(stdout, option, prefix, std::string(usage) + help);
     if (args.empty()) return usage_error(std::string(control_messages::no_command));
     const std::string verb = args[0];
     args.erase(args.begin());
@@ -429,11 +423,7 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    quillmar::platform::prepare_process();
-    std::vector<std::string> args = quillmar::platform::program_arguments(argc, argv);
-    try {
-        return run(std::move(args));
-    } catch (const std::bad_alloc&) {
-        return said({std::string(messages::input::out_of_memory)}, unreadable_status);
-    }
+    return program_main(
+        argc, argv, {prefix, prefix, std::string(usage) + help}, [](const std::vector<std::string>& args) { return run(args); },
+        [](const std::vector<std::string>&) { return std::optional<int>(unreadable_status); });
 }

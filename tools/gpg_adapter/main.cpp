@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/program.h"
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/text_file.h"
@@ -247,21 +248,15 @@ result<int> sign_as_given(gpg_adapter::sign_request request) {
 int main(int argc, char** argv) {
     // An interrupt (Ctrl-C at gpg's pass phrase prompt) ends gpg, and
     // removes the new armor file while it is being written.
-    platform::prepare_process();
-    // quillmar's lock of the working directory, which this process holds
-    // for the run, is not handed on to gpg, nor to an agent or pinentry it
-    // starts, which could hold it long after.
-    platform::pass_on_no_inherited_files();
-    const std::vector<std::string> args = platform::program_arguments(argc, argv);
-    if (command_line::standard_option option = command_line::standard_option_of(args);
-        option != command_line::standard_option::none)
-        return report::answer(stdout, option, program, std::string(usage) + help);
-    const result<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
-    if (!request) return report::usage_error(program, report::visible(request.error().line), usage);
-    const result<int> ended = sign_as_given(*request);
-    if (ended) return *ended;
-    // Its line, then why it matters and the fix where it has them.
-    report::line(stderr, program, ended.error().line);
-    if (!ended.error().cause.empty()) report::line(stderr, program, ended.error().cause);
-    return failure_status;
+    return program_main(argc, argv, {program, program, std::string(usage) + help}, [](const std::vector<std::string>& args) {
+        // quillmar's lock of the working directory, which this process holds
+        // for the run, is not handed on to gpg, nor to an agent or pinentry
+        // it starts, which could hold it long after.
+        platform::pass_on_no_inherited_files();
+        const result<gpg_adapter::sign_request> request = gpg_adapter::parse_sign_arguments(args);
+        if (!request) return report::usage_error(program, report::visible(request.error().line), usage);
+        const result<int> ended = sign_as_given(*request);
+        // Its line, then why it matters and the fix where it has them.
+        return ended ? *ended : say_failure(program, ended.error(), failure_status);
+    });
 }

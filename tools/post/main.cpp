@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/program.h"
 #include "common/report.h"
 #include "common/result.h"
 #include "common/shown_text.h"
@@ -287,13 +288,10 @@ int post_articles(const post_arguments& given) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args = platform::program_arguments(argc, argv);
-    if (command_line::standard_option option = command_line::standard_option_of(args);
-        option != command_line::standard_option::none)
-        return report::answer(stdout, option, prefix, std::string(usage) + help);
-    platform::prepare_process();
-    const char* nntpserver = std::getenv("NNTPSERVER");
-    const result<post_arguments> given = parse_post_arguments(args, nntpserver ? nntpserver : "");
-    if (!given) return report::usage_error(prefix, given.error().line, usage);
-    return post_articles(*given);
+    return program_main(argc, argv, {prefix, prefix, std::string(usage) + help}, [](const std::vector<std::string>& args) {
+        const char* nntpserver = std::getenv("NNTPSERVER");
+        const result<post_arguments> given = parse_post_arguments(args, nntpserver ? nntpserver : "");
+        if (!given) return report::usage_error(prefix, given.error().line, usage);
+        return post_articles(*given);
+    });
 }

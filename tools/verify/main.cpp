@@ -13,6 +13,7 @@
 
 #include "article/server_reading.h"
 #include "common/command_line.h"
+#include "common/program.h"
 #include "common/messages.h"
 #include "common/replacement_file.h"
 #include "common/report.h"
@@ -351,11 +352,8 @@ result<int> verify_articles(const verify_arguments& given) {
     return status;
 }
 
-// The run, once its process is prepared.
+// The run, once its process is prepared and the standard options answered.
 int run(const std::vector<std::string>& args) {
-    if (command_line::standard_option option = command_line::standard_option_of(args);
-        option != command_line::standard_option::none)
-        return report::answer(stdout, option, prefix, std::string(usage) + help);
     const read_arguments read = parse_verify_arguments(args);
     if (!read.given) {
         report::usage_error(prefix, read.fault, usage);
@@ -372,13 +370,8 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::prepare_process();
-    const std::vector<std::string> args = platform::program_arguments(argc, argv);
-    try {
-        return run(args);
-    } catch (const std::bad_alloc&) {
-        report::line(stderr, prefix, std::string(messages::input::out_of_memory));
-        // Not a verdict, for INN too.
-        return std::find(args.begin(), args.end(), "--inn") != args.end() ? 255 : 1;
-    }
+    // Running out of memory is no verdict, for INN either.
+    return program_main(argc, argv, {prefix, prefix, std::string(usage) + help}, run, [](const std::vector<std::string>& args) {
+        return std::optional<int>(std::find(args.begin(), args.end(), "--inn") != args.end() ? 255 : 1);
+    });
 }
