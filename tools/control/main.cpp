@@ -161,7 +161,7 @@ result<void> read_sender(const std::optional<std::string>& from, request& r) {
     if (!settings) return failure{"--from ADDR is needed: no quillmar.ini can be read in the working directory"};
     const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
     if (!sender) return failure{"--from ADDR is needed: quillmar.ini gives no sender"};
-    if (!is_address(*sender))
+    if (!is_dot_atom_address(*sender))
         return failure{"--from ADDR is needed: the sender " + std::string(*sender) +
                        " in quillmar.ini is not an e-mail address"};
     r.from = r.address = *sender;
