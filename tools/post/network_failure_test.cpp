@@ -8,10 +8,7 @@
 namespace quillmar::post {
 namespace {
 
-using platform::certificate_fault;
-using platform::network_fault;
-using platform::network_fault_kind;
-using platform::network_reason;
+using namespace platform;
 
 const platform::ca_certificates no_cas{};
 const platform::ca_certificates given_cas{"private-ca.pem", "-----BEGIN CERTIFICATE-----\n"};
