@@ -19,13 +19,15 @@ static_assert(static_cast<std::size_t>(certificate_fault::other) + 1 == messages
 static_assert(static_cast<std::size_t>(network_reason::chain_faults) == messages::network::reasons.size(),
               "a reason without its words");
 
+// The words of why: the system's, or the reason's.
 std::string reason_words(const network_fault& fault) {
     if (fault.reason == network_reason::system)
         return fault.detail.empty() ? std::string(messages::network::reason_unknown) : fault.detail;
     const std::string_view words = messages::network::reasons[static_cast<std::size_t>(fault.reason) - 1];
     switch (fault.reason) {
     case network_reason::unreadable_certificate:
-        return messages::fill(words, {std::to_string(fault.number)}) + (fault.detail.empty() ? "" : ": " + fault.detail);
+        return messages::fill(words, {std::to_string(fault.number)}) +
+               (fault.detail.empty() ? "" : ": " + fault.detail);
     case network_reason::chain_not_built:
     case network_reason::policy_failed:
     case network_reason::chain_faults: return messages::fill(words, {fault.detail});
@@ -59,33 +61,27 @@ std::string server_words(const std::string& host, const std::string& port) {
 failure network_failure(const network_fault& fault, const std::string& host, const std::string& port,
                         const platform::ca_certificates& cas) {
     namespace words = messages::network;
-    const std::string server = server_words(host, port);
+    using enum network_fault_kind;
+    using messages::fill;
+    const std::string server = server_words(host, port), why = reason_words(fault);
     std::string line;
     switch (fault.kind) {
-    case network_fault_kind::cannot_connect: line = messages::fill(words::cannot_connect, {server, reason_words(fault)}); break;
-    case network_fault_kind::cannot_start_tls: line = messages::fill(words::cannot_start_tls, {reason_words(fault)}); break;
-    case network_fault_kind::system_cas_unreadable:
-        line = messages::fill(words::system_cas_unreadable, {reason_words(fault)});
+    case cannot_connect: line = fill(words::cannot_connect, {server, why}); break;
+    case cannot_start_tls: line = fill(words::cannot_start_tls, {why}); break;
+    case system_cas_unreadable: line = fill(words::system_cas_unreadable, {why}); break;
+    case ca_file_unreadable: line = fill(words::ca_file_unreadable, {cas.name, why}); break;
+    case untrusted_certificate:
+        line = fill(words::untrusted_certificate, {server, certificate_words(fault, host, cas)});
         break;
-    case network_fault_kind::ca_file_unreadable:
-        line = messages::fill(words::ca_file_unreadable, {cas.name, reason_words(fault)});
-        break;
-    case network_fault_kind::untrusted_certificate:
-        line = messages::fill(words::untrusted_certificate, {server, certificate_words(fault, host, cas)});
-        break;
-    case network_fault_kind::handshake_failed:
-        line = messages::fill(words::handshake_failed, {server, reason_words(fault)});
-        break;
-    case network_fault_kind::not_tls_server: line = words::not_tls_server; break;
-    case network_fault_kind::cannot_send: line = messages::fill(words::cannot_send, {server, reason_words(fault)}); break;
-    case network_fault_kind::cannot_read: line = messages::fill(words::cannot_read, {server, reason_words(fault)}); break;
-    case network_fault_kind::closed: line = messages::fill(words::closed, {server}); break;
-    case network_fault_kind::no_whole_line: line = messages::fill(words::no_whole_line, {server}); break;
-    case network_fault_kind::line_too_long:
-        line = messages::fill(words::line_too_long, {server, std::to_string(fault.number)});
-        break;
+    case handshake_failed: line = fill(words::handshake_failed, {server, why}); break;
+    case not_tls_server: line = words::not_tls_server; break;
+    case cannot_send: line = fill(words::cannot_send, {server, why}); break;
+    case cannot_read: line = fill(words::cannot_read, {server, why}); break;
+    case closed: line = fill(words::closed, {server}); break;
+    case no_whole_line: line = fill(words::no_whole_line, {server}); break;
+    case line_too_long: line = fill(words::line_too_long, {server, std::to_string(fault.number)}); break;
     }
-    if (fault.in_handshake) line = messages::fill(words::handshake_failed, {server, line});
+    if (fault.in_handshake) line = fill(words::handshake_failed, {server, line});
     return {line, {}};
 }
 
