@@ -311,6 +311,48 @@ inline constexpr std::array<std::string_view, 2> ca_fixes = {
 };
 }  // namespace certificate
 
+// Why a program was not started, where the system does not say it
+// (platform::start_refusal); {program} is the file looked for.
+namespace program {
+inline constexpr std::string_view not_found = "no such program ({program})";
+inline constexpr std::string_view not_exe = "only .exe programs are started";
+inline constexpr std::string_view no_job = "no job object could be made to end it with this run";
+}  // namespace program
+
+// quillmar-post's: what failed on the connection to {server} ("HOST:PORT",
+// "[IPV6]:PORT"), one for each platform::network_fault_kind; {reason} is
+// the system's words or one of the reasons below.
+namespace network {
+inline constexpr std::string_view cannot_connect = "cannot connect to {server}: {reason}";
+inline constexpr std::string_view cannot_start_tls = "cannot start TLS: {reason}";
+inline constexpr std::string_view system_cas_unreadable = "cannot read the system's certificates: {reason}";
+inline constexpr std::string_view ca_file_unreadable = "cannot read the CA file {file}: {reason}";
+inline constexpr std::string_view untrusted_certificate = "the TLS certificate of {server} is not trusted: {what}";
+inline constexpr std::string_view handshake_failed = "the TLS handshake with {server} failed: {reason}";
+inline constexpr std::string_view not_tls_server = "the server did not answer as a TLS server does";
+inline constexpr std::string_view cannot_send = "cannot send to {server}: {reason}";
+inline constexpr std::string_view cannot_read = "cannot read from {server}: {reason}";
+inline constexpr std::string_view closed = "{server} closed the connection";
+inline constexpr std::string_view no_whole_line = "{server} sent no whole line within the time limit";
+inline constexpr std::string_view line_too_long = "{server} sent a line longer than {limit} bytes";
+// Refused before the login: a password goes over TLS only.
+inline constexpr std::string_view password_without_tls = "a password would be sent to {server} without TLS";
+// The reasons, one for each platform::network_reason after `system`, whose
+// words are the system's ({detail}); "reason unknown" where it gave none.
+inline constexpr std::string_view reason_unknown = "reason unknown";
+inline constexpr std::array<std::string_view, 9> reasons = {
+    "no answer within the time limit",
+    "Winsock cannot be started",
+    "it holds no PEM certificate",
+    "its certificate number {n} cannot be read",
+    "the record sizes are unknown",
+    "the server sent none",
+    "its chain cannot be built: {detail}",
+    "the system's policy could not judge it: {detail}",
+    "its chain has faults (status 0x{status})",
+};
+}  // namespace network
+
 inline std::string fill(std::string_view message, std::initializer_list<std::string_view> values) {
     return fill(message, values.begin(), values.end());
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/messages.h"
 #include "platform/console.h"
 #include "platform/names.h"
 #include "platform/processes.h"
@@ -47,6 +48,16 @@ std::string file_failure(const std::string& path, int error) {
     if (type != fs::file_type::regular && type != fs::file_type::not_found && type != fs::file_type::none)
         return "it is not a regular file";
     return "reason unknown";
+}
+
+std::string not_started(const platform::program_result& ran) {
+    switch (ran.refused) {
+    case platform::start_refusal::not_found: return messages::fill(messages::program::not_found, {ran.error});
+    case platform::start_refusal::not_exe: return std::string(messages::program::not_exe);
+    case platform::start_refusal::no_job: return std::string(messages::program::no_job);
+    case platform::start_refusal::system: break;
+    }
+    return ran.error;
 }
 
 std::string how_ended(const platform::program_result& ran) {

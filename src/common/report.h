@@ -49,6 +49,10 @@ int usage_error(std::string_view prefix, std::string_view why, std::string_view 
 // errno value; 0 gives "reason unknown").
 std::string file_failure(const std::string& path, int error);
 
+// Why a program was not started, for a message: the system's words, or the
+// rule that refused it.
+std::string not_started(const platform::program_result& ran);
+
 // How a program that ran ended, for a message: "was ended by signal 15",
 // "ended with exit status 2", or that its exit status could not be learned.
 std::string how_ended(const platform::program_result& ran);

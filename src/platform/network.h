@@ -5,17 +5,19 @@
 // the checks off. Every wait (connecting, the handshake, each write) ends
 // after the time limit, and a line read must be whole by its deadline, so
 // that a silent or a slow server never holds the program up.
-// POSIX: OpenSSL. Bytes pass unchanged in both directions.
+// POSIX: OpenSSL. Bytes pass unchanged in both directions. What fails is
+// told by its kind, with the system's own words where it gives some; the
+// program words it.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "common/messages.h"
-#include "common/result.h"
+#include "platform/outcome.h"
 
 namespace quillmar::platform {
 
@@ -41,19 +43,62 @@ enum class certificate_fault {
     other,              // the platform's own words say it
 };
 
-static_assert(static_cast<std::size_t>(certificate_fault::other) + 1 == messages::certificate::faults.size(),
-              "a certificate fault without its words");
+// What went wrong with a connection, by kind; quillmar-post words it. The
+// server is the one the connection was opened to.
+enum class network_fault_kind {
+    cannot_connect,        // the name, or every address, could not be connected to
+    cannot_start_tls,      // the system's TLS would not start
+    system_cas_unreadable, // the system's store of certification authorities
+    ca_file_unreadable,    // the CA certificates given
+    untrusted_certificate, // `certificate` says why
+    handshake_failed,
+    not_tls_server,        // the server's first bytes begin no TLS record
+    cannot_send,
+    cannot_read,
+    closed,                // by the server
+    no_whole_line,         // part of a line, and no more by the deadline
+    line_too_long,         // longer than `number` bytes
+};
+
+// Why, where the system's own words (`detail`) do not say it all.
+enum class network_reason {
+    system,                 // `detail`: the system's words; empty when it gave none
+    no_answer,              // nothing within the time limit
+    no_winsock,             // Winsock cannot be started
+    no_pem_certificate,     // the CA file holds none
+    unreadable_certificate, // the CA file's certificate `number` (from 1); `detail`, if any
+    record_sizes_unknown,   // the TLS record sizes could not be asked for
+    no_server_certificate,  // the server sent none
+    chain_not_built,        // the certificate's chain; `detail`
+    policy_failed,          // the system's policy could not judge it; `detail`
+    chain_faults,           // the chain engine's status, `detail` in hexadecimal
+};
+
+struct network_fault {
+    network_fault_kind kind = network_fault_kind::cannot_connect;
+    network_reason reason = network_reason::system;
+    std::string detail = {};
+    certificate_fault certificate = certificate_fault::other;
+    std::size_t number = 0;
+    bool in_handshake = false; // it ended the TLS handshake
+};
+
+template <class T>
+using network_result = outcome<T, network_fault>;
+
+// Whether `host` is an IPv4 address or an IPv6 address without brackets
+// (not a name). (network.cpp)
+bool is_ip_address(const std::string& host);
 
 class network_connection {
 public:
     using clock = std::chrono::steady_clock;
 
     // Connects to `host` (a name, an IPv4 address, or an IPv6 address
-    // without brackets) at `port`. The failure's line says why, as
-    // "cannot connect to HOST:PORT: REASON"; `refused` tells the caller
-    // that nothing listens there.
+    // without brackets) at `port`; a cannot_connect fault says why, and
+    // `refused` tells the caller that nothing listens there.
     struct open_failure {
-        failure what;
+        network_fault what;
         bool refused = false;
     };
     static std::unique_ptr<network_connection> open(const std::string& host, const std::string& port,
@@ -63,46 +108,25 @@ public:
     // Begins TLS on the connection (at once for implicit TLS, after the
     // server's go-ahead for STARTTLS), trusting `cas` as well. `not_tls`
     // is set when the server did not answer as a TLS server does.
-    virtual result<void> start_tls(const ca_certificates& cas, bool& not_tls) = 0;
+    virtual network_result<void> start_tls(const ca_certificates& cas, bool& not_tls) = 0;
     virtual bool is_tls() const = 0;
     // Whether the server has sent bytes that no read_line has taken yet
     // (kept here, or waiting in the system's buffer), without waiting.
     virtual bool has_unread() = 0;
 
-    virtual result<void> send(std::string_view bytes) = 0;
+    virtual network_result<void> send(std::string_view bytes) = 0;
     // The next line, its line end included; at most `limit` bytes. A
-    // failure when the line is not whole by `deadline`, the server closes
+    // fault when the line is not whole by `deadline`, the server closes
     // the connection or the line is longer.
-    virtual result<std::string> read_line(std::size_t limit, clock::time_point deadline) = 0;
+    virtual network_result<std::string> read_line(std::size_t limit, clock::time_point deadline) = 0;
 
 protected:
-    // The server as the messages name it: "HOST:PORT", "[IPV6]:PORT".
-    static std::string server_name(const std::string& host, const std::string& port) {
-        return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + port;
+    // A fault of `kind` for the system's words `detail` (none: the reason
+    // is unknown).
+    static network_fault fault(network_fault_kind kind, std::string detail) {
+        return {kind, network_reason::system, std::move(detail)};
     }
-    static failure cannot_connect(const std::string& where, const std::string& reason) {
-        return {"cannot connect to " + where + ": " + reason, {}};
-    }
-    // "the TLS certificate of HOST:PORT is not trusted: WHAT; FIX": the
-    // certificate's `fault` in words (`detail`: the platform's words for
-    // `other`), and what mends it; `host` as it was asked for, `cas` the CA
-    // file given.
-    static failure untrusted_certificate(const std::string& where, certificate_fault fault, const std::string& host,
-                                         const ca_certificates& cas, const std::string& detail = {}) {
-        namespace words = messages::certificate;
-        const bool given = !cas.pem.empty();
-        const std::string_view fix = words::ca_fixes[given ? 1 : 0];
-        std::string what;
-        if (fault == certificate_fault::untrusted_issuer && given)
-            what = messages::fill(words::untrusted_nor_given, {cas.name, fix});
-        else if (fault == certificate_fault::not_for_host)
-            what = messages::fill(words::faults[static_cast<std::size_t>(fault)], {host});
-        else if (fault == certificate_fault::other)
-            what = messages::fill(words::faults[static_cast<std::size_t>(fault)], {detail, fix});
-        else
-            what = messages::fill(words::faults[static_cast<std::size_t>(fault)], {fix});
-        return {"the TLS certificate of " + where + " is not trusted: " + what, {}};
-    }
+    static network_fault fault(network_fault_kind kind, network_reason reason) { return {kind, reason, {}}; }
     // The milliseconds left until `deadline`, 0 once it has passed.
     static int milliseconds_left(clock::time_point deadline) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
@@ -110,9 +134,9 @@ protected:
     }
     // The deadline of a read passed: with nothing of the line yet, or with
     // part of it.
-    failure read_too_late(const std::string& where) const {
-        if (received_.empty()) return {"cannot read from " + where + ": no answer within the time limit", {}};
-        return {where + " sent no whole line within the time limit", {}};
+    network_fault read_too_late() const {
+        if (received_.empty()) return fault(network_fault_kind::cannot_read, network_reason::no_answer);
+        return fault(network_fault_kind::no_whole_line, network_reason::system);
     }
 
     // What connecting to each address of a host gave.
@@ -138,7 +162,7 @@ protected:
     // (`received_`), taken from it; nothing while it holds no line end yet;
     // a failure once it holds more than `limit` bytes without one.
     // Each byte is looked at once, however thinly the line comes.
-    std::optional<result<std::string>> received_line(std::size_t limit, const std::string& where) {
+    std::optional<network_result<std::string>> received_line(std::size_t limit) {
         if (const std::size_t end = received_.find('\n', scanned_); end != std::string::npos) {
             std::string line = received_.substr(0, end + 1);
             received_.erase(0, end + 1);
@@ -147,7 +171,7 @@ protected:
         }
         scanned_ = received_.size();
         if (received_.size() > limit)
-            return failure{where + " sent a line longer than " + std::to_string(limit) + " bytes", {}};
+            return network_fault{network_fault_kind::line_too_long, network_reason::system, {}, certificate_fault::other, limit};
         return std::nullopt;
     }
     std::string received_;

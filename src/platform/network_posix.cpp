@@ -23,11 +23,12 @@ namespace {
 
 std::string system_words(int error) { return std::strerror(error); }
 
-// The last error OpenSSL recorded, in its words, and the queue emptied.
+// The last error OpenSSL recorded, in its words (none when it recorded
+// none), and the queue emptied.
 std::string openssl_words() {
     unsigned long code = 0, last = 0;
     while ((code = ERR_get_error()) != 0) last = code;
-    if (last == 0) return "reason unknown";
+    if (last == 0) return {};
     char text[256];
     ERR_error_string_n(last, text, sizeof text);
     return text;
@@ -53,39 +54,37 @@ certificate_fault fault_of(long verified) {
     }
 }
 
-// Adds every certificate of the PEM text `pem` to `store`; empty, or why
+// Adds every certificate of the PEM text `pem` to `store`; nothing, or why
 // the text cannot be read.
-std::string add_cas(X509_STORE* store, const std::string& pem) {
+std::optional<network_fault> add_cas(X509_STORE* store, const std::string& pem) {
+    constexpr network_fault_kind unreadable = network_fault_kind::ca_file_unreadable;
     BIO* text = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    if (!text) return openssl_words();
+    if (!text) return network_fault{unreadable, network_reason::system, openssl_words()};
     std::size_t count = 0;
-    std::string problem;
+    std::optional<network_fault> problem;
     for (;;) {
         ERR_clear_error();
         X509* certificate = PEM_read_bio_X509(text, nullptr, nullptr, nullptr);
         if (!certificate) {
             const unsigned long last = ERR_peek_last_error();
             const bool at_end = ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE;
-            if (!at_end) problem = "its certificate number " + std::to_string(count + 1) + " cannot be read: " + openssl_words();
-            else if (count == 0) problem = "it holds no PEM certificate";
+            if (!at_end)
+                problem = network_fault{unreadable, network_reason::unreadable_certificate, openssl_words(),
+                                        certificate_fault::other, count + 1};
+            else if (count == 0) problem = network_fault{unreadable, network_reason::no_pem_certificate, {}};
             ERR_clear_error();
             break;
         }
         const bool added = X509_STORE_add_cert(store, certificate) == 1;
         X509_free(certificate);
         if (!added) {
-            problem = openssl_words();
+            problem = network_fault{unreadable, network_reason::system, openssl_words()};
             break;
         }
         ++count;
     }
     BIO_free(text);
     return problem;
-}
-
-bool is_ip_address(const std::string& host) {
-    unsigned char address[sizeof(in6_addr)];
-    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
 // Connects the socket within the time limit: a non-blocking connect, then a
@@ -109,7 +108,7 @@ int connect_within(int fd, const addrinfo& to, int time_limit_ms) {
 
 class posix_connection final : public network_connection {
 public:
-    posix_connection(int fd, std::string host, std::string where) : fd_(fd), host_(std::move(host)), where_(std::move(where)) {}
+    posix_connection(int fd, std::string host) : fd_(fd), host_(std::move(host)) {}
     ~posix_connection() override {
         if (ssl_) {
             SSL_shutdown(ssl_);
@@ -119,19 +118,20 @@ public:
         close(fd_);
     }
 
-    result<void> start_tls(const ca_certificates& cas, bool& not_tls) override {
+    network_result<void> start_tls(const ca_certificates& cas, bool& not_tls) override {
+        using enum network_fault_kind;
         not_tls = false;
         context_ = SSL_CTX_new(TLS_client_method());
-        if (!context_) return failure{"cannot start TLS: " + openssl_words(), {}};
+        if (!context_) return fault(cannot_start_tls, openssl_words());
         SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
         SSL_CTX_set_verify(context_, SSL_VERIFY_PEER, nullptr);
         if (SSL_CTX_set_default_verify_paths(context_) != 1)
-            return failure{"cannot read the system's certificates: " + openssl_words(), {}};
+            return fault(system_cas_unreadable, openssl_words());
         if (!cas.pem.empty())
-            if (const std::string problem = add_cas(SSL_CTX_get_cert_store(context_), cas.pem); !problem.empty())
-                return failure{"cannot read the CA file " + cas.name + ": " + problem, {}};
+            if (std::optional<network_fault> problem = add_cas(SSL_CTX_get_cert_store(context_), cas.pem))
+                return std::move(*problem);
         ssl_ = SSL_new(context_);
-        if (!ssl_) return failure{"cannot start TLS: " + openssl_words(), {}};
+        if (!ssl_) return fault(cannot_start_tls, openssl_words());
         // The certificate must name the host that was asked for: its name, or
         // its address.
         if (is_ip_address(host_)) {
@@ -145,34 +145,32 @@ public:
         if (SSL_connect(ssl_) != 1) {
             const long verified = SSL_get_verify_result(ssl_);
             if (verified != X509_V_OK)
-                return untrusted_certificate(where_, fault_of(verified), host_, cas,
-                                             X509_verify_cert_error_string(verified));
+                return network_fault{untrusted_certificate, network_reason::system,
+                                     X509_verify_cert_error_string(verified), fault_of(verified)};
             const int error = errno;
             const std::string words = openssl_words();
             not_tls = words.find("wrong version number") != std::string::npos ||
                       words.find("packet length too long") != std::string::npos;
-            return failure{"the TLS handshake with " + where_ + " failed: " +
-                               (words == "reason unknown" && error != 0 ? timeout_or(error) : words),
-                           {}};
+            return words.empty() && error != 0 ? timeout_or(handshake_failed, error) : fault(handshake_failed, words);
         }
         return {};
     }
 
     bool is_tls() const override { return ssl_ != nullptr && SSL_is_init_finished(ssl_); }
 
-    result<void> send(std::string_view bytes) override {
+    network_result<void> send(std::string_view bytes) override {
         while (!bytes.empty()) {
             errno = 0;
             long sent = 0;
             if (ssl_) {
                 const int n = SSL_write(ssl_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)));
-                if (n <= 0) return failure{"cannot send to " + where_ + ": " + lost(errno), {}};
+                if (n <= 0) return lost(network_fault_kind::cannot_send, errno);
                 sent = n;
             } else {
                 sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
                 if (sent < 0) {
                     if (errno == EINTR) continue;
-                    return failure{"cannot send to " + where_ + ": " + lost(errno), {}};
+                    return lost(network_fault_kind::cannot_send, errno);
                 }
             }
             bytes.remove_prefix(static_cast<std::size_t>(sent));
@@ -186,10 +184,10 @@ public:
         return recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
     }
 
-    result<std::string> read_line(std::size_t limit, clock::time_point deadline) override {
+    network_result<std::string> read_line(std::size_t limit, clock::time_point deadline) override {
         for (;;) {
-            if (std::optional<result<std::string>> line = received_line(limit, where_)) return std::move(*line);
-            if (result<void> got = receive(deadline); !got) return got.error();
+            if (std::optional<network_result<std::string>> line = received_line(limit)) return std::move(*line);
+            if (network_result<void> got = receive(deadline); !got) return got.error();
         }
     }
 
@@ -197,15 +195,16 @@ private:
     // Appends what the server sends next to `received_`, waiting until
     // `deadline` at most: the socket does not block while it is read, so
     // that a TLS record that trickles in cannot hold the read up either.
-    result<void> receive(clock::time_point deadline) {
+    network_result<void> receive(clock::time_point deadline) {
         const int flags = fcntl(fd_, F_GETFL);
         fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
-        result<void> got = receive_nonblocking(deadline);
+        network_result<void> got = receive_nonblocking(deadline);
         fcntl(fd_, F_SETFL, flags);
         return got;
     }
 
-    result<void> receive_nonblocking(clock::time_point deadline) {
+    network_result<void> receive_nonblocking(clock::time_point deadline) {
+        using enum network_fault_kind;
         char chunk[16384];
         for (;;) {
             short wait_for = POLLIN;
@@ -220,37 +219,37 @@ private:
                 const int error = errno, why = SSL_get_error(ssl_, n);
                 if (why == SSL_ERROR_WANT_WRITE) wait_for = POLLOUT;
                 else if (why == SSL_ERROR_ZERO_RETURN || (error == 0 && n == 0))
-                    return failure{where_ + " closed the connection", {}};
+                    return fault(closed, network_reason::system);
                 else if (why != SSL_ERROR_WANT_READ)
-                    return failure{"cannot read from " + where_ + ": " + lost(error), {}};
+                    return lost(cannot_read, error);
             } else {
                 const long got = recv(fd_, chunk, sizeof chunk, 0);
                 if (got > 0) {
                     received_.append(chunk, static_cast<std::size_t>(got));
                     return {};
                 }
-                if (got == 0) return failure{where_ + " closed the connection", {}};
-                if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                    return failure{"cannot read from " + where_ + ": " + lost(errno), {}};
+                if (got == 0) return fault(closed, network_reason::system);
+                if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return lost(cannot_read, errno);
             }
             const int left = milliseconds_left(deadline);
-            if (left == 0) return read_too_late(where_);
+            if (left == 0) return read_too_late();
             pollfd wait{fd_, wait_for, 0};
-            if (poll(&wait, 1, left) < 0 && errno != EINTR)
-                return failure{"cannot read from " + where_ + ": " + system_words(errno), {}};
+            if (poll(&wait, 1, left) < 0 && errno != EINTR) return fault(cannot_read, system_words(errno));
         }
     }
 
-    static std::string timeout_or(int error) {
-        return error == EAGAIN || error == EWOULDBLOCK ? "no answer within the time limit" : system_words(error);
+    // A socket's timeout shows as EAGAIN.
+    static network_fault timeout_or(network_fault_kind kind, int error) {
+        if (error == EAGAIN || error == EWOULDBLOCK) return fault(kind, network_reason::no_answer);
+        return fault(kind, system_words(error));
     }
-    std::string lost(int error) const {
-        if (error != 0) return timeout_or(error);
-        return ssl_ ? openssl_words() : "reason unknown";
+    network_fault lost(network_fault_kind kind, int error) const {
+        if (error != 0) return timeout_or(kind, error);
+        return fault(kind, ssl_ ? openssl_words() : std::string());
     }
 
     int fd_;
-    std::string host_, where_;
+    std::string host_;
     SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
 };
@@ -259,7 +258,6 @@ private:
 
 std::unique_ptr<network_connection> network_connection::open(const std::string& host, const std::string& port,
                                                               std::chrono::seconds time_limit, open_failure& failed) {
-    const std::string where = server_name(host, port);
     // OpenSSL writes to the socket with write(): a server that has closed
     // the connection must give a failure to report, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -268,7 +266,7 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        failed.what = cannot_connect(where, gai_strerror(error));
+        failed.what = fault(network_fault_kind::cannot_connect, gai_strerror(error));
         return nullptr;
     }
     const int limit_ms = static_cast<int>(std::chrono::milliseconds(time_limit).count());
@@ -285,14 +283,14 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
         timeval wait{static_cast<time_t>(time_limit.count()), 0};
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
-        made = std::make_unique<posix_connection>(fd, host, where);
+        made = std::make_unique<posix_connection>(fd, host);
         return 0;
     });
     freeaddrinfo(found);
     if (made) return made;
     failed.refused = tried.all_refused && tried.last_error == ECONNREFUSED;
-    failed.what = cannot_connect(where, tried.last_error == ETIMEDOUT ? "no answer within the time limit"
-                                                                       : system_words(tried.last_error));
+    failed.what = tried.last_error == ETIMEDOUT ? fault(network_fault_kind::cannot_connect, network_reason::no_answer)
+                                                : fault(network_fault_kind::cannot_connect, system_words(tried.last_error));
     return nullptr;
 }
 

@@ -31,9 +31,15 @@ std::string system_words(DWORD error) {
     return system_message(error, "") + " (" + code + ")";
 }
 
-std::string socket_words(int error) {
-    if (error == WSAETIMEDOUT) return "no answer within the time limit";
-    return system_message(static_cast<DWORD>(error), "");
+// A fault of `kind` for the Winsock error `error`.
+network_fault socket_fault(network_fault_kind kind, int error) {
+    if (error == WSAETIMEDOUT) return {kind, network_reason::no_answer, {}};
+    return {kind, network_reason::system, system_message(static_cast<DWORD>(error), "")};
+}
+
+// A fault of `kind` for the system's error code `error`.
+network_fault system_fault(network_fault_kind kind, DWORD error) {
+    return {kind, network_reason::system, system_words(error)};
 }
 
 // Winsock, started once for the process.
@@ -43,11 +49,6 @@ bool winsock_started() {
         return WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }();
     return started;
-}
-
-bool is_ip_address(const std::string& host) {
-    unsigned char address[16];
-    return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
 // Connects the socket within the time limit: a non-blocking connect, then a
@@ -80,10 +81,11 @@ int connect_within(SOCKET s, const addrinfo& to, int time_limit_ms) {
 
 // Every certificate of the PEM text `text`, in a store in memory, or null
 // with the reason in `problem`.
-HCERTSTORE read_cas(const std::string& text, std::string& problem) {
+HCERTSTORE read_cas(const std::string& text, network_fault& problem) {
+    constexpr network_fault_kind unreadable = network_fault_kind::ca_file_unreadable;
     HCERTSTORE cas = CertOpenStore(CERT_STORE_PROV_MEMORY, 0, 0, 0, nullptr);
     if (!cas) {
-        problem = system_words(GetLastError());
+        problem = system_fault(unreadable, GetLastError());
         return nullptr;
     }
     constexpr std::string_view begin_line = "-----BEGIN CERTIFICATE-----", end_line = "-----END CERTIFICATE-----";
@@ -103,25 +105,25 @@ HCERTSTORE read_cas(const std::string& text, std::string& problem) {
         }
         if (der.empty() || !CertAddEncodedCertificateToStore(cas, X509_ASN_ENCODING | PKCS_7_ASN_ENCODING,
                                                              der.data(), size, CERT_STORE_ADD_ALWAYS, nullptr)) {
-            problem = "its certificate number " + std::to_string(count + 1) + " cannot be read";
+            problem = {unreadable, network_reason::unreadable_certificate, {}, certificate_fault::other, count + 1};
             CertCloseStore(cas, 0);
             return nullptr;
         }
         ++count;
     }
     if (count == 0) {
-        problem = "it holds no PEM certificate";
+        problem = {unreadable, network_reason::no_pem_certificate, {}};
         CertCloseStore(cas, 0);
         return nullptr;
     }
     return cas;
 }
 
-// What is wrong with a certificate, and the system's words where the kind
-// does not say it.
+// What is wrong with a certificate; for `other`, why, and the system's words.
 struct certificate_problem {
     certificate_fault fault;
-    std::string detail;
+    network_reason reason = network_reason::system;
+    std::string detail = {};
 };
 
 // What the policy refused a certificate for.
@@ -135,7 +137,7 @@ certificate_problem policy_problem(DWORD error) {
     case static_cast<DWORD>(CERT_E_WRONG_USAGE): return {certificate_fault::not_for_tls_server, {}};
     case static_cast<DWORD>(CRYPT_E_REVOKED): return {certificate_fault::revoked, {}};
     case static_cast<DWORD>(TRUST_E_CERT_SIGNATURE): return {certificate_fault::bad_signature, {}};
-    default: return {certificate_fault::other, system_words(error)};
+    default: return {certificate_fault::other, network_reason::system, system_words(error)};
     }
 }
 
@@ -150,7 +152,7 @@ certificate_problem chain_problem(DWORD status) {
     if (status & CERT_TRUST_IS_NOT_SIGNATURE_VALID) return {certificate_fault::bad_signature, {}};
     char code[16];
     std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(status));
-    return {certificate_fault::other, std::string("its chain has faults (status 0x") + code + ")"};
+    return {certificate_fault::other, network_reason::chain_faults, code};
 }
 
 // Whether the certificate names the IP address `host` among its subject's
@@ -201,7 +203,7 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
     // the chain; only the system's roots, and the CAs, end one that is trusted.
     HCERTSTORE extra = CertOpenStore(CERT_STORE_PROV_COLLECTION, 0, 0, 0, nullptr);
     if (!extra)
-        return certificate_problem{certificate_fault::other, "its chain cannot be built: " + system_words(GetLastError())};
+        return certificate_problem{certificate_fault::other, network_reason::chain_not_built, system_words(GetLastError())};
     if (server->hCertStore) CertAddStoreToCollection(extra, server->hCertStore, 0, 0);
     if (cas) CertAddStoreToCollection(extra, cas, 0, 0);
     LPSTR server_auth = const_cast<LPSTR>(szOID_PKIX_KP_SERVER_AUTH);
@@ -213,7 +215,7 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
     PCCERT_CHAIN_CONTEXT chain = nullptr;
     std::optional<certificate_problem> problem;
     if (!CertGetCertificateChain(nullptr, server, nullptr, extra, &para, 0, nullptr, &chain)) {
-        problem = {certificate_fault::other, "its chain cannot be built: " + system_words(GetLastError())};
+        problem = {certificate_fault::other, network_reason::chain_not_built, system_words(GetLastError())};
     } else {
         // The CAs of --cacert are roots for this connection: a chain that
         // ends at one is judged as if the system knew its root, by the
@@ -238,8 +240,7 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
         CERT_CHAIN_POLICY_STATUS status{};
         status.cbSize = sizeof status;
         if (!CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status))
-            problem = {certificate_fault::other,
-                       "the system's policy could not judge it: " + system_words(GetLastError())};
+            problem = {certificate_fault::other, network_reason::policy_failed, system_words(GetLastError())};
         else if (status.dwError != 0)
             problem = policy_problem(status.dwError);
         else if (wrong != 0)
@@ -247,7 +248,7 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
             // policy said (Wine's passes a chain that leads to no root).
             problem = chain_problem(wrong);
         else if (address && !names_address(server, host))
-            problem = {certificate_fault::not_for_host, {}};
+            problem = {certificate_fault::not_for_host};
         CertFreeCertificateChain(chain);
     }
     CertCloseStore(extra, 0);
@@ -256,8 +257,7 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
 
 class windows_connection final : public network_connection {
 public:
-    windows_connection(SOCKET s, std::string host, std::string where)
-        : socket_(s), host_(std::move(host)), where_(std::move(where)) {}
+    windows_connection(SOCKET s, std::string host) : socket_(s), host_(std::move(host)) {}
     ~windows_connection() override {
         if (has_context_) {
             close_notify();
@@ -267,36 +267,37 @@ public:
         closesocket(socket_);
     }
 
-    result<void> start_tls(const ca_certificates& given, bool& not_tls) override {
+    network_result<void> start_tls(const ca_certificates& given, bool& not_tls) override {
+        using enum network_fault_kind;
         not_tls = false;
         HCERTSTORE cas = nullptr;
         if (!given.pem.empty()) {
-            std::string problem;
+            network_fault problem;
             cas = read_cas(given.pem, problem);
-            if (!cas) return failure{"cannot read the CA file " + given.name + ": " + problem, {}};
+            if (!cas) return problem;
         }
-        result<void> done = handshake(not_tls);
+        network_result<void> done = handshake(not_tls);
         if (done) {
             PCCERT_CONTEXT server = nullptr;
             if (QueryContextAttributesW(&context_, SECPKG_ATTR_REMOTE_CERT_CONTEXT, &server) != SEC_E_OK || !server) {
-                done = failure{"the TLS certificate of " + where_ + " is not trusted: the server sent none", {}};
+                done = fault(untrusted_certificate, network_reason::no_server_certificate);
             } else {
                 if (const std::optional<certificate_problem> problem = judge_certificate(server, cas, host_))
-                    done = untrusted_certificate(where_, problem->fault, host_, given, problem->detail);
+                    done = network_fault{untrusted_certificate, problem->reason, problem->detail, problem->fault};
                 CertFreeCertificateContext(server);
             }
         }
         if (cas) CertCloseStore(cas, 0);
         if (!done) return done;
         if (QueryContextAttributesW(&context_, SECPKG_ATTR_STREAM_SIZES, &sizes_) != SEC_E_OK)
-            return failure{"the TLS handshake with " + where_ + " failed: the record sizes are unknown", {}};
+            return fault(handshake_failed, network_reason::record_sizes_unknown);
         tls_ = true;
         return {};
     }
 
     bool is_tls() const override { return tls_; }
 
-    result<void> send(std::string_view bytes) override {
+    network_result<void> send(std::string_view bytes) override {
         if (!tls_) return send_raw(bytes);
         while (!bytes.empty()) {
             const std::size_t part = std::min<std::size_t>(bytes.size(), sizes_.cbMaximumMessage);
@@ -310,8 +311,8 @@ public:
             };
             SecBufferDesc message{SECBUFFER_VERSION, 4, buffers};
             if (const SECURITY_STATUS status = EncryptMessage(&context_, 0, &message, 0); status != SEC_E_OK)
-                return failure{"cannot send to " + where_ + ": " + system_words(static_cast<DWORD>(status)), {}};
-            if (result<void> sent = send_raw(std::string_view(
+                return system_fault(network_fault_kind::cannot_send, static_cast<DWORD>(status));
+            if (network_result<void> sent = send_raw(std::string_view(
                     record.data(), buffers[0].cbBuffer + buffers[1].cbBuffer + buffers[2].cbBuffer));
                 !sent)
                 return sent;
@@ -326,51 +327,49 @@ public:
                (ioctlsocket(socket_, FIONREAD, &waiting) == 0 && waiting > 0);
     }
 
-    result<std::string> read_line(std::size_t limit, clock::time_point deadline) override {
+    network_result<std::string> read_line(std::size_t limit, clock::time_point deadline) override {
         for (;;) {
-            if (std::optional<result<std::string>> line = received_line(limit, where_)) return std::move(*line);
-            if (result<void> got = tls_ ? decrypt_more(deadline) : receive_by(received_, deadline); !got)
+            if (std::optional<network_result<std::string>> line = received_line(limit)) return std::move(*line);
+            if (network_result<void> got = tls_ ? decrypt_more(deadline) : receive_by(received_, deadline); !got)
                 return got.error();
         }
     }
 
 private:
-    result<void> send_raw(std::string_view bytes) {
+    network_result<void> send_raw(std::string_view bytes) {
         while (!bytes.empty()) {
             const int sent = ::send(socket_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
             if (sent == SOCKET_ERROR)
-                return failure{"cannot send to " + where_ + ": " + socket_words(WSAGetLastError()), {}};
+                return socket_fault(network_fault_kind::cannot_send, WSAGetLastError());
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
         return {};
     }
 
     // As receive_raw, once the server has sent something by `deadline`.
-    result<void> receive_by(std::string& into, clock::time_point deadline) {
+    network_result<void> receive_by(std::string& into, clock::time_point deadline) {
         const int left = milliseconds_left(deadline);
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(socket_, &readable);
         timeval wait{left / 1000, (left % 1000) * 1000};
         const int ready = left == 0 ? 0 : select(0, &readable, nullptr, nullptr, &wait);
-        if (ready == 0) return read_too_late(where_);
-        if (ready == SOCKET_ERROR)
-            return failure{"cannot read from " + where_ + ": " + socket_words(WSAGetLastError()), {}};
+        if (ready == 0) return read_too_late();
+        if (ready == SOCKET_ERROR) return socket_fault(network_fault_kind::cannot_read, WSAGetLastError());
         return receive_raw(into);
     }
 
     // Appends what the server sends next to `into`.
-    result<void> receive_raw(std::string& into) {
+    network_result<void> receive_raw(std::string& into) {
         char chunk[16384];
         const int got = recv(socket_, chunk, sizeof chunk, 0);
-        if (got == SOCKET_ERROR)
-            return failure{"cannot read from " + where_ + ": " + socket_words(WSAGetLastError()), {}};
-        if (got == 0) return failure{where_ + " closed the connection", {}};
+        if (got == SOCKET_ERROR) return socket_fault(network_fault_kind::cannot_read, WSAGetLastError());
+        if (got == 0) return fault(network_fault_kind::closed, network_reason::system);
         into.append(chunk, static_cast<std::size_t>(got));
         return {};
     }
 
-    result<void> handshake(bool& not_tls) {
+    network_result<void> handshake(bool& not_tls) {
         SCHANNEL_CRED settings{};
         settings.dwVersion = SCHANNEL_CRED_VERSION;
         // TLS 1.2 at least, as on POSIX; the certificate is judged here.
@@ -387,7 +386,7 @@ private:
                                                nullptr, &settings, nullptr, nullptr, &credentials_, &expiry);
         }
         if (status != SEC_E_OK)
-            return failure{"cannot start TLS: " + system_words(static_cast<DWORD>(status)), {}};
+            return system_fault(network_fault_kind::cannot_start_tls, static_cast<DWORD>(status));
         has_credentials_ = true;
         // The name is sent (SNI) where it is a name, not an address.
         std::wstring target = is_ip_address(host_) ? std::wstring() : wide(host_);
@@ -396,10 +395,14 @@ private:
 
     // The handshake from where it stands: `incoming_` holds what the server
     // sent that was not yet used.
-    result<void> continue_handshake(std::wstring& target, bool& not_tls) {
+    network_result<void> continue_handshake(std::wstring& target, bool& not_tls) {
         constexpr DWORD wanted = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT | ISC_REQ_CONFIDENTIALITY |
                                  ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM | ISC_REQ_EXTENDED_ERROR;
-        const std::string failed = "the TLS handshake with " + where_ + " failed: ";
+        // A fault of the connection that ended the handshake.
+        const auto ended = [](network_fault f) {
+            f.in_handshake = true;
+            return f;
+        };
         bool first = !has_context_;
         for (;;) {
             SecBuffer in_buffers[2] = {
@@ -419,17 +422,17 @@ private:
             first = false;
             if (out_buffers[0].pvBuffer) {
                 const std::string_view token(static_cast<const char*>(out_buffers[0].pvBuffer), out_buffers[0].cbBuffer);
-                result<void> sent = token.empty() ? result<void>() : send_raw(token);
+                network_result<void> sent = token.empty() ? network_result<void>() : send_raw(token);
                 FreeContextBuffer(out_buffers[0].pvBuffer);
-                if (!sent) return failure{failed + sent.error().line, {}};
+                if (!sent) return ended(sent.error());
             }
             if (status == SEC_E_INCOMPLETE_MESSAGE) {
-                if (result<void> more = receive_handshake(not_tls); !more) return failure{failed + more.error().line, {}};
+                if (network_result<void> more = receive_handshake(not_tls); !more) return ended(more.error());
                 continue;
             }
             if (status != SEC_E_OK && status != SEC_I_CONTINUE_NEEDED) {
                 if (!incoming_.empty() && incoming_[0] != 0x16 && incoming_[0] != 0x15) not_tls = true;
-                return failure{failed + system_words(static_cast<DWORD>(status)), {}};
+                return system_fault(network_fault_kind::handshake_failed, static_cast<DWORD>(status));
             }
             // What the server sent beyond the handshake's last message
             // stays for the next step, or for the first record read.
@@ -439,24 +442,24 @@ private:
                 incoming_.clear();
             if (status == SEC_E_OK) return {};
             if (incoming_.empty())
-                if (result<void> more = receive_handshake(not_tls); !more) return failure{failed + more.error().line, {}};
+                if (network_result<void> more = receive_handshake(not_tls); !more) return ended(more.error());
         }
     }
 
     // Reads on during the handshake; a server whose first byte begins no TLS
     // record is not a TLS server.
-    result<void> receive_handshake(bool& not_tls) {
-        result<void> got = receive_raw(incoming_);
+    network_result<void> receive_handshake(bool& not_tls) {
+        network_result<void> got = receive_raw(incoming_);
         if (got && !incoming_.empty() && incoming_[0] != 0x16 && incoming_[0] != 0x15) {
             not_tls = true;
-            return failure{"the server did not answer as a TLS server does", {}};
+            return fault(network_fault_kind::not_tls_server, network_reason::system);
         }
         return got;
     }
 
     // Decrypts the next record into `received_`, reading from the socket as
     // needed until `deadline`.
-    result<void> decrypt_more(clock::time_point deadline) {
+    network_result<void> decrypt_more(clock::time_point deadline) {
         for (;;) {
             if (!incoming_.empty()) {
                 SecBuffer buffers[4] = {
@@ -476,21 +479,21 @@ private:
                             extra.assign(static_cast<const char*>(b.pvBuffer), b.cbBuffer);
                     }
                     incoming_ = std::move(extra);
-                    if (status == SEC_I_CONTEXT_EXPIRED) return failure{where_ + " closed the connection", {}};
+                    if (status == SEC_I_CONTEXT_EXPIRED) return fault(network_fault_kind::closed, network_reason::system);
                     if (status == SEC_I_RENEGOTIATE) {
                         // TLS 1.3 sends tickets and key updates after the
                         // handshake; Schannel takes them through the
                         // handshake's call.
                         std::wstring target = is_ip_address(host_) ? std::wstring() : wide(host_);
                         bool not_tls = false;
-                        if (result<void> again = continue_handshake(target, not_tls); !again) return again.error();
+                        if (network_result<void> again = continue_handshake(target, not_tls); !again) return again.error();
                     }
                     return {};
                 }
                 if (status != SEC_E_INCOMPLETE_MESSAGE)
-                    return failure{"cannot read from " + where_ + ": " + system_words(static_cast<DWORD>(status)), {}};
+                    return system_fault(network_fault_kind::cannot_read, static_cast<DWORD>(status));
             }
-            if (result<void> got = receive_by(incoming_, deadline); !got) return got.error();
+            if (network_result<void> got = receive_by(incoming_, deadline); !got) return got.error();
         }
     }
 
@@ -516,7 +519,7 @@ private:
     }
 
     SOCKET socket_;
-    std::string host_, where_;
+    std::string host_;
     CredHandle credentials_{};
     CtxtHandle context_{};
     bool has_credentials_ = false, has_context_ = false, tls_ = false;
@@ -528,9 +531,8 @@ private:
 
 std::unique_ptr<network_connection> network_connection::open(const std::string& host, const std::string& port,
                                                               std::chrono::seconds time_limit, open_failure& failed) {
-    const std::string where = server_name(host, port);
     if (!winsock_started()) {
-        failed.what = cannot_connect(where, "Winsock cannot be started");
+        failed.what = fault(network_fault_kind::cannot_connect, network_reason::no_winsock);
         return nullptr;
     }
     addrinfo hints{};
@@ -538,7 +540,7 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); error != 0) {
-        failed.what = cannot_connect(where, socket_words(error));
+        failed.what = socket_fault(network_fault_kind::cannot_connect, error);
         return nullptr;
     }
     const int limit_ms = static_cast<int>(std::chrono::milliseconds(time_limit).count());
@@ -557,13 +559,13 @@ std::unique_ptr<network_connection> network_connection::open(const std::string& 
         const DWORD wait = static_cast<DWORD>(limit_ms);
         setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
         setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&wait), sizeof wait);
-        made = std::make_unique<windows_connection>(s, host, where);
+        made = std::make_unique<windows_connection>(s, host);
         return 0;
     });
     freeaddrinfo(found);
     if (made) return made;
     failed.refused = tried.all_refused && tried.last_error == WSAECONNREFUSED;
-    failed.what = cannot_connect(where, socket_words(tried.last_error));
+    failed.what = socket_fault(network_fault_kind::cannot_connect, tried.last_error);
     return nullptr;
 }
 

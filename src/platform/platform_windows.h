@@ -22,6 +22,15 @@ public:
     }
     held_handle(const held_handle&) = delete;
     held_handle& operator=(const held_handle&) = delete;
+    held_handle(held_handle&& other) noexcept : handle_(other.release()) {}
+    // Closes the handle held, and holds `other`'s instead.
+    held_handle& operator=(held_handle&& other) noexcept {
+        if (this != &other) {
+            if (valid()) CloseHandle(handle_);
+            handle_ = other.release();
+        }
+        return *this;
+    }
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
     // Hands the handle on; the object no longer closes it.

@@ -24,11 +24,21 @@ std::vector<std::string> program_arguments(int argc, char** argv);
 // by the signal. Windows: files and standard output are in text mode.
 void prepare_process();
 
+// Why a program was not started: the system's error, or a rule of this
+// side. The words are the caller's (report::not_started).
+enum class start_refusal {
+    system,    // the system's error: `error` holds its words
+    not_found, // Windows: no such program; `error` names the file looked for
+    not_exe,   // Windows: only .exe programs are started
+    no_job,    // Windows: no job object could be made to end it with this process
+};
+
 // How a program run went: whether it started (and if not, why), and how it
 // ended.
 struct program_result {
     bool started = false;
-    std::string error;   // why it did not start, in the system's words
+    start_refusal refused = start_refusal::system;
+    std::string error;   // see start_refusal
     bool exited = false; // it ended by itself, with exit_status
     int exit_status = -1;
     int signal = 0; // POSIX: the signal that ended it

@@ -156,7 +156,6 @@ void read_outputs(const HANDLE (&pipes)[2], HANDLE process, std::string* const (
     }
     for (int i = 0; i < 2; ++i) {
         if (!pipes[i]) continue;
-        CloseHandle(pipes[i]);
         if (std::size_t end = bytes[i].find('\x1a'); end != std::string::npos) bytes[i].resize(end);
         for (std::size_t at = 0; at < bytes[i].size(); ++at)
             if (!(bytes[i][at] == '\r' && at + 1 < bytes[i].size() && bytes[i][at + 1] == '\n'))
@@ -164,19 +163,24 @@ void read_outputs(const HANDLE (&pipes)[2], HANDLE process, std::string* const (
     }
 }
 
+// The ends of a pipe, held; neither is valid where there is none.
+struct held_pipe {
+    held_handle read_end, write_end;
+    // The end the program writes to, or `otherwise` where there is none.
+    HANDLE writer_or(HANDLE otherwise) const { return write_end.valid() ? write_end.get() : otherwise; }
+    HANDLE reader() const { return read_end.valid() ? read_end.get() : nullptr; }
+};
+
 // A pipe whose writing end the program inherits, when `text` asks for one;
-// false when it could not be made (then neither end is left open).
-bool pipe_for(const std::string* text, HANDLE& read_end, HANDLE& write_end) {
+// false when it could not be made.
+bool pipe_for(const std::string* text, held_pipe& pipe) {
     if (!text) return true;
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    if (CreatePipe(&read_end, &write_end, &inheritable, 0) && SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0))
-        return true;
-    const DWORD error = GetLastError();
-    if (read_end) CloseHandle(read_end);
-    if (write_end) CloseHandle(write_end);
-    read_end = write_end = nullptr;
-    SetLastError(error);
-    return false;
+    HANDLE read_end = nullptr, write_end = nullptr;
+    if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) return false;
+    pipe.read_end = held_handle(read_end);
+    pipe.write_end = held_handle(write_end);
+    return SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0) != 0;
 }
 
 }  // namespace
@@ -186,13 +190,14 @@ program_result run_program(const std::string& program, const std::vector<std::st
     program_result result;
     std::optional<std::string> found = find_program(program);
     if (!found) {
-        result.error = "no such program (" + with_implied_extension(program) + ")";
+        result.refused = start_refusal::not_found;
+        result.error = with_implied_extension(program);
         return result;
     }
     // Messages name the program as it was given.
     const std::string shown = with_implied_extension(options.shown_name.empty() ? program : options.shown_name);
     if (!is_exe(*found)) {
-        result.error = "only .exe programs are started";
+        result.refused = start_refusal::not_exe;
         return result;
     }
 
@@ -207,28 +212,22 @@ program_result run_program(const std::string& program, const std::vector<std::st
     // touches only ASCII characters, which UTF-16 keeps as they are.
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    HANDLE output_read = nullptr, output_write = nullptr, errors_read = nullptr, errors_write = nullptr;
-    const auto close_pipes = [&] {
-        for (HANDLE h : {output_read, output_write, errors_read, errors_write})
-            if (h) CloseHandle(h);
-    };
-    if (!pipe_for(options.output, output_read, output_write) || !pipe_for(options.errors, errors_read, errors_write)) {
+    held_pipe output, errors;
+    if (!pipe_for(options.output, output) || !pipe_for(options.errors, errors)) {
         result.error = system_message(GetLastError(), shown);
-        close_pipes();
         return result;
     }
     if (options.output || options.errors) {
         startup.dwFlags = STARTF_USESTDHANDLES;
         startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = output_write ? output_write : GetStdHandle(STD_OUTPUT_HANDLE);
-        startup.hStdError = errors_write ? errors_write : GetStdHandle(STD_ERROR_HANDLE);
+        startup.hStdOutput = output.writer_or(GetStdHandle(STD_OUTPUT_HANDLE));
+        startup.hStdError = errors.writer_or(GetStdHandle(STD_ERROR_HANDLE));
     }
     // A program that holds the run's lock is started in the job, and runs
     // only once it is in it.
     HANDLE job = options.lock ? program_job() : nullptr;
     if (options.lock && job == nullptr) {
-        result.error = "no job object could be made to end it with this run";
-        close_pipes();
+        result.refused = start_refusal::no_job;
         return result;
     }
     PROCESS_INFORMATION process{};
@@ -238,37 +237,31 @@ program_result run_program(const std::string& program, const std::vector<std::st
                                         TRUE, job ? CREATE_SUSPENDED : 0, nullptr, nullptr, &startup,
                                         &process);
     const DWORD create_error = GetLastError();
-    for (HANDLE* h : {&output_write, &errors_write})
-        if (*h) {
-            CloseHandle(*h);
-            *h = nullptr;
-        }
+    // The program holds the writing ends now: the pipes end when it (and
+    // whatever it handed them on to) has closed them.
+    output.write_end = held_handle();
+    errors.write_end = held_handle();
     if (!created) {
-        close_pipes();
         result.error = system_message(create_error, shown);
         return result;
     }
+    const held_handle thread(process.hThread), started(process.hProcess);
     if (job) {
         // Outside the job the program could outlive this process unnoticed:
         // it is not run then.
-        if (!AssignProcessToJobObject(job, process.hProcess)) {
+        if (!AssignProcessToJobObject(job, started.get())) {
             result.error = system_message(GetLastError(), shown);
-            TerminateProcess(process.hProcess, 1);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
-            close_pipes();
+            TerminateProcess(started.get(), 1);
             return result;
         }
-        ResumeThread(process.hThread);
+        ResumeThread(thread.get());
     }
     result.started = true;
-    CloseHandle(process.hThread);
-    read_outputs({output_read, errors_read}, process.hProcess, {options.output, options.errors});
-    WaitForSingleObject(process.hProcess, INFINITE);
+    read_outputs({output.reader(), errors.reader()}, started.get(), {options.output, options.errors});
+    WaitForSingleObject(started.get(), INFINITE);
     DWORD status = 0;
-    result.exited = GetExitCodeProcess(process.hProcess, &status) != 0;
+    result.exited = GetExitCodeProcess(started.get(), &status) != 0;
     if (result.exited) result.exit_status = static_cast<int>(status);
-    CloseHandle(process.hProcess);
     return result;
 }
 

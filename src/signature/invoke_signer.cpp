@@ -26,7 +26,7 @@ std::string gpg_named(const std::string& ended) {
 std::string signer_failed(const std::string& program, const platform::program_result& ran) {
     const std::string name = report::visible(program);
     if (!ran.started)
-        return "the signer " + name + " could not be started: " + report::visible(ran.error) + ".";
+        return "the signer " + name + " could not be started: " + report::visible(report::not_started(ran)) + ".";
     if (names_gpg(program)) return gpg_named(report::how_ended(ran));
     return "the signer " + name + " " + report::how_ended(ran) + ".";
 }

@@ -38,7 +38,7 @@ public:
     stand_in(std::vector<std::string_view> pieces, bool endless, bool tls_modes, record& kept)
         : pieces_(std::move(pieces)), endless_(endless), tls_modes_(tls_modes), kept_(kept) {}
 
-    result<void> start_tls(const platform::ca_certificates&, bool& not_tls) override {
+    platform::network_result<void> start_tls(const platform::ca_certificates&, bool& not_tls) override {
         not_tls = false;
         FUZZ_CHECK(!has_unread());
         tls_ = true;
@@ -47,20 +47,20 @@ public:
     bool is_tls() const override { return tls_; }
     bool has_unread() override { return !received_.empty(); }
 
-    result<void> send(std::string_view bytes) override {
+    platform::network_result<void> send(std::string_view bytes) override {
         FUZZ_CHECK(!tls_modes_ || tls_ || !bytes.starts_with("AUTHINFO"));
         kept_.sent += bytes;
         kept_.served_since_send = 0;
         return {};
     }
 
-    result<std::string> read_line(std::size_t limit, clock::time_point) override {
+    platform::network_result<std::string> read_line(std::size_t limit, clock::time_point) override {
         for (;;) {
-            if (std::optional<result<std::string>> line = received_line(limit, "server")) return std::move(*line);
+            if (std::optional<platform::network_result<std::string>> line = received_line(limit)) return std::move(*line);
             std::string_view piece;
             if (next_ < pieces_.size()) piece = pieces_[next_++];
             else if (endless_ && !pieces_.empty()) piece = pieces_.back();
-            if (piece.empty()) return failure{"server closed the connection", {}};
+            if (piece.empty()) return fault(platform::network_fault_kind::closed, platform::network_reason::system);
             // A server that never stops fills each read as a real one would.
             std::size_t times = next_ < pieces_.size() || !endless_ ? 1 : std::max<std::size_t>(1, 16384 / piece.size());
             for (; times > 0; --times) {

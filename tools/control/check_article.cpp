@@ -45,18 +45,6 @@ std::string unfolded(std::string_view value) {
     return one;
 }
 
-std::vector<std::string_view> words_of(std::string_view text) {
-    std::vector<std::string_view> words;
-    for (std::size_t pos = 0; pos < text.size();) {
-        pos = text.find_first_not_of(' ', pos);
-        if (pos == std::string_view::npos) break;
-        const std::size_t end = std::min(text.find(' ', pos), text.size());
-        words.push_back(text.substr(pos, end - pos));
-        pos = end;
-    }
-    return words;
-}
-
 // How far a Date may stray from the clock: news servers refuse an article
 // dated more than a day ahead, and drop one older than the days their
 // history keeps (INN keeps 10 by default); some keep fewer.

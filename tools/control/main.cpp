@@ -162,7 +162,8 @@ result<void> read_sender(const std::optional<std::string>& from, request& r) {
     if (!settings) return failure{std::string(control_messages::from_needed_no_settings)};
     const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
     if (!sender) return failure{std::string(control_messages::from_needed_no_sender)};
-    if (!is_address(*sender)) return failure{control_messages::fill(control_messages::from_needed_sender_not_address, {*sender})};
+    if (!is_dot_atom_address(*sender))
+        return failure{control_messages::fill(control_messages::from_needed_sender_not_address, {*sender})};
     r.from = r.address = *sender;
     return {};
 }

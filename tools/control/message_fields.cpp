@@ -1,5 +1,7 @@
 #include "control/message_fields.h"
 
+#include "common/lines.h"
+
 #include "control/newsgroup_names.h"
 
 #include <algorithm>
@@ -84,7 +86,7 @@ std::optional<std::string> message_id_problem(std::string_view id) {
     return std::nullopt;
 }
 
-bool is_address(std::string_view address) {
+bool is_dot_atom_address(std::string_view address) {
     const std::size_t at = address.rfind('@');
     return at != std::string_view::npos && is_dot_atom(address.substr(0, at)) &&
            is_dot_atom(address.substr(at + 1));
@@ -100,14 +102,7 @@ std::optional<std::string> read_date(std::string_view date, std::chrono::sys_sec
         const std::size_t open = date.rfind('(');
         if (open != std::string_view::npos) date = date.substr(0, open);
     }
-    std::vector<std::string_view> words;
-    for (std::size_t pos = 0; pos < date.size();) {
-        pos = date.find_first_not_of(" \t", pos);
-        if (pos == std::string_view::npos) break;
-        std::size_t end = std::min(date.find_first_of(" \t", pos), date.size());
-        words.push_back(date.substr(pos, end - pos));
-        pos = end;
-    }
+    std::vector<std::string_view> words = words_of(date, " \t");
     const std::string form = " (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
     std::string_view named_day;
     if (!words.empty() && words.front().ends_with(',')) {
@@ -170,12 +165,12 @@ std::optional<std::chrono::sys_seconds> date_time(std::string_view date) {
 }
 
 std::optional<mailbox> read_mailbox(std::string_view text) {
-    if (is_address(text)) return mailbox{std::string(text), std::string(text)};
+    if (is_dot_atom_address(text)) return mailbox{std::string(text), std::string(text)};
     if (!text.ends_with('>')) return std::nullopt;
     const std::size_t open = text.rfind('<');
     if (open == std::string_view::npos) return std::nullopt;
     const std::string_view address = text.substr(open + 1, text.size() - open - 2);
-    if (!is_address(address)) return std::nullopt;
+    if (!is_dot_atom_address(address)) return std::nullopt;
     std::string_view name = text.substr(0, open);
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
     while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);

@@ -16,8 +16,11 @@ inline constexpr std::size_t message_id_limit = 250;
 // dot-atom or a bracketed literal, at most 250 octets), or nullopt.
 std::optional<std::string> message_id_problem(std::string_view id);
 
-// True for an address local@domain, both dot-atoms.
-bool is_address(std::string_view address);
+// True for an address local@domain, both dot-atoms (RFC 5322's atext,
+// ASCII only): the address a header of a control article gives. A user id
+// given to quillmar-gpg is judged by a looser rule (is_user_id_address),
+// since gpg matches any address a key's user id holds.
+bool is_dot_atom_address(std::string_view address);
 
 // A From for the composer: the whole, as the From header holds it, and the
 // address alone (for Sender, Approved and the Message-ID's domain).

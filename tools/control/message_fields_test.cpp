@@ -29,9 +29,9 @@ TEST(MessageFields, DatesAndSerials) {
     for (const char* year : {"10000", "99999", "299999999", "99999999999999999999"})
         EXPECT_EQ(date_problem(std::string("3 Jan ") + year + " 04:05:06 GMT"), "the Date's year is out of range")
             << year;
-    EXPECT_TRUE(is_address("control@larkspur.test"));
-    EXPECT_FALSE(is_address("Larkspur <control@larkspur.test>"));
-    EXPECT_FALSE(is_address("0123456789ABCDEF"));
+    EXPECT_TRUE(is_dot_atom_address("control@larkspur.test"));
+    EXPECT_FALSE(is_dot_atom_address("Larkspur <control@larkspur.test>"));
+    EXPECT_FALSE(is_dot_atom_address("0123456789ABCDEF"));
 }
 
 // From as given on the command line: an address, or a display name and an

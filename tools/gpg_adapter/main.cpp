@@ -101,7 +101,7 @@ result<void> check_before_gpg(const gpg_adapter::sign_request& request) {
 // not start or did not end by itself, said so; nothing for a gpg that ended
 // with an exit status.
 result<void> check_gpg_ended(const platform::program_result& gpg, const std::string& what) {
-    if (!gpg.started) return failure{"cannot run gpg" + what + ": " + gpg.error + "."};
+    if (!gpg.started) return failure{"cannot run gpg" + what + ": " + report::not_started(gpg) + "."};
     if (gpg.signal || !gpg.exited) return failure{"gpg" + what + " " + report::how_ended(gpg) + "."};
     return {};
 }

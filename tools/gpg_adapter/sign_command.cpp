@@ -42,7 +42,12 @@ result<sign_request> parse_sign_arguments(const std::vector<std::string>& args) 
 
 namespace {
 
-bool is_address(std::string_view text) {
+// True for what gpg can match as the address of a key's user id: one "@"
+// with something on either side, and no blank, control character, DEL or
+// angle bracket; UTF-8 and any other printable byte are kept, as a key's
+// user id may hold them. Looser than the dot-atom address of an article's
+// headers (control/message_fields.h), which the signing does not ask for.
+bool is_user_id_address(std::string_view text) {
     std::size_t at = text.find('@');
     if (at == 0 || at == std::string_view::npos || at + 1 == text.size() ||
         text.find('@', at + 1) != std::string_view::npos)
@@ -61,7 +66,7 @@ std::optional<std::string> gpg_user_id(std::string_view user_id) {
     if (names_one_key(user_id) || key_digits(user_id).size() == 16) return std::string(user_id);
     if (user_id.size() > 2 && user_id.front() == '<' && user_id.back() == '>')
         user_id = user_id.substr(1, user_id.size() - 2);
-    if (!is_address(user_id)) return std::nullopt;
+    if (!is_user_id_address(user_id)) return std::nullopt;
     return std::string("<").append(user_id).append(">");
 }
 

@@ -56,7 +56,7 @@ result<verifier_verdict> run_verifier(std::string_view text, const std::string& 
     std::vector<std::string> args = {article};
     if (!keyring.empty()) args.insert(args.begin(), {"--keyring", keyring});
     const platform::program_result ran = platform::run_program(verifier, args, options);
-    if (!ran.started) return failure{"cannot run " + verifier + ": " + ran.error, {}};
+    if (!ran.started) return failure{"cannot run " + verifier + ": " + report::not_started(ran), {}};
     verifier_verdict verdict{ran.status() == 0, without_prefix(said), {}};
     for (std::size_t at = 0; at < errors.size();) {
         const std::size_t end = std::min(errors.find('\n', at), errors.size());

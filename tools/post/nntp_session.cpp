@@ -2,8 +2,10 @@
 
 #include "common/ascii.h"
 #include "common/lines.h"
+#include "common/messages.h"
 #include "common/report.h"
 #include "common/shown_text.h"
+#include "post/network_failure.h"
 #include "post/nntp_text.h"
 
 namespace quillmar::post {
@@ -22,32 +24,31 @@ failure refused_with(const std::string& what, std::string_view reply) {
     return {what + ": " + escaped(reply_text(reply)), {}};
 }
 
-// The server as the messages name it: "HOST:PORT", "[IPV6]:PORT".
-std::string server_words(const server_address& server) {
-    return (server.host.find(':') != std::string::npos ? "[" + server.host + "]" : server.host) + ":" + server.port;
-}
-
 }  // namespace
 
 result<std::unique_ptr<nntp_session>> nntp_session::open(const session_settings& settings, bool to_post) {
-    const std::string where = server_words(settings.server);
+    const std::string where = server_words(settings.server.host, settings.server.port);
     platform::network_connection::open_failure failed;
     std::unique_ptr<platform::network_connection> connection =
         platform::network_connection::open(settings.server.host, settings.server.port, settings.time_limit, failed);
     if (!connection) {
+        failure f = network_failure(failed.what, settings.server.host, settings.server.port, settings.cacert);
         if (failed.refused && settings.tls == tls_mode::implicit)
-            failed.what.cause = "nothing answers on " + where +
-                                " (implicit TLS, port 563 unless another is given); if the server takes STARTTLS "
-                                "on port 119, give --starttls; without TLS, --plain";
-        return failed.what;
+            f.cause = "nothing answers on " + where +
+                      " (implicit TLS, port 563 unless another is given); if the server takes STARTTLS "
+                      "on port 119, give --starttls; without TLS, --plain";
+        return f;
     }
     return over(std::move(connection), settings, to_post);
 }
 
+nntp_session::nntp_session(std::unique_ptr<platform::network_connection> connection, const session_settings& settings)
+    : connection_(std::move(connection)), server_(settings.server), cacert_(settings.cacert),
+      where_(server_words(settings.server.host, settings.server.port)), time_limit_(settings.time_limit) {}
+
 result<std::unique_ptr<nntp_session>> nntp_session::over(std::unique_ptr<platform::network_connection> connection,
                                                          const session_settings& settings, bool to_post) {
-    std::unique_ptr<nntp_session> session(
-        new nntp_session(std::move(connection), server_words(settings.server), settings.time_limit));
+    std::unique_ptr<nntp_session> session(new nntp_session(std::move(connection), settings));
     if (result<void> ready = session->start(settings, to_post); !ready) return ready.error();
     return session;
 }
@@ -55,8 +56,8 @@ result<std::unique_ptr<nntp_session>> nntp_session::over(std::unique_ptr<platfor
 result<void> nntp_session::start(const session_settings& settings, bool to_post) {
     if (settings.tls == tls_mode::implicit) {
         bool not_tls = false;
-        if (result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls) {
-            failure f = tls.error();
+        if (platform::network_result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls) {
+            failure f = worded(tls.error());
             if (not_tls)
                 f.cause = where_ + " does not speak TLS; if it takes STARTTLS, give --starttls; without TLS, --plain";
             return f;
@@ -88,14 +89,15 @@ result<void> nntp_session::start(const session_settings& settings, bool to_post)
             return failure{"the server sent data before the TLS handshake",
                            "replies sent in clear after 382 could pass for replies inside TLS; nothing more was sent"};
         bool not_tls = false;
-        if (result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls) return tls;
+        if (platform::network_result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls)
+            return worded(tls.error());
         if (result<void> read = read_capabilities(); !read) return read;
     }
     if (settings.login) {
         // Whatever the server offers, a password never goes over a
         // connection without TLS.
         if (!connection_->is_tls())
-            return failure{"a password would be sent to " + where_ + " without TLS", {}};
+            return failure{messages::fill(messages::network::password_without_tls, {where_}), {}};
         const result<std::string> user = command("AUTHINFO USER " + settings.login->login);
         if (!user) return user.error();
         int user_code = reply_code(*user);
@@ -112,14 +114,15 @@ result<void> nntp_session::start(const session_settings& settings, bool to_post)
 }
 
 result<std::string> nntp_session::reply() {
-    result<std::string> line = connection_->read_line(reply_limit, platform::network_connection::clock::now() + time_limit_);
-    if (line && reply_code(*line) == 0)
-        return failure{where_ + " gave no NNTP reply: " + escaped(reply_text(*line)), {}};
-    return line;
+    platform::network_result<std::string> line =
+        connection_->read_line(reply_limit, platform::network_connection::clock::now() + time_limit_);
+    if (!line) return worded(line.error());
+    if (reply_code(*line) == 0) return failure{where_ + " gave no NNTP reply: " + escaped(reply_text(*line)), {}};
+    return std::move(*line);
 }
 
 result<std::string> nntp_session::command(const std::string& line) {
-    if (result<void> sent = connection_->send(line + "\r\n"); !sent) return sent.error();
+    if (result<void> sent = send(line + "\r\n"); !sent) return sent.error();
     return reply();
 }
 
@@ -141,9 +144,10 @@ result<std::string> nntp_session::multi_line(std::size_t line_limit, std::size_t
     const clock::time_point whole = clock::now() + 10 * time_limit_;
     std::string text;
     for (;;) {
-        const result<std::string> line = connection_->read_line(line_limit, std::min(clock::now() + time_limit_, whole));
+        const platform::network_result<std::string> line =
+            connection_->read_line(line_limit, std::min(clock::now() + time_limit_, whole));
         if (!line) {
-            if (clock::now() < whole) return line.error();
+            if (clock::now() < whole) return worded(line.error());
             return failure{where_ + " did not end its reply to " + std::string(verb) + " within " +
                                std::to_string(10 * time_limit_.count()) + " seconds",
                            {}};
@@ -174,7 +178,7 @@ post_outcome nntp_session::post(std::string_view article) {
     if (const int code = reply_code(*go); code != 340)
         return {post_outcome::refused, std::string(reply_text(*go)),
                 code == 480 ? "the server wants a login first: give it in the netrc file (see --netrc)" : ""};
-    if (result<void> sent = connection_->send(wire_article(article)); !sent)
+    if (result<void> sent = send(wire_article(article)); !sent)
         return {post_outcome::lost, sent.error().line, sent.error().cause};
     const result<std::string> done = reply();
     if (!done) return {post_outcome::lost, done.error().line, done.error().cause};
@@ -190,6 +194,15 @@ result<std::string> nntp_session::fetch(std::string_view message_id, std::size_t
 
 void nntp_session::quit() {
     if (connection_->send("QUIT\r\n")) (void)reply();
+}
+
+result<void> nntp_session::send(std::string_view bytes) {
+    if (platform::network_result<void> sent = connection_->send(bytes); !sent) return worded(sent.error());
+    return {};
+}
+
+failure nntp_session::worded(const platform::network_fault& fault) const {
+    return network_failure(fault, server_.host, server_.port, cacert_);
 }
 
 }  // namespace quillmar::post

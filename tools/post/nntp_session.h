@@ -60,10 +60,11 @@ public:
     void quit();
 
 private:
-    nntp_session(std::unique_ptr<platform::network_connection> connection, std::string where,
-                 std::chrono::seconds time_limit)
-        : connection_(std::move(connection)), where_(std::move(where)), time_limit_(time_limit) {}
+    nntp_session(std::unique_ptr<platform::network_connection> connection, const session_settings& settings);
     result<std::string> command(const std::string& line);
+    result<void> send(std::string_view bytes);
+    // The words of a fault of the connection.
+    failure worded(const platform::network_fault& fault) const;
     result<std::string> reply();
     // The rest of a multi-line reply to `verb`, its lines unstuffed, up to
     // the closing "."; a failure once it comes to more than `size_limit`
@@ -74,6 +75,8 @@ private:
     bool lists(std::string_view capability) const;
 
     std::unique_ptr<platform::network_connection> connection_;
+    server_address server_;
+    platform::ca_certificates cacert_;
     std::string where_;
     std::chrono::seconds time_limit_;
     std::optional<std::string> capabilities_; // one per line, as listed; nothing when the server has none
