@@ -6,20 +6,15 @@
 // writes (CR LF line ends); the rows that need POSIX permissions or signals
 // are skipped there.
 //
-// This header holds the row's shape, the test that runs a row and what the
-// rows of several areas share; each fault_matrix_AREA_test.cpp holds the
-// rows of its area.
+// This header holds the row's shape, its test's fixture and what the rows
+// of several areas share; fault_matrix.cpp runs a row, and each
+// fault_matrix_AREA_test.cpp holds the rows of its area.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdint>
 #include <cstdlib>
 #include <functional>
 

@@ -1,4 +1,6 @@
 // The fault matrix's rows for the signer, the output and interrupts.
+#include <csignal>
+
 #include "fault_matrix.h"
 
 namespace e2e::fault_matrix {

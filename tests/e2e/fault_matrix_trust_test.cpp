@@ -1,4 +1,10 @@
 // The fault matrix's rows for what another user could change.
+#include <grp.h>
+#include <pwd.h>
+#include <sys/xattr.h>
+
+#include <cstdint>
+
 #include "fault_matrix.h"
 
 namespace e2e::fault_matrix {
