@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "platform/temporary.h"
 #include "support/test_files.h"
@@ -34,41 +35,40 @@ protected:
     std::string target_;
 };
 
+// Until a commit the target keeps its old text; a commit, flushed to the
+// disk or left in the cache, puts the new file in its place with the old
+// mode; without one nothing changes. No new file is left beside it.
 TEST_F(ReplacementFile, CommitPutsTheNewFileInPlaceWithTheOldMode) {
-    write(target_, "the old text, longer than the new\n");
-    fs::permissions(target_, fs::perms(0640));
-    {
-        replacement_file file(target_);
-        ASSERT_TRUE(file.is_open());
-        EXPECT_EQ(fs::path(file.path()).parent_path(), dir_);
-        file.writer().write("new ").write("text\n");
-        EXPECT_EQ(read(target_), "the old text, longer than the new\n") << "replaced before commit";
-        EXPECT_TRUE(file.commit());
+    using durability = replacement_file::durability;
+    const std::string old_text = "the old text, longer than the new\n";
+    struct row {
+        const char* what;
+        std::optional<durability> commit; // none: destroyed without a commit
+        std::string after;
+    };
+    const row rows[] = {
+        {"committed to the disk", durability::on_disk, "new text\n"},
+        {"committed without waiting for the disk", durability::in_cache, "new text\n"},
+        {"never committed", std::nullopt, old_text},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        write(target_, old_text);
+        fs::permissions(target_, fs::perms(0640));
+        {
+            replacement_file file(target_);
+            ASSERT_TRUE(file.is_open());
+            EXPECT_EQ(fs::path(file.path()).parent_path(), dir_);
+            file.writer().write("new ").write("text\n");
+            EXPECT_EQ(read(target_), old_text) << "replaced before commit";
+            if (c.commit) {
+                EXPECT_TRUE(file.commit(*c.commit));
+            }
+        }
+        EXPECT_EQ(read(target_), c.after);
+        EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0640));
+        EXPECT_EQ(entries(), 1u);
     }
-    EXPECT_EQ(read(target_), "new text\n");
-    EXPECT_EQ(fs::status(target_).permissions(), fs::perms(0640));
-    EXPECT_EQ(entries(), 1u);
-}
-
-TEST_F(ReplacementFile, WithoutCommitNothingChangesAndNothingIsLeft) {
-    write(target_, "old\n");
-    {
-        replacement_file file(target_);
-        ASSERT_TRUE(file.is_open());
-        file.writer().write("half of the new");
-    }
-    EXPECT_EQ(read(target_), "old\n");
-    EXPECT_EQ(entries(), 1u);
-}
-
-TEST_F(ReplacementFile, CommitWithoutWaitingForTheDiskPutsTheFileInPlace) {
-    write(target_, "old\n");
-    replacement_file file(target_);
-    ASSERT_TRUE(file.is_open());
-    file.writer().write("armor\n");
-    ASSERT_TRUE(file.commit(replacement_file::durability::in_cache));
-    EXPECT_EQ(read(target_), "armor\n");
-    EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(ReplacementFile, FailuresLeaveTheTargetAndNoNewFile) {

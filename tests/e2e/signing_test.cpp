@@ -13,17 +13,43 @@ namespace {
 using files = std::map<std::string, std::string>;
 using namespace std::string_literals;
 
+// A run that signs leaves the signed article at OUTPUT and, of its
+// working files, only the lock; the article stays as it was unless it is
+// OUTPUT itself.
 TEST(Signing, SignsTheArticleAndRemovesTheWorkingFiles) {
-    sandbox box;
-    box.write_settings();
-    box.write("article", article);
-    run_result r = box.run({"article", "signed"}, signer_mode("fixed"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
-                                  {"article", article},
-                                  {"quillmar.lock", ""},
-                                  {"signed", written(signed_by_fixed)}}));
+    struct row {
+        const char* what;
+        const char* mode;
+        std::string article_name, output;
+        std::string signed_text; // at OUTPUT, as the program writes it
+    };
+    const row rows[] = {
+        {"plain", "fixed", "article", "signed", written(signed_by_fixed)},
+        {"OUTPUT is the article itself", "fixed", "article", "article", written(signed_by_fixed)},
+        // Windows hands such paths to the program in its ANSI code page;
+        // every file the run opens, the temporary output file included,
+        // must use them in that form.
+        {"paths with letters beyond ASCII", "fixed", "\u00e1rt\u00edcle", "\u00e9/s\u00edgned",
+         written(signed_by_fixed)},
+        // An armor with a second header leaves no empty continuation line.
+        {"armor with two headers", "two-headers", "article", "signed",
+         signed_by_pgp2(headers, signing_input, body)},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        sandbox box;
+        box.write_settings();
+        box.write(c.article_name, article);
+        const auto output_directory = std::filesystem::path(c.output).parent_path();
+        if (!output_directory.empty()) std::filesystem::create_directory(box.path(output_directory.string()));
+        run_result r = box.run({c.article_name, c.output}, signer_mode(c.mode));
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "");
+        files after = {{"quillmar.ini", box.read("quillmar.ini")}, {"quillmar.lock", ""}};
+        after[c.article_name] = article;
+        after[c.output] = c.signed_text;
+        EXPECT_EQ(box.files(), after);
+    }
 }
 
 TEST(Signing, SignerGetsItsArgumentsAndTheSigningInputInTheWorkingDirectory) {
@@ -201,43 +227,6 @@ TEST(Signing, LongSignedLinesAreSignedWithAWarning) {
         EXPECT_EQ(r.err, written(err));
         EXPECT_TRUE(box.exists("signed"));
     }
-}
-
-TEST(Signing, OutputMayBeTheArticleItself) {
-    sandbox box;
-    box.write_settings();
-    box.write("article", article);
-    run_result r = box.run({"article", "article"}, signer_mode("fixed"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
-                                  {"quillmar.lock", ""},
-                                  {"article", written(signed_by_fixed)}}));
-}
-
-TEST(Signing, PathsWithLettersBeyondAsciiNameTheFilesGiven) {
-    // Windows hands such paths to the program in its ANSI code page; every
-    // file the run opens, the temporary output file included, must use them
-    // in that form.
-    sandbox box;
-    box.write_settings();
-    box.write("\u00e1rt\u00edcle", article);
-    std::filesystem::create_directory(box.path("\u00e9"));
-    run_result r = box.run({"\u00e1rt\u00edcle", "\u00e9/s\u00edgned"}, signer_mode("fixed"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(box.files(), (files{{"quillmar.ini", box.read("quillmar.ini")},
-                                  {"\u00e1rt\u00edcle", article},
-                                  {"quillmar.lock", ""},
-                                  {"\u00e9/s\u00edgned", written(signed_by_fixed)}}));
-}
-
-TEST(Signing, ArmorWithASecondHeaderLeavesNoEmptyContinuationLine) {
-    sandbox box;
-    box.write_settings();
-    box.write("article", article);
-    run_result r = box.run({"article", "signed"}, signer_mode("two-headers"));
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(box.read("signed"), signed_by_pgp2(headers, signing_input, body));
 }
 
 TEST(Signing, SignerFailuresKeepTheWorkingFilesAndWriteNoArticle) {
