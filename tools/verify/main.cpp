@@ -29,6 +29,7 @@
 #include "trust/path_refusal.h"
 #include "verify/article_verdict.h"
 #include "verify/control_groups.h"
+#include "verify/from_address.h"
 #include "verify/gpg_run.h"
 #include "verify/gpg_status.h"
 #include "verify/hierarchies.h"
@@ -287,15 +288,23 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
     v.verdict = kind_of(gpg->result);
     v.key_expired = gpg->result == gpg_verdict::expired_key;
     v.fingerprint = gpg->fingerprint;
+    v.issuer = issuer_of(*gpg);
     v.user_id = gpg->user_id;
     v.line = verdict_line(*gpg);
-    const bool need_ids = run.given.json || run.given.findid || v.verdict == article_verdict::unknown_key;
+    // Outside INN's interface, a good signature's From is held against the
+    // key's user ids.
+    const std::vector<const header_field*> from = fields_named(reading, "From");
+    const bool check_from = !run.given.inn && gpg->passes() && !from.empty();
+    const bool need_ids = run.given.json || run.given.findid || v.verdict == article_verdict::unknown_key || check_from;
     if (need_ids) {
         const result<user_id_listing>& listing = listing_of(run, *keys);
         if (!listing) return no_verdict(listing.error());
         if (listing->empty()) return no_verdict({keys->named + " holds no public key."});
         if (auto found = listing->find(v.fingerprint); found != listing->end()) v.user_ids = found->second;
     }
+    if (check_from)
+        if (const std::optional<std::string> address = unlisted_from(from.front()->value, v.user_ids))
+            v.warning = "From's address " + escaped(*address) + " is none of the signing key's user ids";
     judge_permission(v, run);
     return v;
 }
@@ -304,6 +313,8 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
 // when there are several. The exit status it makes.
 int report_verdict(const article_verdict& v, const std::string& article, bool several, const verify_arguments& given) {
     if (!v.cause.empty()) report::line(stderr, prefix, v.cause);
+    if (!v.warning.empty())
+        report::line(stderr, prefix, "warning: " + (several ? report::visible(article) + ": " : std::string()) + v.warning);
     if (given.json) {
         platform::write_message(stdout, json_line(v, article) + "\n");
         return plain_status(v);
