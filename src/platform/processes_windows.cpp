@@ -181,9 +181,15 @@ bool pipe_for(const std::string* text, HANDLE& read_end, HANDLE& write_end) {
 
 }  // namespace
 
+std::string input_name(int) { return {}; }
+
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const program_options& options) {
     program_result result;
+    if (!options.inputs.empty()) {
+        result.error = "a program here opens no inherited handle by a name";
+        return result;
+    }
     std::optional<std::string> found = find_program(program);
     if (!found) {
         result.error = "no such program (" + with_implied_extension(program) + ")";

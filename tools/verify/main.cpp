@@ -25,7 +25,6 @@
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/processes.h"
-#include "platform/temporary.h"
 #include "trust/path_refusal.h"
 #include "verify/article_verdict.h"
 #include "verify/control_groups.h"
@@ -84,7 +83,7 @@ int failure_status(const verify_arguments& given) { return given.inn ? 255 : 1; 
 // What is needed to judge the articles of one run, prepared once.
 struct run_context {
     const verify_arguments& given;
-    const platform::temporary_directory& scratch;
+    scratch_space scratch;
     std::optional<hierarchy_pins> pins;
     std::optional<result<gpg_keys>> keys;            // prepared for the first article gpg checks
     std::optional<result<user_id_listing>> listing;  // listed when first needed
@@ -194,14 +193,14 @@ result<void> export_files(const std::string& dir, const server_check* check) {
 }
 
 // The keys gpg checks with, prepared once for the run.
-const result<gpg_keys>& keys_of(run_context& run) {
+result<gpg_keys>& keys_of(run_context& run) {
     if (!run.keys) run.keys = prepare_keys(run.given, run.scratch);
     return *run.keys;
 }
 
 // The user ids of every key, listed once for the run.
-const result<user_id_listing>& listing_of(run_context& run, const gpg_keys& keys) {
-    if (!run.listing) run.listing = list_user_ids(keys);
+const result<user_id_listing>& listing_of(run_context& run, gpg_keys& keys) {
+    if (!run.listing) run.listing = list_user_ids(keys, run.scratch);
     return *run.listing;
 }
 
@@ -281,7 +280,7 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
         return v;
     }
 
-    const result<gpg_keys>& keys = keys_of(run);
+    result<gpg_keys>& keys = keys_of(run);
     if (!keys) return no_verdict(keys.error());
     const result<gpg_verdict> gpg = check_signature(check, *keys, run.scratch, run.given.test);
     if (!gpg) return no_verdict(gpg.error());
@@ -333,9 +332,7 @@ int report_verdict(const article_verdict& v, const std::string& article, bool se
 // The verdicts on every article; the exit status they make, the worst of
 // them. A failure stops the run before any article is judged.
 result<int> verify_articles(const verify_arguments& given) {
-    const platform::temporary_directory scratch("quillmar-verify-");
-    if (!scratch.made()) return failure{"cannot create a temporary directory."};
-    run_context run{given, scratch, std::nullopt, std::nullopt, std::nullopt};
+    run_context run{given, {}, std::nullopt, std::nullopt, std::nullopt};
     // A directory for --export that is not the user's own is refused
     // before any article is judged.
     if (!given.export_dir.empty())
