@@ -27,6 +27,8 @@
 #include "platform/temporary.h"
 #include "sandbox.h"
 #include "support/test_files.h"
+#include "verify/gpg_run.h"
+#include "verify/openpgp_packets.h"
 
 namespace e2e {
 namespace {
@@ -1679,6 +1681,51 @@ TEST_F(GnuPG, ExportOnlyIntoADirectoryOfYourOwn) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(box.files(), before);
     }
+}
+
+// quillmar-verify reads a keyring's user ids from its packets: they are
+// gpg's listing of the same keys, for every key these tests made (expired
+// and revoked ones among them) and for one whose user ids were added,
+// revoked and made primary, from an exported keyring and from a keybox.
+TEST_F(GnuPG, KeyringUserIdsAreGpgsListing) {
+    const std::string many = "many@example.org";
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", "Many Names <" + many + ">", "ed25519", "sign",
+                   "never"}).status, 0);
+    for (const char* added : {"Second <second@example.org>", "Third <third@example.org>"})
+        ASSERT_EQ(gpg({"--batch", "--quick-add-uid", many, added}).status, 0);
+    ASSERT_EQ(gpg({"--batch", "--quick-set-primary-uid", many, "Third <third@example.org>"}).status, 0);
+    ASSERT_EQ(gpg({"--batch", "--quick-revoke-uid", many, "Second <second@example.org>"}).status, 0);
+    sleep(1); // a newer self-signature that does not mark its user id primary
+    ASSERT_EQ(gpg({"--batch", "--quick-add-uid", many, "Fourth \x1b[2J <fourth@example.org>"}).status, 0);
+
+    const auto listing = [](const std::string& home) {
+        return quillmar::verify::read_key_listing(
+            gpg({"--homedir", home, "--batch", "--trust-model", "always", "--with-colons", "--fixed-list-mode",
+                 "--list-keys"}).out);
+    };
+    const quillmar::verify::user_id_listing listed = listing((top_ / "home").string());
+    ASSERT_GE(listed.size(), 4u);
+    const std::string fpr = fingerprint(many);
+    ASSERT_EQ(listed.at(fpr), (std::vector<std::string>{"Third <third@example.org>", "Many Names <" + many + ">",
+                                                         "Fourth \x1b[2J <fourth@example.org>"}));
+    const std::string exported = gpg({"--export"}).out;
+    EXPECT_EQ(quillmar::verify::keyring_user_ids(exported), listed);
+
+    const std::filesystem::path kbx = top_ / "kbx-all";
+    std::filesystem::create_directory(kbx);
+    std::filesystem::permissions(kbx, std::filesystem::perms::owner_all);
+    sandbox box;
+    box.write("all.pub", exported);
+    ASSERT_EQ(gpg({"--batch", "--no-autostart", "--homedir", kbx.string(), "--import", box.path("all.pub").string()})
+                  .status, 0);
+    EXPECT_EQ(quillmar::verify::keyring_user_ids(box.read((kbx / "pubring.kbx").string())), listing(kbx.string()));
+
+    // What the verifier reports of a signature by that key.
+    sign(box, many);
+    run_result json = verify(box, {"--json", "--keyring", box.path("all.pub").string(), "signed"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["user_ids"],
+              nlohmann::json({"Third <third@example.org>", "Many Names <" + many + ">",
+                              "Fourth \x1b[2J <fourth@example.org>"}));
 }
 
 }  // namespace

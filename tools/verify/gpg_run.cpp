@@ -297,6 +297,8 @@ user_id_listing read_key_listing(std::string_view listing) {
 }
 
 result<user_id_listing> list_user_ids(gpg_keys& keys, scratch_space& scratch) {
+    if (!keys.keyring.empty())
+        if (std::optional<user_id_listing> read = keyring_user_ids(keys.keys)) return std::move(*read);
     if (const result<void> home = home_for_gpg(keys, scratch); !home) return home.error();
     std::string listing;
     platform::program_options options;

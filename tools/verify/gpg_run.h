@@ -4,7 +4,6 @@
 // through one function (start_gnupg in gpg_run.cpp).
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "common/result.h"
 #include "platform/temporary.h"
 #include "verify/gpg_status.h"
+#include "verify/openpgp_packets.h"
 #include "verify/signed_article.h"
 
 namespace quillmar::verify {
@@ -64,9 +64,9 @@ std::string text_for_gpg(const server_check& check);
 result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, scratch_space& scratch,
                                     bool show_output);
 
-// The user ids of each primary key, by its fingerprint: those not revoked,
-// the primary user id first. A key with none has an empty list.
-using user_id_listing = std::map<std::string, std::vector<std::string>>;
+// The user ids of each primary key (see user_id_listing): for a keyring
+// file, read from its packets where they can be (keyring_user_ids); listed
+// by gpg otherwise.
 result<user_id_listing> list_user_ids(gpg_keys& keys, scratch_space& scratch);
 
 // Reads gpg's listing of keys with colons (--with-colons --fixed-list-mode).
