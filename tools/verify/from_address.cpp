@@ -1,19 +1,9 @@
 #include "verify/from_address.h"
 
 #include "common/ascii.h"
+#include "common/lines.h"
 
 namespace quillmar::verify {
-
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
-}
-
-}  // namespace
 
 std::string address_in(std::string_view mailbox) {
     std::string_view address;
