@@ -23,7 +23,7 @@ struct article_verdict {
     } verdict = failed;
     bool key_expired = false;
     std::string fingerprint;            // the signing primary key's; empty when unknown
-    std::string issuer;                 // the key the signature names: its fingerprint when carried, else
+    std::string issuer;                 // the key that made the signature: its fingerprint where known, else
                                         // its key id; empty when gpg read no signature
     std::vector<std::string> user_ids;  // of that key, not revoked, the primary first (when listed)
     std::vector<std::string> signed_headers;

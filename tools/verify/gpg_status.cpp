@@ -122,8 +122,10 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
             std::string_view primary = parts.size() > 9 && !parts[9].empty() ? parts[9] : parts[0];
             if (verdict.fingerprint.empty() ||
                 (!verdict.key_id.empty() &&
-                 (parts[0].ends_with(verdict.key_id) || primary.ends_with(verdict.key_id))))
+                 (parts[0].ends_with(verdict.key_id) || primary.ends_with(verdict.key_id)))) {
                 verdict.fingerprint = primary;
+                verdict.issuer = parts[0]; // the key that made it
+            }
             valid = true;
         }
     }

@@ -153,6 +153,12 @@ TEST(GpgStatus, AnUnknownKeyIsNamedByTheIssuersFingerprint) {
         EXPECT_EQ(v.issuer, r.issuer) << r.what;
         EXPECT_EQ(verdict_line(v), r.line) << r.what;
     }
+    // A good signature's issuer is the key that made it, a subkey here, as
+    // VALIDSIG names it.
+    const gpg_verdict good = read_gpg_status(good_lines, 0);
+    EXPECT_EQ(good.issuer, sub);
+    EXPECT_EQ(issuer_of(good), sub);
+    EXPECT_EQ(issuer_of(read_gpg_status("[GNUPG:] BADSIG 2AFC8326CCFC9A48 B\n", 1)), "2AFC8326CCFC9A48");
 }
 
 TEST(GpgStatus, EachVerdictHasItsLineWithTheUserIdEscaped) {
