@@ -404,10 +404,10 @@ awk -v gpg_note="$gpg_note" -v article_bytes="$verify_article_bytes" -v sizes="4
                     mem = sprintf("%.1f MB, limit %.1f MB %s", rss[q] / 1024, limit_kb / 1024, verdict(rss[q] <= limit_kb))
                     row("verify " vn[i] ", " vl[j], ms(median[q]), ms(median[f]), sprintf("%.3f", r),
                         cpu_ratio(q, f), sprintf("<= %.2f ", limit) verdict(r <= limit), mem)
-                    b = "vb-" (j == 3 ? "json" : "inn") vs[i]
-                    if (j != 2 && (b in median))
-                        row("  previous code, same rounds", ms(median[b]), "", sprintf("%.3f", median[b] / median[f]),
-                            cpu_ratio(b, f), "", "")
+                    pb = "vb-" (j == 3 ? "json" : "inn") vs[i]
+                    if (j != 2 && (pb in median))
+                        row("  previous code, same rounds", ms(median[pb]), "", sprintf("%.3f", median[pb] / median[f]),
+                            cpu_ratio(pb, f), "", "")
                 }
             }
         }
