@@ -8,7 +8,9 @@
 // command, which run one after the other, "> PATH" sends a step's standard
 // output to PATH (created or emptied), and "-C DIR" before a step's program
 // runs it in the directory DIR (as make -C does), and "?" before a step's
-// program lets it exit with status 1 too (diff's "the files differ"). No
+// program lets it exit with status 1 too (diff's "the files differ"), "=N"
+// before it has it exit with status N instead of 0 (a verifier's verdict on
+// a bad signature), and "< PATH" gives a step PATH as its standard input. No
 // quoting: the benchmark's paths have no spaces. The first round warms up and
 // is not counted. Every other step must exit with status 0, or the whole
 // comparison fails. Each PATH
@@ -43,7 +45,9 @@ struct step {
     std::vector<std::string> words;
     std::string output;    // empty: the standard output is inherited
     std::string directory; // empty: the working directory
+    std::string input;     // empty: the standard input is inherited
     bool may_differ = false; // exit status 1 counts as success, as diff's
+    int expected = 0;        // the exit status that counts as success
 };
 
 struct command {
@@ -63,6 +67,10 @@ std::vector<step> parse(const std::string& text) {
             steps.emplace_back();
         } else if (word == ">") {
             if (!(words >> steps.back().output)) return {};
+        } else if (word == "<") {
+            if (!(words >> steps.back().input)) return {};
+        } else if (word.size() > 1 && word[0] == '=' && steps.back().words.empty()) {
+            steps.back().expected = std::atoi(word.c_str() + 1);
         } else if (word == "?" && steps.back().words.empty()) {
             steps.back().may_differ = true;
         } else if (word == "-C" && steps.back().words.empty()) {
@@ -88,6 +96,7 @@ bool run_step(const step& s, long& peak_rss_kb, double& cpu_ms) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!s.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, s.directory.c_str());
+    if (!s.input.empty()) posix_spawn_file_actions_addopen(&actions, 0, s.input.c_str(), O_RDONLY, 0);
     if (!s.output.empty())
         posix_spawn_file_actions_addopen(&actions, 1, s.output.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -101,7 +110,8 @@ bool run_step(const step& s, long& peak_rss_kb, double& cpu_ms) {
         if (errno != EINTR) return false;
     peak_rss_kb = std::max(peak_rss_kb, usage.ru_maxrss);
     cpu_ms += ms(usage.ru_utime) + ms(usage.ru_stime);
-    return WIFEXITED(status) && (WEXITSTATUS(status) == 0 || (s.may_differ && WEXITSTATUS(status) == 1));
+    return WIFEXITED(status) &&
+           (WEXITSTATUS(status) == s.expected || (s.may_differ && WEXITSTATUS(status) == 1));
 }
 
 bool run_once(command& c, bool counted, const std::vector<std::string>& fresh) {

@@ -41,19 +41,20 @@ control=$build/tools/quillmar-control
 verify=$build/tools/quillmar-verify
 
 # --- the previous code, with --before REV -----------------------------------
-quillmar_before= adapter_before=
+quillmar_before= adapter_before= verify_before=
 if [[ ${1:-} == --before && -n ${2:-} ]]; then
     rm -rf "$build/before-src" && mkdir -p "$build/before-src"
     if ! { git -C "$root" archive "$2" | tar -x -C "$build/before-src" &&
            cmake -S "$build/before-src" -B "$build/before" -DCMAKE_BUILD_TYPE=Release -DQUILLMAR_TESTS=OFF \
                -DQUILLMAR_STAND_IN_SIGNER=OFF &&
-           cmake --build "$build/before" -j"$jobs" --target quillmar quillmar-gpg; } >"$log" 2>&1; then
+           cmake --build "$build/before" -j"$jobs" --target quillmar quillmar-gpg quillmar-verify; } >"$log" 2>&1; then
         cat "$log" >&2
         echo "bench: the build of $2 failed" >&2
         exit 1
     fi
     quillmar_before=$build/before/quillmar
     adapter_before=$build/before/tools/quillmar-gpg
+    verify_before=$build/before/tools/quillmar-verify
 elif (($#)); then
     echo "usage: bench/run.sh [--before REV]" >&2
     exit 2
@@ -185,7 +186,7 @@ done
 # names it, for which quillmar-gpg lists the secret keys before gpg signs;
 # one more row has the key's fingerprint as the sender, which needs no
 # listing.
-gpg_note=
+gpg_note= verify_article_bytes=0
 if ! command -v gpg >/dev/null; then
     gpg_note="skipped: gpg not installed"
 else
@@ -266,6 +267,43 @@ EOF
     measure 10 \
         v-200 "$verify --keyring keys.gpg $(echo articles/*.signed) > /dev/null" \
         gpgv-200 "sh gpgv-loop"
+
+    # One article per run, as a news server runs its verifier on each
+    # control message, against gpgv alone over the files quillmar-verify
+    # gives it (--export), with the same keyring and no GNUPGHOME: a 1 KB
+    # checkgroups signed by an ed25519 key, the keyring that one key made
+    # with gpg --export. The good article; the same with its body changed
+    # (a bad signature); the good one judged with a keyring of another key
+    # (an unknown key), which is what a flood of forgeries holds. INN's
+    # interface exits 0, 3 and 2 for them ("=N"), gpgv 0, 1 and 2, --json 0
+    # and 1.
+    gpg --batch --quiet --pinentry-mode loopback --passphrase '' \
+        --quick-generate-key "quillmar bench other <other-$sender>" ed25519 sign never >/dev/null 2>&1
+    gpg --export "other-$sender" >other.gpg
+    sed '$ s/.$/X/' signed >changed
+    verify_article_bytes=$(stat -c %s signed)
+    printf 'example.* %s\n' "$fingerprint" >pins
+    "$verify" --keyring keys.gpg --export one signed >/dev/null
+    "$verify" --keyring keys.gpg --export one-bad changed >/dev/null || true
+    unset GNUPGHOME
+    # verify_rows SUFFIX KEYRING ARTICLE FILES INN_STATUS GPGV_STATUS JSON_STATUS
+    verify_rows() {
+        local suffix=$1 keys=$2 article=$3 files=$4 inn="=$5" floor="=$6" json="=$7" before=()
+        [[ $7 == 1 ]] && json="?"
+        if [[ -n $verify_before ]]; then
+            before=("vb-inn$suffix" "$inn $verify_before --inn --keyring $keys < $article > /dev/null"
+                    "vb-json$suffix" "$json $verify_before --json --keyring $keys $article > /dev/null")
+        fi
+        measure 61 \
+            "v-inn$suffix" "$inn $verify --inn --keyring $keys < $article > /dev/null" \
+            "v-innh$suffix" "$inn $verify --inn --keyring $keys --hierarchies pins < $article > /dev/null" \
+            "v-json$suffix" "$json $verify --json --keyring $keys $article > /dev/null" \
+            "gpgv$suffix" "$floor gpgv --keyring ./$keys $files/signature.asc $files/signed-text" "${before[@]}"
+    }
+    verify_rows "" keys.gpg signed one 0 0 0
+    verify_rows -bad keys.gpg changed one-bad 3 1 1
+    verify_rows -unknown other.gpg signed one 2 2 1
+    export GNUPGHOME=$gpg_home
 fi
 
 # --- the table -------------------------------------------------------------
@@ -282,7 +320,7 @@ echo "directory; cat = copy the article twice with cat and fsync the second copy
 echo "directory; GnuPG floor = gpg alone signing the same input with quillmar-gpg's options +"
 echo "required; gpgv = a shell loop of gpgv over the 200 articles' exported files"
 echo
-awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
+awk -v gpg_note="$gpg_note" -v article_bytes="$verify_article_bytes" -v sizes="4k 1m 16m 64m" \
     -v bytes="4096 1048576 16777216 67108864" -v names="4 KB,1 MB,16 MB,64 MB" '
     function median_of(list,    v, n, i, j, t) {
         n = split(list, v, " ")
@@ -352,6 +390,25 @@ awk -v gpg_note="$gpg_note" -v sizes="4k 1m 16m 64m" \
             }
             r = median["v-200"] / median["gpgv-200"]
             row("verify 200 articles vs gpgv", ms(median["v-200"]), ms(median["gpgv-200"]), sprintf("%.3f", r),
-                cpu_ratio("v-200", "gpgv-200"), "<= 1.25 " verdict(r <= 1.25), "(floor: a shell loop of gpgv)")
+                cpu_ratio("v-200", "gpgv-200"), "<= 1.10 " verdict(r <= 1.10), "(floor: a shell loop of gpgv)")
+            split("|-bad|-unknown", vs, "|"); split("good|bad signature|unknown key", vn, "|")
+            split("v-inn|v-innh|v-json", vk, "|")
+            split("--inn < ARTICLE|--inn --hierarchies|--json ARTICLE", vl, "|")
+            for (i = 1; i <= 3; ++i) {
+                f = "gpgv" vs[i]
+                for (j = 1; j <= 3; ++j) {
+                    q = vk[j] vs[i]
+                    limit = (j == 3 && i == 1) ? 1.25 : 1.20
+                    r = median[q] / median[f]
+                    limit_kb = rss[f] + 2 * article_bytes / 1024
+                    mem = sprintf("%.1f MB, limit %.1f MB %s", rss[q] / 1024, limit_kb / 1024, verdict(rss[q] <= limit_kb))
+                    row("verify " vn[i] ", " vl[j], ms(median[q]), ms(median[f]), sprintf("%.3f", r),
+                        cpu_ratio(q, f), sprintf("<= %.2f ", limit) verdict(r <= limit), mem)
+                    pb = "vb-" (j == 3 ? "json" : "inn") vs[i]
+                    if (j != 2 && (pb in median))
+                        row("  previous code, same rounds", ms(median[pb]), "", sprintf("%.3f", median[pb] / median[f]),
+                            cpu_ratio(pb, f), "", "")
+                }
+            }
         }
     }' "$results"

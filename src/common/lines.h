@@ -63,6 +63,15 @@ inline std::string_view without_line_end(std::string_view line) {
     return without_line_feed(line);
 }
 
+// `text` without the blanks (spaces, tabs, carriage returns, line feeds)
+// at either end.
+inline std::string_view trimmed(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n";
+    const std::size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos) return {};
+    return text.substr(start, text.find_last_not_of(blanks) - start + 1);
+}
+
 // True when `text` has a carriage return that no line feed follows: line
 // ends of a carriage return alone, as old Mac OS wrote them, which read as
 // no line end at all.

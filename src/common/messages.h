@@ -317,6 +317,7 @@ namespace program {
 inline constexpr std::string_view not_found = "no such program ({program})";
 inline constexpr std::string_view not_exe = "only .exe programs are started";
 inline constexpr std::string_view no_job = "no job object could be made to end it with this run";
+inline constexpr std::string_view no_inputs = "a program here opens no inherited handle by a name";
 }  // namespace program
 
 // quillmar-post's: what failed on the connection to {server} ("HOST:PORT",

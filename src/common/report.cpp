@@ -55,6 +55,7 @@ std::string not_started(const platform::program_result& ran) {
     case platform::start_refusal::not_found: return messages::fill(messages::program::not_found, {ran.error});
     case platform::start_refusal::not_exe: return std::string(messages::program::not_exe);
     case platform::start_refusal::no_job: return std::string(messages::program::no_job);
+    case platform::start_refusal::no_inputs: return std::string(messages::program::no_inputs);
     case platform::start_refusal::system: break;
     }
     return ran.error;

@@ -24,6 +24,7 @@ TEST(Report, NotStartedSaysTheSystemsWordsOrTheRule) {
         {start_refusal::not_found, "C:\\tools\\signer.exe", "no such program (C:\\tools\\signer.exe)"},
         {start_refusal::not_exe, "", "only .exe programs are started"},
         {start_refusal::no_job, "", "no job object could be made to end it with this run"},
+        {start_refusal::no_inputs, "", "a program here opens no inherited handle by a name"},
     };
     for (const row& r : rows) {
         platform::program_result ran;

@@ -31,6 +31,7 @@ enum class start_refusal {
     not_found, // Windows: no such program; `error` names the file looked for
     not_exe,   // Windows: only .exe programs are started
     no_job,    // Windows: no job object could be made to end it with this process
+    no_inputs, // Windows: a program opens no inherited handle by a name (see fed_input)
 };
 
 // How a program run went: whether it started (and if not, why), and how it
@@ -50,6 +51,20 @@ struct program_result {
 
 class file_lock;
 
+// A text a program reads through a pipe of its own rather than a file, so
+// that no name another user could change lies between this process and the
+// program: the pipe's reading end is the program's descriptor `descriptor`
+// (3 or above), which it opens by input_name(descriptor).
+struct fed_input {
+    int descriptor;
+    std::string_view text;
+};
+
+// The name a program opens its descriptor `descriptor` by: POSIX:
+// "/dev/fd/N". Empty on Windows, where a program opens no inherited handle
+// by a name, and run_program refuses inputs.
+std::string input_name(int descriptor);
+
 // What a program is given besides its arguments and the standard streams.
 struct program_options {
     // A held lock that the program inherits, so that it stays held until the
@@ -66,6 +81,10 @@ struct program_options {
     // Where the program's standard error goes instead of this process's
     // own: a pipe of its own, read as `output` is, at the same time.
     std::string* errors = nullptr;
+    // Texts the program reads through pipes (see fed_input), written while
+    // its output is read. A program that ends or closes one before reading
+    // all of it leaves the rest unwritten, and this process goes on.
+    std::vector<fed_input> inputs;
     // The name the program is started under (its argv[0]), when it is not
     // the path it is run from.
     std::string shown_name;

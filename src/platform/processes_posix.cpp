@@ -45,15 +45,33 @@ struct spawn_actions {
 };
 
 // Reads everything from the pipes `fds` (-1 where there is none) until
-// each has ended, into the texts beside them, from whichever has something:
-// a writer never waits on a full pipe while another is read.
-void read_all(const int (&fds)[2], std::string* const (&texts)[2]) {
-    pollfd polled[2] = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+// each has ended, into the texts beside them, from whichever has something,
+// while it writes each of `inputs` into the pipe beside it (non-blocking):
+// a writer never waits on a full pipe while another is read. A pipe the
+// program has closed is given up, SIGPIPE held back meanwhile.
+void exchange(const int (&fds)[2], std::string* const (&texts)[2], const std::vector<fed_input>& inputs,
+              const std::vector<int>& writers) {
+    std::vector<pollfd> polled = {{fds[0], POLLIN, 0}, {fds[1], POLLIN, 0}};
+    std::vector<std::size_t> written(inputs.size(), 0);
+    for (int fd : writers) polled.push_back({fd, POLLOUT, 0});
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    const auto done = [](int& fd) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    };
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        if (inputs[i].text.empty()) done(polled[2 + i].fd);
     char buffer[4096];
-    while (polled[0].fd >= 0 || polled[1].fd >= 0) {
-        if (poll(polled, 2, -1) < 0) {
+    const auto open = [&polled] {
+        return std::any_of(polled.begin(), polled.end(), [](const pollfd& p) { return p.fd >= 0; });
+    };
+    while (open()) {
+        if (poll(polled.data(), polled.size(), -1) < 0) {
             if (errno == EINTR) continue;
-            return;
+            break;
         }
         for (int i = 0; i < 2; ++i) {
             if (polled[i].fd < 0 || polled[i].revents == 0) continue;
@@ -61,7 +79,24 @@ void read_all(const int (&fds)[2], std::string* const (&texts)[2]) {
             if (got > 0) texts[i]->append(buffer, static_cast<std::size_t>(got));
             else if (got == 0 || errno != EINTR) polled[i].fd = -1;
         }
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            pollfd& p = polled[2 + i];
+            if (p.fd < 0 || p.revents == 0) continue;
+            const std::string_view rest = inputs[i].text.substr(written[i]);
+            const ssize_t put = write(p.fd, rest.data(), rest.size());
+            if (put > 0) written[i] += static_cast<std::size_t>(put);
+            if ((put < 0 && errno != EINTR && errno != EAGAIN) || written[i] == inputs[i].text.size()) done(p.fd);
+        }
     }
+    for (std::size_t i = 2; i < polled.size(); ++i) done(polled[i].fd);
+    // A SIGPIPE the writes caused is taken, not left to end this process.
+    sigset_t pending;
+    sigpending(&pending);
+    if (sigismember(&pending, SIGPIPE) == 1 && sigismember(&before, SIGPIPE) != 1) {
+        const timespec now{0, 0};
+        sigtimedwait(&pipe_signal, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
 }
 
 // A pipe whose writing end the program gets as `target`, when `text` asks
@@ -73,7 +108,34 @@ bool pipe_for(std::string* text, int (&ends)[2], int target, spawn_actions& file
     return true;
 }
 
+// A pipe for each input, its reading end the program's descriptor, its
+// writing end non-blocking here. Both ends stay above the descriptors the
+// program is given, so that giving one never closes another.
+bool inputs_for(const std::vector<fed_input>& inputs, std::vector<int>& readers, std::vector<int>& writers,
+                spawn_actions& files) {
+    constexpr int above = 64;
+    for (const fed_input& input : inputs) {
+        int ends[2];
+        if (input.descriptor < 3 || input.descriptor >= above) {
+            errno = EBADF;
+            return false;
+        }
+        if (pipe2(ends, O_CLOEXEC) != 0) return false;
+        const int reader = fcntl(ends[0], F_DUPFD_CLOEXEC, above), writer = fcntl(ends[1], F_DUPFD_CLOEXEC, above);
+        close(ends[0]);
+        close(ends[1]);
+        if (reader >= 0) readers.push_back(reader);
+        if (writer >= 0) writers.push_back(writer);
+        if (reader < 0 || writer < 0) return false;
+        fcntl(writer, F_SETFL, fcntl(writer, F_GETFL) | O_NONBLOCK);
+        posix_spawn_file_actions_adddup2(&files.actions, reader, input.descriptor);
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string input_name(int descriptor) { return "/dev/fd/" + std::to_string(descriptor); }
 
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const program_options& options) {
@@ -86,11 +148,21 @@ program_result run_program(const std::string& program, const std::vector<std::st
     std::fflush(nullptr);
     spawn_actions files;
     int output[2] = {-1, -1}, errors[2] = {-1, -1};
-    if (!pipe_for(options.output, output, STDOUT_FILENO, files) ||
-        !pipe_for(options.errors, errors, STDERR_FILENO, files)) {
-        result.error = std::strerror(errno);
-        for (int fd : {output[0], output[1]})
+    // The inputs' ends: read by the program, written here.
+    std::vector<int> readers, writers;
+    const auto close_all = [](std::vector<int>& fds) {
+        for (int fd : fds)
             if (fd >= 0) close(fd);
+        fds.clear();
+    };
+    if (!pipe_for(options.output, output, STDOUT_FILENO, files) ||
+        !pipe_for(options.errors, errors, STDERR_FILENO, files) ||
+        !inputs_for(options.inputs, readers, writers, files)) {
+        result.error = std::strerror(errno);
+        for (int fd : {output[0], output[1], errors[0], errors[1]})
+            if (fd >= 0) close(fd);
+        close_all(readers);
+        close_all(writers);
         return result;
     }
     // The lock's descriptor is made inheritable for the moment of the spawn.
@@ -119,14 +191,16 @@ program_result run_program(const std::string& program, const std::vector<std::st
     if (lock >= 0) fcntl(lock, F_SETFD, FD_CLOEXEC);
     for (int fd : {output[1], errors[1]})
         if (fd >= 0) close(fd);
+    close_all(readers);
     if (error != 0) {
         for (int fd : {output[0], errors[0]})
             if (fd >= 0) close(fd);
+        close_all(writers);
         result.error = std::strerror(error);
         return result;
     }
     result.started = true;
-    read_all({output[0], errors[0]}, {options.output, options.errors});
+    exchange({output[0], errors[0]}, {options.output, options.errors}, options.inputs, writers);
     for (int fd : {output[0], errors[0]})
         if (fd >= 0) close(fd);
     int status = 0;

@@ -56,5 +56,38 @@ TEST(RunProgram, TakesTheProgramsOutputThroughAPipe) {
     EXPECT_EQ(output, "armor\nlines\n");
 }
 
+// Inputs reach the program through pipes it opens by name, each whole and
+// in its place, however much larger than a pipe holds; a program that
+// reads none of an input, or only part, leaves this process unharmed, and
+// its own descriptors keep their place.
+TEST(RunProgram, FeedsInputsThroughPipesByTheirNames) {
+    const std::string large(3 << 20, 'x');
+    const struct {
+        const char* what;
+        std::string script;
+        std::string first, second;
+        int status;
+        std::string output;
+    } rows[] = {
+        {"both read in order", "cat \"$1\" \"$2\"", "signature\n", "text\n", 0, "signature\ntext\n"},
+        {"a large one", "wc -c < \"$2\"; cat \"$1\"", "sig\n", large, 0, std::to_string(large.size()) + "\nsig\n"},
+        {"an empty one", "cat \"$1\"; wc -c < \"$2\"", "", "", 0, "0\n"},
+        {"none read", "exit 4", large, large, 4, ""},
+        {"part read", "head -c 5 \"$2\"; exit 5", "", large, 5, "xxxxx"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::string output;
+        program_options options;
+        options.output = &output;
+        options.inputs = {{3, r.first}, {4, r.second}};
+        const program_result ran =
+            run_program("/bin/sh", {"-c", r.script, "sh", input_name(3), input_name(4)}, options);
+        EXPECT_TRUE(ran.started);
+        EXPECT_EQ(ran.status(), r.status);
+        EXPECT_EQ(output, r.output);
+    }
+}
+
 }  // namespace
 }  // namespace quillmar::platform

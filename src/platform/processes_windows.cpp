@@ -185,9 +185,15 @@ bool pipe_for(const std::string* text, held_pipe& pipe) {
 
 }  // namespace
 
+std::string input_name(int) { return {}; }
+
 program_result run_program(const std::string& program, const std::vector<std::string>& args,
                            const program_options& options) {
     program_result result;
+    if (!options.inputs.empty()) {
+        result.refused = start_refusal::no_inputs;
+        return result;
+    }
     std::optional<std::string> found = find_program(program);
     if (!found) {
         result.refused = start_refusal::not_found;

@@ -27,6 +27,8 @@
 #include "platform/temporary.h"
 #include "sandbox.h"
 #include "support/test_files.h"
+#include "verify/gpg_run.h"
+#include "verify/openpgp_packets.h"
 
 namespace e2e {
 namespace {
@@ -414,15 +416,67 @@ TEST_F(GnuPG, VerifierRejectsChangesToWhatIsSignedAndAcceptsOthers) {
     }
 }
 
+// The key is named by the issuer's fingerprint, which GnuPG's signatures
+// carry: on the verdict line, in INN's message and as JSON's issuer.
 TEST_F(GnuPG, VerifierRejectsAKeyThatIsNotInTheKeyring) {
     sandbox box;
     sign(box, other);
     std::string key = fingerprint(other);
     run_result run = verify_with_keyring(box, "signed");
-    EXPECT_EQ(run.out, "quillmar-verify: unknown key " + key.substr(key.size() - 16) + "\n");
+    EXPECT_EQ(run.out, "quillmar-verify: unknown key " + key + "\n");
     EXPECT_EQ(run.status, 1);
+    run_result inn = verify(box, {"--inn", "--keyring", keyring_, "signed"});
+    EXPECT_EQ(inn.err, "quillmar-verify: unknown key " + key + "\n");
+    EXPECT_EQ(inn.status, 2);
+    run_result json = verify(box, {"--json", "--keyring", keyring_, "signed"});
+    const nlohmann::json object = nlohmann::json::parse(json.out);
+    EXPECT_EQ(object["verdict"], "unknown-key");
+    EXPECT_EQ(object["issuer"], key);
+    EXPECT_TRUE(object["fingerprint"].is_null());
+    EXPECT_EQ(object["reason"], "unknown key " + key);
     // The same article passes where the key is known.
     EXPECT_EQ(verify(box, {"--homedir", (top_ / "home").string(), "signed"}).status, 0);
+}
+
+// A good signature whose From is none of the key's user ids is good, with a
+// warning on standard error that names From's address; INN's interface
+// says nothing of it.
+TEST_F(GnuPG, VerifierWarnsOfAFromThatIsNotTheSigningKeys) {
+    sandbox box;
+    const std::string from = "From: Hierarchy Admin <" + admin + ">\n";
+    ASSERT_NE(article.find(from), std::string::npos);
+    const auto with_from = [&](const std::string& line) {
+        std::string text = article;
+        return text.replace(text.find(from), from.size(), "From: " + line + "\n");
+    };
+    const std::string elsewhere = with_from("Someone <someone@elsewhere.test>");
+    const std::string warning =
+        "quillmar-verify: warning: From's address someone@elsewhere.test is none of the signing key's user ids\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } rows[] = {
+        {"From is the key's", article, {"--keyring", keyring_, "signed"}, 0, ""},
+        {"the address in another case", with_from("Admin <ADMIN@Example.Org>"),
+         {"--keyring", keyring_, "signed"}, 0, ""},
+        {"From elsewhere", elsewhere, {"--keyring", keyring_, "signed"}, 0, warning},
+        {"From elsewhere, --json", elsewhere, {"--json", "--keyring", keyring_, "signed"}, 0, warning},
+        {"From elsewhere, the home's keys", elsewhere, {"--homedir", (top_ / "home").string(), "signed"}, 0, warning},
+        {"From elsewhere, --inn", elsewhere, {"--inn", "--keyring", keyring_, "signed"}, 0, good_from_admin()},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        sign(box, admin, r.text);
+        const run_result run = verify(box, r.args);
+        EXPECT_EQ(run.status, r.status);
+        EXPECT_EQ(run.err, r.err);
+        if (r.args.front() == "--keyring") {
+            EXPECT_EQ(run.out, good_from_admin());
+        }
+    }
 }
 
 TEST_F(GnuPG, LayoutSettingsOfGpgConfAreOverridden) {
@@ -1434,7 +1488,9 @@ TEST_F(GnuPG, JsonVerdictsParseAndStayUtf8) {
     run_result run = verify(box, {"--json", "--keyring", "latin.pub", "--hierarchies", "pins", "signed", "plain",
                                   "absent"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "quillmar-verify: cannot open file absent: No such file or directory.\n");
+    // The article's From is not the Latin key's.
+    EXPECT_EQ(run.err, "quillmar-verify: warning: signed: From's address admin@example.org is none of the signing "
+                       "key's user ids\nquillmar-verify: cannot open file absent: No such file or directory.\n");
     std::vector<nlohmann::json> objects;
     for (std::size_t pos = 0, end; (end = run.out.find('\n', pos)) != std::string::npos; pos = end + 1)
         objects.push_back(nlohmann::json::parse(run.out.substr(pos, end - pos)));
@@ -1477,7 +1533,9 @@ TEST_F(GnuPG, ExportedFilesAreWhatGpgvAndSqvCheck) {
     box.write("out/1/signature.asc", "stale\n");
     run_result run = verify(box, {"--keyring", keyring_, "--export", "out", "signed", "crlf", "changed"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "");
+    // The example's From is not the admin key's.
+    const std::string unlisted = ": From's address control@larkspur.test is none of the signing key's user ids\n";
+    EXPECT_EQ(run.err, "quillmar-verify: warning: signed" + unlisted + "quillmar-verify: warning: crlf" + unlisted);
     const bool have_sqv = on_path("sqv");
     for (const char* dir : {"out/1/", "out/2/", "out/3/"}) {
         SCOPED_TRACE(dir);
@@ -1781,6 +1839,51 @@ TEST_F(GnuPG, TheServerKeyringRecipeMakesAKeyringEveryVerifierReads) {
     EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.err, "server-keyring.sh: no .asc file in keys\n");
     EXPECT_EQ(box.read("control.gpg"), kept);
+}
+
+// quillmar-verify reads a keyring's user ids from its packets: they are
+// gpg's listing of the same keys, for every key these tests made (expired
+// and revoked ones among them) and for one whose user ids were added,
+// revoked and made primary, from an exported keyring and from a keybox.
+TEST_F(GnuPG, KeyringUserIdsAreGpgsListing) {
+    const std::string many = "many@example.org";
+    ASSERT_EQ(gpg({"--batch", "--passphrase", "", "--quick-gen-key", "Many Names <" + many + ">", "ed25519", "sign",
+                   "never"}).status, 0);
+    for (const char* added : {"Second <second@example.org>", "Third <third@example.org>"})
+        ASSERT_EQ(gpg({"--batch", "--quick-add-uid", many, added}).status, 0);
+    ASSERT_EQ(gpg({"--batch", "--quick-set-primary-uid", many, "Third <third@example.org>"}).status, 0);
+    ASSERT_EQ(gpg({"--batch", "--quick-revoke-uid", many, "Second <second@example.org>"}).status, 0);
+    sleep(1); // a newer self-signature that does not mark its user id primary
+    ASSERT_EQ(gpg({"--batch", "--quick-add-uid", many, "Fourth \x1b[2J <fourth@example.org>"}).status, 0);
+
+    const auto listing = [](const std::string& home) {
+        return quillmar::verify::read_key_listing(
+            gpg({"--homedir", home, "--batch", "--trust-model", "always", "--with-colons", "--fixed-list-mode",
+                 "--list-keys"}).out);
+    };
+    const quillmar::verify::user_id_listing listed = listing((top_ / "home").string());
+    ASSERT_GE(listed.size(), 4u);
+    const std::string fpr = fingerprint(many);
+    ASSERT_EQ(listed.at(fpr), (std::vector<std::string>{"Third <third@example.org>", "Many Names <" + many + ">",
+                                                         "Fourth \x1b[2J <fourth@example.org>"}));
+    const std::string exported = gpg({"--export"}).out;
+    EXPECT_EQ(quillmar::verify::keyring_user_ids(exported), listed);
+
+    const std::filesystem::path kbx = top_ / "kbx-all";
+    std::filesystem::create_directory(kbx);
+    std::filesystem::permissions(kbx, std::filesystem::perms::owner_all);
+    sandbox box;
+    box.write("all.pub", exported);
+    ASSERT_EQ(gpg({"--batch", "--no-autostart", "--homedir", kbx.string(), "--import", box.path("all.pub").string()})
+                  .status, 0);
+    EXPECT_EQ(quillmar::verify::keyring_user_ids(box.read((kbx / "pubring.kbx").string())), listing(kbx.string()));
+
+    // What the verifier reports of a signature by that key.
+    sign(box, many);
+    run_result json = verify(box, {"--json", "--keyring", box.path("all.pub").string(), "signed"});
+    EXPECT_EQ(nlohmann::json::parse(json.out)["user_ids"],
+              nlohmann::json({"Third <third@example.org>", "Many Names <" + many + ">",
+                              "Fourth \x1b[2J <fourth@example.org>"}));
 }
 
 }  // namespace

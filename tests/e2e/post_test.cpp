@@ -224,6 +224,24 @@ TEST_F(Post, WhatFailsTheCheckOrTheVerifierIsNeverSent) {
     EXPECT_EQ(sent.out, intact("good")) << sent.err;
 }
 
+// An article whose From is none of the signing key's user ids is sent, the
+// verifier's warning passed on after its name.
+TEST_F(Post, AFromThatIsNotTheSigningKeysIsSentWithAWarning) {
+    const run_result composed = box_.run({"rmgroup", "larkspur.old", "--from", "Someone <someone@elsewhere.test>", "-o",
+                                          "elsewhere.unsigned"},
+                                         program(QUILLMAR_CONTROL));
+    ASSERT_EQ(composed.status, 0) << composed.err;
+    box_.write("quillmar.ini", "pgp_path " + std::string(QUILLMAR_GPG) + "\nsender " + admin + "\n");
+    ASSERT_EQ(box_.run({"elsewhere.unsigned", "elsewhere"}).status, 0);
+    const run_result run = post({"--server", tls_server(), "--keyring", keyring_, "--fetch", "elsewhere"});
+    EXPECT_EQ(run.out, intact("elsewhere")) << run.err;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("quillmar-post: elsewhere: warning: From's address someone@elsewhere.test is none of the "
+                           "signing key's user ids\n"),
+              std::string::npos)
+        << run.err;
+}
+
 // Every signed article is verified before any connection: with the keys
 // of --keyring, else of the GnuPG home. An article edited after signing, or
 // signed by a key the home lacks, keeps its verdict on its line; a verifier

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "article/server_reading.h"
+#include "common/lines.h"
 #include "common/report.h"
 #include "common/text_file.h"
 #include "control/check_article.h"
@@ -18,16 +19,9 @@ namespace quillmar::post {
 
 namespace {
 
-std::string trimmed(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t start = text.find_first_not_of(blanks);
-    if (start == std::string_view::npos) return {};
-    return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
-}
-
 // A line of quillmar-verify's, trimmed, without its "quillmar-verify: ".
 std::string without_prefix(std::string_view text) {
-    std::string line = trimmed(text);
+    std::string line(trimmed(text));
     if (line.starts_with("quillmar-verify: ")) line.erase(0, 17);
     return line;
 }
@@ -82,7 +76,7 @@ bool wants_verification(std::string_view text) {
 std::string message_id_of(std::string_view text) {
     const server_reading reading = read_as_server(text);
     const std::vector<const header_field*> found = fields_named(reading, "Message-ID");
-    return found.empty() ? std::string() : trimmed(found.front()->value);
+    return found.empty() ? std::string() : std::string(trimmed(found.front()->value));
 }
 
 result<void> check_before_sending(const std::string& name, std::string_view text,

@@ -49,6 +49,7 @@ std::string json_line(const article_verdict& v, const std::string& article) {
     object["verdict"] = verdict_name(v.verdict);
     object["key_expired"] = v.key_expired;
     object["fingerprint"] = v.fingerprint.empty() ? nlohmann::json() : nlohmann::json(utf8_or_hex(v.fingerprint));
+    object["issuer"] = v.issuer.empty() ? nlohmann::json() : nlohmann::json(utf8_or_hex(v.issuer));
     object["user_ids"] = texts(v.user_ids);
     object["signed_headers"] = texts(v.signed_headers);
     object["control"] = v.control ? nlohmann::json(utf8_or_hex(*v.control)) : nlohmann::json();

@@ -23,6 +23,8 @@ struct article_verdict {
     } verdict = failed;
     bool key_expired = false;
     std::string fingerprint;            // the signing primary key's; empty when unknown
+    std::string issuer;                 // the key that made the signature: its fingerprint where known, else
+                                        // its key id; empty when gpg read no signature
     std::vector<std::string> user_ids;  // of that key, not revoked, the primary first (when listed)
     std::vector<std::string> signed_headers;
     std::optional<std::string> control; // the Control header's value
@@ -31,6 +33,7 @@ struct article_verdict {
     std::string line;                   // the verdict line; empty when no verdict was given
     std::string cause;                  // why no verdict was given (a file or gpg failed)
     std::string user_id;                // the user id a good signature is reported by
+    std::string warning;                // after "warning: " on standard error, outside --inn
 };
 
 // The verdict's name in JSON: "good", "bad", "unknown-key", ...

@@ -12,17 +12,19 @@ TEST(ArticleVerdict, JsonHasEveryFieldAndStaysUtf8) {
     v.verdict = article_verdict::good;
     v.key_expired = true;
     v.fingerprint = "F414AC5379A2FDE9AEBA89D62AFC8326CCFC9A48";
+    v.issuer = "0123456789ABCDEF0123456789ABCDEF01234567";
     v.user_ids = {"Ren\xE9 \"R\" <r@x>", "Ren\xC3\xA9 <r@x>"};
     v.signed_headers = {"Subject", "Control"};
     v.control = "newgroup larkspur.gardens";
     v.groups = {"larkspur.gardens"};
     v.line = "good signature by key F414AC5379A2FDE9AEBA89D62AFC8326CCFC9A48 (expired since), \"Ren\\xE9\"";
     const nlohmann::json j = nlohmann::json::parse(json_line(v, "a\nb"));
-    EXPECT_EQ(j.size(), 10u);
+    EXPECT_EQ(j.size(), 11u);
     EXPECT_EQ(j["article"], "a\nb");
     EXPECT_EQ(j["verdict"], "good");
     EXPECT_EQ(j["key_expired"], true);
     EXPECT_EQ(j["fingerprint"], v.fingerprint);
+    EXPECT_EQ(j["issuer"], v.issuer);
     EXPECT_EQ(j["user_ids"], nlohmann::json({"Ren\\xE9 \"R\" <r@x>", "Ren\xC3\xA9 <r@x>"}));
     EXPECT_EQ(j["signed_headers"], nlohmann::json({"Subject", "Control"}));
     EXPECT_EQ(j["control"], "newgroup larkspur.gardens");
@@ -45,6 +47,7 @@ TEST(ArticleVerdict, AFailureHasNullsAndItsCauseAsTheReason) {
     const nlohmann::json j = nlohmann::json::parse(json_line(v, "x"));
     EXPECT_EQ(j["verdict"], "failed");
     EXPECT_TRUE(j["fingerprint"].is_null());
+    EXPECT_TRUE(j["issuer"].is_null());
     EXPECT_TRUE(j["control"].is_null());
     EXPECT_EQ(j["allowed"], false);
     EXPECT_EQ(j["user_ids"], nlohmann::json::array());

@@ -84,42 +84,57 @@ result<std::string> read_keyring(const std::string& path) {
     return std::move(read.text);
 }
 
+// The home gpg is given in the scratch directory for a keyring file, made
+// when first needed: gpg reads a keyring name without a directory from its
+// home, and no other keyring is consulted.
+result<std::string> scratch_home(scratch_space& scratch) {
+    const platform::temporary_directory* dir = scratch.directory();
+    if (!dir) return failure{"cannot create a temporary directory."};
+    std::error_code ec;
+    const fs::path home = platform::file_path(*dir / "home");
+    if (fs::create_directory(home, ec)) fs::permissions(home, fs::perms::owner_all, ec);
+    return *dir / "home";
+}
+
 // The name of the keyring gpg is to read for the keyring file at `path`,
 // holding `keys`. gpg reads a keyring or a keybox as it is, but an armored
 // key file (gpg --armor --export) only once its armor is taken off, into
 // the scratch directory.
-result<std::string> keyring_for_gpg(const std::string& path, const std::string& keys,
-                                    const platform::temporary_directory& scratch) {
+result<std::string> keyring_for_gpg(const std::string& path, const std::string& keys, scratch_space& scratch) {
     std::error_code ec;
     if (!pgp_armor::begins_with_armor(keys)) return platform::path_name(fs::absolute(platform::file_path(path), ec));
-    const std::string keyring = scratch / "keyring.gpg";
+    const result<std::string> home = scratch_home(scratch);
+    if (!home) return home.error();
+    const std::string keyring = *scratch.directory() / "keyring.gpg";
     const platform::program_result dearmor = start_gpg(
-        joined(quiet, {"--quiet", "--homedir", scratch / "home", "--yes", "--output", keyring}, {"--dearmor", path}));
-    if (!dearmor.started) return failure{"cannot run gpg: " + dearmor.error + "."};
+        joined(quiet, {"--quiet", "--homedir", *home, "--yes", "--output", keyring}, {"--dearmor", path}));
+    if (!dearmor.started) return failure{"cannot run gpg: " + report::not_started(dearmor) + "."};
     if (dearmor.status() != 0)
         return failure{"cannot read the armored keyring " + report::visible(path) + ": gpg " +
                           report::how_ended(dearmor) + "."};
     return keyring;
 }
 
-// gpg's arguments for the keys of the keyring file at `path` and no other:
-// a throwaway home in the scratch directory, so that no other keyring is
-// consulted.
-result<gpg_keys> keyring_home(const std::string& path, const platform::temporary_directory& scratch) {
-    const result<std::string> keys = read_keyring(path);
+// The keys of the keyring file at `path` and no other. gpgv is given the
+// keyring alone: with a keyring named from the root it reads nothing of a
+// home. gpg's home is made when gpg is needed (home_for_gpg).
+result<gpg_keys> keyring_home(const std::string& path, scratch_space& scratch) {
+    result<std::string> keys = read_keyring(path);
     if (!keys) return keys.error();
-    // gpg reads a keyring name without a directory from its home.
-    std::error_code ec;
-    const fs::path home_dir = platform::file_path(scratch / "home");
-    fs::create_directory(home_dir, ec);
-    fs::permissions(home_dir, fs::perms::owner_all, ec);
     const result<std::string> keyring = keyring_for_gpg(path, *keys, scratch);
     if (!keyring) return keyring.error();
-    std::vector<std::string> home = gpg_home_arguments(scratch / "home");
-    home.insert(home.end(), {"--no-default-keyring", "--keyring", *keyring});
-    return gpg_keys{std::move(home),
-                    "the keyring " + report::visible(path),
-                    {"--homedir", scratch / "home", "--keyring", *keyring}};
+    return gpg_keys{{}, "the keyring " + report::visible(path), *keyring, std::move(*keys), {"--keyring", *keyring}};
+}
+
+// gpg's arguments for the keys, a keyring file's home made now if it is not
+// yet.
+result<void> home_for_gpg(gpg_keys& keys, scratch_space& scratch) {
+    if (!keys.home.empty() || keys.keyring.empty()) return {};
+    const result<std::string> home = scratch_home(scratch);
+    if (!home) return home.error();
+    keys.home = gpg_home_arguments(*home);
+    keys.home.insert(keys.home.end(), {"--no-default-keyring", "--keyring", keys.keyring});
+    return {};
 }
 
 // gpg's arguments for the GnuPG home `dir`, which must be a directory and
@@ -131,7 +146,7 @@ result<gpg_keys> homedir_home(const std::string& dir) {
         return failure{"the GnuPG home directory " + report::visible(dir) + " is not a directory."};
     if (const result<void> checked = check_gnupg_home(dir); !checked)
         return failure{in_one_sentence(checked.error()) + "."};
-    return gpg_keys{gpg_home_arguments(dir), "the GnuPG home " + report::visible(dir), {}};
+    return gpg_keys{gpg_home_arguments(dir), "the GnuPG home " + report::visible(dir), {}, {}, {}};
 }
 
 // gpg's own words (its output that is not a status line) on standard error.
@@ -188,25 +203,38 @@ std::string text_for_gpg(const server_check& check) {
     return lines;
 }
 
-result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch) {
+const platform::temporary_directory* scratch_space::directory() {
+    if (!made_) made_.emplace("quillmar-verify-");
+    return made_->made() ? &*made_ : nullptr;
+}
+
+result<gpg_keys> prepare_keys(const verify_arguments& given, scratch_space& scratch) {
     if (!given.keyring.empty()) return keyring_home(given.keyring, scratch);
     if (!given.homedir.empty()) return homedir_home(given.homedir);
     // The default home is checked as --homedir's, and gpg is given it.
     const result<std::string> home = trusted_default_gnupg_home();
     if (!home) return failure{in_one_sentence(home.error()) + "."};
-    return gpg_keys{gpg_home_arguments(*home), "the GnuPG home " + report::visible(*home), {}};
+    return gpg_keys{gpg_home_arguments(*home), "the GnuPG home " + report::visible(*home), {}, {}, {}};
 }
 
-result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,
-                                    const platform::temporary_directory& scratch, bool show_output) {
-    const std::string signature = scratch / "signature.asc", text = scratch / "text";
-    // The last article's files are removed, not emptied and written again:
-    // ext4 flushes a file rewritten after its truncation to the disk when it
-    // is closed, and a run of many articles would wait for the disk on each.
-    platform::delete_file(signature);
-    platform::delete_file(text);
-    if (!write_text_file(signature, check.signature) || !write_text_file(text, text_for_gpg(check)))
-        return failure{"cannot write a temporary file."};
+result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, scratch_space& scratch,
+                                    bool show_output) {
+    const std::string text = text_for_gpg(check);
+    // The files gpg, and gpgv where no pipe can take them, are given.
+    const auto write_files = [&]() -> result<std::pair<std::string, std::string>> {
+        const platform::temporary_directory* dir = scratch.directory();
+        if (!dir) return failure{"cannot create a temporary directory."};
+        const std::string signature = *dir / "signature.asc", signed_text = *dir / "text";
+        // The last article's files are removed, not emptied and written
+        // again: ext4 flushes a file rewritten after its truncation to the
+        // disk when it is closed, and a run of many articles would wait for
+        // the disk on each.
+        platform::delete_file(signature);
+        platform::delete_file(signed_text);
+        if (!write_text_file(signature, check.signature) || !write_text_file(signed_text, text))
+            return failure{"cannot write a temporary file."};
+        return std::pair{signature, signed_text};
+    };
     // The status lines and the messages both come through standard output,
     // told apart by the status lines' prefix: no file to make and read back
     // for each article.
@@ -215,16 +243,33 @@ result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& k
     options.output = &output;
     const std::vector<std::string> common = {"--status-fd", "1", "--logger-fd", "1"};
     platform::program_result gpg;
-    if (!keys.gpgv.empty()) gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, text}), options);
-    // A gpgv that another user could change is refused, not passed over.
-    if (!keys.gpgv.empty() && !gnupg_program("gpgv")) return failure{"cannot run gpgv: " + gpg.error + "."};
+    if (!keys.gpgv.empty()) {
+        // gpgv reads the signature and the text through pipes: nothing
+        // between the rebuild and the check that another user could change,
+        // and no file to write and remove for each article.
+        if (const std::string signature = platform::input_name(3); !signature.empty()) {
+            options.inputs = {{3, check.signature}, {4, text}};
+            gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, platform::input_name(4)}), options);
+            options.inputs.clear();
+        } else if (const result<std::optional<std::string>>& found = gnupg_program("gpgv"); found && *found) {
+            const result<std::pair<std::string, std::string>> files = write_files();
+            if (!files) return files.error();
+            gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {files->first, files->second}), options);
+        }
+        // A gpgv that another user could change is refused, not passed over.
+        if (const result<std::optional<std::string>>& found = gnupg_program("gpgv"); !found)
+            return failure{"cannot run gpgv: " + in_one_sentence(found.error()) + "."};
+    }
     if (!gpg.started) {
+        if (const result<void> home = home_for_gpg(keys, scratch); !home) return home.error();
+        const result<std::pair<std::string, std::string>> files = write_files();
+        if (!files) return files.error();
         output.clear();
         gpg = start_gpg(joined(joined(quiet, common, {"--trust-model", "always", "--no-auto-key-retrieve"}),
-                               keys.home, {"--verify", signature, text}),
+                               keys.home, {"--verify", files->first, files->second}),
                         options);
     }
-    if (!gpg.started) return failure{"cannot run gpg: " + gpg.error + "."};
+    if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
     if (!gpg.exited) return failure{"gpg " + report::how_ended(gpg) + "."};
     gpg_verdict verdict = read_gpg_status(output, gpg.exit_status);
     if (show_output || verdict.result == gpg_verdict::gpg_failed) pass_on_gpg_log(output, gpg.exit_status);
@@ -253,14 +298,17 @@ user_id_listing read_key_listing(std::string_view listing) {
     return keys;
 }
 
-result<user_id_listing> list_user_ids(const gpg_keys& keys) {
+result<user_id_listing> list_user_ids(gpg_keys& keys, scratch_space& scratch) {
+    if (!keys.keyring.empty())
+        if (std::optional<user_id_listing> read = keyring_user_ids(keys.keys)) return std::move(*read);
+    if (const result<void> home = home_for_gpg(keys, scratch); !home) return home.error();
     std::string listing;
     platform::program_options options;
     options.output = &listing;
     const platform::program_result gpg = start_gpg(
         joined(joined(quiet, {"--quiet", "--trust-model", "always"}, {}), keys.home,
                {"--with-colons", "--fixed-list-mode", "--list-keys"}), options);
-    if (!gpg.started) return failure{"cannot run gpg: " + gpg.error + "."};
+    if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
     if (gpg.status() != 0) return failure{"cannot list the keys of " + keys.named + ": gpg " + report::how_ended(gpg) + "."};
     return read_key_listing(listing);
 }

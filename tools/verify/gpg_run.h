@@ -4,7 +4,6 @@
 // through one function (start_gnupg in gpg_run.cpp).
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,17 +11,32 @@
 #include "common/result.h"
 #include "platform/temporary.h"
 #include "verify/gpg_status.h"
+#include "verify/openpgp_packets.h"
 #include "verify/signed_article.h"
 
 namespace quillmar::verify {
 
 struct verify_arguments;
 
+// A temporary directory of the run's own, made when first needed: for an
+// armored keyring taken out of its armor, the home gpg is given for a
+// keyring file, and the files gpg checks where no pipe can take them.
+class scratch_space {
+public:
+    // The directory, or nullptr when none could be made.
+    const platform::temporary_directory* directory();
+
+private:
+    std::optional<platform::temporary_directory> made_;
+};
+
 // gpg's arguments for the keys the command line names, and how a message
 // names them ("the keyring K", "the GnuPG home D").
 struct gpg_keys {
-    std::vector<std::string> home; // --homedir and what goes with it
+    std::vector<std::string> home; // --homedir and what goes with it; for a keyring file, made when gpg needs it
     std::string named;
+    std::string keyring; // the keyring file gpg and gpgv read; empty for a home
+    std::string keys;    // what that file held when it was checked
     // gpgv's arguments for the same keys, for a keyring file: gpgv checks a
     // signature as gpg does, with less to start (no agent, no trust
     // database), but reads a home's keys otherwise than gpg and cannot list
@@ -30,11 +44,11 @@ struct gpg_keys {
     std::vector<std::string> gpgv;
 };
 
-// The keys of --keyring (through a throwaway home in `scratch`, an armored
-// key file taken out of its armor there: no home of the user's is needed),
-// of --homedir, or of the default home (GNUPGHOME, else ~/.gnupg), which must
-// exist and pass check_gnupg_home.
-result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::temporary_directory& scratch);
+// The keys of --keyring (an armored key file taken out of its armor in
+// `scratch`: no home of the user's is needed), of --homedir, or of the
+// default home (GNUPGHOME, else ~/.gnupg), which must exist and pass
+// check_gnupg_home.
+result<gpg_keys> prepare_keys(const verify_arguments& given, scratch_space& scratch);
 
 // The signed text as gpg is given it: `check`'s text with every line end
 // as a line feed, written as a text file (CR LF on Windows). A text
@@ -43,16 +57,17 @@ result<gpg_keys> prepare_keys(const verify_arguments& given, const platform::tem
 std::string text_for_gpg(const server_check& check);
 
 // Has gpgv (for a keyring file, where it can be started) or gpg check
-// `check`'s signature against its text, its files written into `scratch`.
-// With `show_output`, their messages go to standard error whatever the
-// verdict; otherwise only when no signature was checked.
-result<gpg_verdict> check_signature(const server_check& check, const gpg_keys& keys,
-                                    const platform::temporary_directory& scratch, bool show_output);
+// `check`'s signature against its text. gpgv reads both through pipes
+// where the platform has them; gpg, and gpgv elsewhere, read files written
+// into `scratch`. With `show_output`, their messages go to standard error
+// whatever the verdict; otherwise only when no signature was checked.
+result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, scratch_space& scratch,
+                                    bool show_output);
 
-// The user ids of each primary key, by its fingerprint: those not revoked,
-// the primary user id first. A key with none has an empty list.
-using user_id_listing = std::map<std::string, std::vector<std::string>>;
-result<user_id_listing> list_user_ids(const gpg_keys& keys);
+// The user ids of each primary key (see user_id_listing): for a keyring
+// file, read from its packets where they can be (keyring_user_ids); listed
+// by gpg otherwise.
+result<user_id_listing> list_user_ids(gpg_keys& keys, scratch_space& scratch);
 
 // Reads gpg's listing of keys with colons (--with-colons --fixed-list-mode).
 user_id_listing read_key_listing(std::string_view listing);

@@ -67,6 +67,7 @@ bool malformed(std::string_view keyword, std::string_view args) {
     const std::vector<std::string_view> parts = split(args);
     if (keyword == "VALIDSIG")
         return !all_hex_digits(parts[0]) || (parts.size() > 9 && !parts[9].empty() && !all_hex_digits(parts[9]));
+    if (keyword == "ERRSIG" && parts.size() > 6 && !parts[6].empty() && !all_hex_digits(parts[6])) return true;
     for (std::string_view k : {"KEY_CONSIDERED", "GOODSIG", "BADSIG", "ERRSIG", "EXPSIG", "EXPKEYSIG", "REVKEYSIG"})
         if (keyword == k) return !all_hex_digits(parts[0]);
     return false;
@@ -79,14 +80,17 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
     gpg_verdict verdict;
     bool valid = false, any_signature = false;
     std::vector<std::string_view> considered; // the fingerprints of the keys gpg looked at
+    // Takes the signature when it is the worst yet; true when it did.
     auto note = [&](gpg_verdict::kind k, std::string_view args, bool with_user_id) {
-        if (weight(k) <= weight(verdict.result)) return;
+        if (weight(k) <= weight(verdict.result)) return false;
         verdict.result = k;
         verdict.key_id = split(args)[0];
         verdict.user_id = with_user_id ? unescaped(after(args, 1)) : "";
         verdict.fingerprint.clear();
+        verdict.issuer.clear();
         for (std::string_view fpr : considered)
             if (!verdict.key_id.empty() && fpr.ends_with(verdict.key_id)) verdict.fingerprint = fpr;
+        return true;
     };
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(status_lines, pos)).empty();) {
@@ -107,8 +111,10 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
         else if (keyword == "ERRSIG") {
             // The sixth argument is the reason: 9 for a missing public key.
             std::vector<std::string_view> parts = split(args);
+            // The seventh, from GnuPG 2.2 on, the issuer's fingerprint.
             bool no_key = parts.size() > 5 && parts[5] == "9";
-            note(no_key ? gpg_verdict::unknown_key : gpg_verdict::unusable, args, false);
+            if (note(no_key ? gpg_verdict::unknown_key : gpg_verdict::unusable, args, false) && parts.size() > 6)
+                verdict.issuer = parts[6];
         } else if (keyword == "VALIDSIG") {
             // The first argument is the signing key's fingerprint, the tenth,
             // when present, the primary key's.
@@ -116,8 +122,10 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
             std::string_view primary = parts.size() > 9 && !parts[9].empty() ? parts[9] : parts[0];
             if (verdict.fingerprint.empty() ||
                 (!verdict.key_id.empty() &&
-                 (parts[0].ends_with(verdict.key_id) || primary.ends_with(verdict.key_id))))
+                 (parts[0].ends_with(verdict.key_id) || primary.ends_with(verdict.key_id)))) {
                 verdict.fingerprint = primary;
+                verdict.issuer = parts[0]; // the key that made it
+            }
             valid = true;
         }
     }
@@ -133,7 +141,7 @@ std::string verdict_line(const gpg_verdict& v) {
     case gpg_verdict::good: return "good signature by " + key + ", " + by;
     case gpg_verdict::expired_key: return "good signature by " + key + " (expired since), " + by;
     case gpg_verdict::bad: return "bad signature by " + key + ", " + by;
-    case gpg_verdict::unknown_key: return "unknown key " + v.key_id;
+    case gpg_verdict::unknown_key: return "unknown key " + issuer_of(v);
     case gpg_verdict::revoked_key: return "signature by the revoked " + key + ", " + by;
     case gpg_verdict::expired_sig: return "the signature has expired";
     case gpg_verdict::unusable: return "gpg could not check the signature";

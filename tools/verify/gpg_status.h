@@ -21,6 +21,8 @@ struct gpg_verdict {
     std::string user_id;     // of the signer, as gpg gives it (unescaped)
     std::string fingerprint; // of the signer's primary key, where gpg names it
     std::string key_id;      // as the signature names it
+    std::string issuer;      // the signing key's fingerprint: VALIDSIG's, or ERRSIG's where the
+                             // signature carries it (GnuPG 2.2 and later); else empty
     // True for a verdict that passes: every signature good (expired_key among them).
     bool passes() const { return result == good || result == expired_key; }
 };
@@ -35,7 +37,12 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status);
 
 // The verdict as quillmar-verify prints it, the key first and the user id
 // last, quoted (see shown_text.h): "good signature by key FINGERPRINT,
-// "USER ID"", "unknown key KEYID", ...
+// "USER ID"", "unknown key ISSUER" (the issuer's fingerprint, else the key
+// id), ...
 std::string verdict_line(const gpg_verdict& v);
+
+// The key that made the signature: its fingerprint where known, else its
+// key id; empty when gpg read none.
+inline const std::string& issuer_of(const gpg_verdict& v) { return v.issuer.empty() ? v.key_id : v.issuer; }
 
 }  // namespace quillmar::verify

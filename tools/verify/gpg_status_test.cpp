@@ -127,6 +127,40 @@ TEST(GpgStatus, EverythingElseIsNotGood) {
     }
 }
 
+// The key an unknown key's verdict names: the issuer's fingerprint that
+// GnuPG 2.2 and later put in ERRSIG, else the key id the signature names.
+TEST(GpgStatus, AnUnknownKeyIsNamedByTheIssuersFingerprint) {
+    const std::string missing = "[GNUPG:] NEWSIG\n[GNUPG:] ERRSIG 2AFC8326CCFC9A48 22 8 01 1797430843 9";
+    const struct {
+        const char* what;
+        std::string lines;
+        gpg_verdict::kind result;
+        std::string issuer, line;
+    } rows[] = {
+        {"the fingerprint carried", missing + " " + fpr + "\n", gpg_verdict::unknown_key, fpr, "unknown key " + fpr},
+        {"an older gpg: the key id", missing + "\n", gpg_verdict::unknown_key, "", "unknown key 2AFC8326CCFC9A48"},
+        {"an empty field: the key id", missing + " \n", gpg_verdict::unknown_key, "", "unknown key 2AFC8326CCFC9A48"},
+        {"after a good one, the missing key's", good_lines + missing + " " + sub + "\n", gpg_verdict::unknown_key, sub,
+         "unknown key " + sub},
+        {"a bad one after it: its issuer is not kept", missing + " " + fpr + "\n[GNUPG:] BADSIG 1111111111111111 B\n",
+         gpg_verdict::bad, "", "bad signature by key 1111111111111111, \"B\""},
+        {"a fingerprint that is not hex: malformed", missing + " 0x" + fpr.substr(2) + "\n", gpg_verdict::unusable, "",
+         "gpg could not check the signature"},
+    };
+    for (const auto& r : rows) {
+        const gpg_verdict v = read_gpg_status(r.lines, 2);
+        EXPECT_EQ(v.result, r.result) << r.what;
+        EXPECT_EQ(v.issuer, r.issuer) << r.what;
+        EXPECT_EQ(verdict_line(v), r.line) << r.what;
+    }
+    // A good signature's issuer is the key that made it, a subkey here, as
+    // VALIDSIG names it.
+    const gpg_verdict good = read_gpg_status(good_lines, 0);
+    EXPECT_EQ(good.issuer, sub);
+    EXPECT_EQ(issuer_of(good), sub);
+    EXPECT_EQ(issuer_of(read_gpg_status("[GNUPG:] BADSIG 2AFC8326CCFC9A48 B\n", 1)), "2AFC8326CCFC9A48");
+}
+
 TEST(GpgStatus, EachVerdictHasItsLineWithTheUserIdEscaped) {
     const auto verdict = [](gpg_verdict::kind result, std::string fingerprint = fpr) {
         gpg_verdict v;

@@ -26,10 +26,10 @@
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/processes.h"
-#include "platform/temporary.h"
 #include "trust/path_refusal.h"
 #include "verify/article_verdict.h"
 #include "verify/control_groups.h"
+#include "verify/from_address.h"
 #include "verify/gpg_run.h"
 #include "verify/gpg_status.h"
 #include "verify/hierarchies.h"
@@ -84,7 +84,7 @@ int failure_status(const verify_arguments& given) { return given.inn ? 255 : 1; 
 // What is needed to judge the articles of one run, prepared once.
 struct run_context {
     const verify_arguments& given;
-    const platform::temporary_directory& scratch;
+    scratch_space scratch;
     std::optional<hierarchy_pins> pins;
     std::optional<result<gpg_keys>> keys;            // prepared for the first article gpg checks
     std::optional<result<user_id_listing>> listing;  // listed when first needed
@@ -194,14 +194,14 @@ result<void> export_files(const std::string& dir, const server_check* check) {
 }
 
 // The keys gpg checks with, prepared once for the run.
-const result<gpg_keys>& keys_of(run_context& run) {
+result<gpg_keys>& keys_of(run_context& run) {
     if (!run.keys) run.keys = prepare_keys(run.given, run.scratch);
     return *run.keys;
 }
 
 // The user ids of every key, listed once for the run.
-const result<user_id_listing>& listing_of(run_context& run, const gpg_keys& keys) {
-    if (!run.listing) run.listing = list_user_ids(keys);
+const result<user_id_listing>& listing_of(run_context& run, gpg_keys& keys) {
+    if (!run.listing) run.listing = list_user_ids(keys, run.scratch);
     return *run.listing;
 }
 
@@ -283,22 +283,30 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
         return v;
     }
 
-    const result<gpg_keys>& keys = keys_of(run);
+    result<gpg_keys>& keys = keys_of(run);
     if (!keys) return no_verdict(keys.error());
     const result<gpg_verdict> gpg = check_signature(check, *keys, run.scratch, run.given.test);
     if (!gpg) return no_verdict(gpg.error());
     v.verdict = kind_of(gpg->result);
     v.key_expired = gpg->result == gpg_verdict::expired_key;
     v.fingerprint = gpg->fingerprint;
+    v.issuer = issuer_of(*gpg);
     v.user_id = gpg->user_id;
     v.line = verdict_line(*gpg);
-    const bool need_ids = run.given.json || run.given.findid || v.verdict == article_verdict::unknown_key;
+    // Outside INN's interface, a good signature's From is held against the
+    // key's user ids.
+    const std::vector<const header_field*> from = fields_named(reading, "From");
+    const bool check_from = !run.given.inn && gpg->passes() && !from.empty();
+    const bool need_ids = run.given.json || run.given.findid || v.verdict == article_verdict::unknown_key || check_from;
     if (need_ids) {
         const result<user_id_listing>& listing = listing_of(run, *keys);
         if (!listing) return no_verdict(listing.error());
         if (listing->empty()) return no_verdict({keys->named + " holds no public key."});
         if (auto found = listing->find(v.fingerprint); found != listing->end()) v.user_ids = found->second;
     }
+    if (check_from)
+        if (const std::optional<std::string> address = unlisted_from(from.front()->value, v.user_ids))
+            v.warning = "From's address " + escaped(*address) + " is none of the signing key's user ids";
     judge_permission(v, run, acted.excluded);
     return v;
 }
@@ -307,6 +315,8 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
 // when there are several. The exit status it makes.
 int report_verdict(const article_verdict& v, const std::string& article, bool several, const verify_arguments& given) {
     if (!v.cause.empty()) report::line(stderr, prefix, v.cause);
+    if (!v.warning.empty())
+        report::line(stderr, prefix, "warning: " + (several ? report::visible(article) + ": " : std::string()) + v.warning);
     if (given.json) {
         platform::write_message(stdout, json_line(v, article) + "\n");
         return plain_status(v);
@@ -325,9 +335,7 @@ int report_verdict(const article_verdict& v, const std::string& article, bool se
 // The verdicts on every article; the exit status they make, the worst of
 // them. A failure stops the run before any article is judged.
 result<int> verify_articles(const verify_arguments& given) {
-    const platform::temporary_directory scratch("quillmar-verify-");
-    if (!scratch.made()) return failure{"cannot create a temporary directory."};
-    run_context run{given, scratch, std::nullopt, std::nullopt, std::nullopt};
+    run_context run{given, {}, std::nullopt, std::nullopt, std::nullopt};
     // A directory for --export that is not the user's own is refused
     // before any article is judged.
     if (!given.export_dir.empty())

@@ -3,6 +3,7 @@
 // message carries the signed text as well.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,5 +27,19 @@ enum class packet_content {
 // follows; a packet of another tag, or a length that runs past the end,
 // makes it something else.
 packet_content classify_packets(std::string_view data);
+
+// The user ids of each primary key, by its fingerprint: those not revoked,
+// the primary user id first. A key with none has an empty list.
+using user_id_listing = std::map<std::string, std::vector<std::string>>;
+
+// The user ids of the keys of a keyring file (gpg --export) or a keybox
+// (pubring.kbx), read from its packets as gpg lists them: a user id whose
+// latest self-signature is a revocation is left out, and every one of a
+// revoked key; the primary is the one of newest self-signature among those
+// marked primary, else among all. Signatures are taken as they stand: the
+// keyring is trusted. Nothing for anything else (an armored key file, a key
+// of another version than 4, a packet that runs past its end): gpg lists
+// those.
+std::optional<user_id_listing> keyring_user_ids(std::string_view keys);
 
 }  // namespace quillmar::verify

@@ -1,4 +1,5 @@
 #include "verify/openpgp_packets.h"
+#include "verify/sha1.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,56 @@ TEST(Packets, ReadsEveryLengthForm) {
         {"old format length cut short", "\x8A\x00\x00"s, packet_content::other},
     };
     for (const row& r : rows) EXPECT_EQ(classify_packets(r.data), r.content) << r.what;
+}
+
+// FIPS 180's examples, one and two blocks, and a message that ends where
+// the length no longer fits in its block.
+TEST(Sha1, DigestsOfTheStandardsExamples) {
+    const auto hex = [](std::string_view data) {
+        std::string out;
+        for (unsigned char b : sha1(data)) out += "0123456789abcdef"[b >> 4], out += "0123456789abcdef"[b & 15];
+        return out;
+    };
+    EXPECT_EQ(hex(""), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    EXPECT_EQ(hex("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    EXPECT_EQ(hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
+    EXPECT_EQ(hex(std::string(1000000, 'a')), "34aa973cd4c4daa4f61eeb2bdbad27316534016f");
+}
+
+// What is not read as gpg reads it is left to gpg's listing: no user ids
+// rather than wrong ones.
+TEST(KeyringUserIds, WhatCannotBeReadIsLeftToGpg) {
+    // A v4 ed25519 public key packet's body (version, time, algorithm, key).
+    const std::string key_body = std::string("\x04\x6b\x22\xbf\x77\x16\x09\x2b\x06\x01\x04\x01\xda\x47\x0f\x01\x01\x07\x40", 19) +
+                                 std::string(32, '\x11');
+    const std::string key = "\xc6" + std::string(1, static_cast<char>(key_body.size())) + key_body;
+    const std::string uid = "\xcd\x05" "A <a>";
+    const struct {
+        const char* what;
+        std::string keys;
+        bool read;
+    } rows[] = {
+        {"a key and a user id without a self-signature", key + uid, true},
+        {"nothing at all", "", true},
+        {"a user id before any key", uid + key, false},
+        {"a packet that runs past the end", key + "\xcd\x09" "A <a>", false},
+        {"a key of version 5", "\xc6\x01\x05", false},
+        {"bytes that are no packet", "keys", false},
+        {"armor", "-----BEGIN PGP PUBLIC KEY BLOCK-----\n", false},
+        {"a signature whose subpackets run past it", key + uid + "\xc2\x08\x04\x13\x16\x08\x00\x09\x05\x02", false},
+    };
+    for (const auto& r : rows) {
+        const std::optional<user_id_listing> read = keyring_user_ids(r.keys);
+        EXPECT_EQ(read.has_value(), r.read) << r.what;
+    }
+    // A user id without a self-signature is listed, as gpg lists it, under
+    // the key's fingerprint.
+    const std::optional<user_id_listing> bare = keyring_user_ids(key + uid);
+    ASSERT_TRUE(bare);
+    ASSERT_EQ(bare->size(), 1u);
+    EXPECT_EQ(bare->begin()->first.size(), 40u);
+    EXPECT_EQ(bare->begin()->second, std::vector<std::string>{"A <a>"});
 }
 
 }  // namespace
