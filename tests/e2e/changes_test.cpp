@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <regex>
 
 #include "sandbox.h"
@@ -170,6 +171,16 @@ TEST(Changes, ThePlanAndTheBatchOfEachKindOfChange) {
         const run_result checked = control(box, check);
         EXPECT_EQ(checked.out, "");
         EXPECT_EQ(checked.status, 0);
+        // Each article of the batch has a Message-ID of its own.
+        std::set<std::string> ids;
+        for (std::size_t i = 1; i < check.size(); ++i) {
+            std::smatch id;
+            const std::string text = box.read(check[i]);
+            ASSERT_TRUE(std::regex_search(text, id, std::regex("\nMessage-ID: <[a-z]+\\.[0-9]{14}\\.[0-9a-f]{32}@larkspur\\.test>")))
+                << check[i];
+            ids.insert(id.str());
+        }
+        EXPECT_EQ(ids.size(), check.size() - 1);
         if (r.old_text == signed_old) {
             const std::string last = box.read("batch/2-checkgroups");
             EXPECT_NE(last.find(written("\nControl: checkgroups larkspur #99990101000001\n")), std::string::npos) << last;

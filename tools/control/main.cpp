@@ -104,20 +104,29 @@ int check_files(const std::vector<std::string>& files, std::chrono::system_clock
     return status;
 }
 
-// 32 hexadecimal digits from the system's source of random numbers.
+// 32 hexadecimal digits for a new Message-ID: from a generator seeded
+// once a run with 128 bits of the system's source of random numbers, which
+// may take far longer to read than the generator (a batch of `changes`
+// makes hundreds); nothing when the system has no such source.
 std::optional<std::string> random_digits() {
-    try {
-        std::random_device source;
-        std::string digits;
-        for (int i = 0; i < 4; ++i) {
-            char part[9];
-            std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(source()));
-            digits += part;
+    static const std::optional<std::mt19937_64> seeded = []() -> std::optional<std::mt19937_64> {
+        try {
+            std::random_device source;
+            std::seed_seq seed{source(), source(), source(), source()};
+            return std::mt19937_64(seed);
+        } catch (const std::exception&) {
+            return std::nullopt;
         }
-        return digits;
-    } catch (const std::exception&) {
-        return std::nullopt;
+    }();
+    if (!seeded) return std::nullopt;
+    static std::mt19937_64 generator = *seeded;
+    std::string digits;
+    for (int i = 0; i < 2; ++i) {
+        char part[17];
+        std::snprintf(part, sizeof part, "%016llx", static_cast<unsigned long long>(generator()));
+        digits += part;
     }
+    return digits;
 }
 
 // The options of a verb that composes an article: "--name=value" or
