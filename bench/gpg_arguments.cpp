@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gpg_arguments: quillmar-gpg refuses the user id \"%s\"\n", argv[1]);
         return 1;
     }
-    std::vector<std::string> args = quillmar::gpg_home_arguments(quillmar::default_gnupg_home());
+    std::vector<std::string> args = gpg_run_arguments(quillmar::default_gnupg_home());
     const std::vector<std::string> signing = gpg_sign_arguments(sign_request{*user_id, argv[2]}, argv[3]);
     args.insert(args.end(), signing.begin(), signing.end());
     for (const std::string& arg : args)

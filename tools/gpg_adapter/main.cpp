@@ -50,19 +50,14 @@ struct trusted_gnupg_run {
     std::string home;
 };
 
-// Runs gpg, as "gpg", in its checked home, its standard output read into
-// `output`. Listing and signing need no trust computation: gpg is told not
-// to update its trust database, which it would otherwise do (and print its
-// counts on standard error) on the first run after a key was added, and to
-// trust every key, so that it does not ask for that update either. Whether
-// a key can sign (expired, revoked, disabled) is the key's own.
+// Runs gpg, as "gpg", in its checked home and without trust computation
+// (gpg_run_arguments), its standard output read into `output`.
 platform::program_result run_gpg(const trusted_gnupg_run& gnupg, const std::vector<std::string>& args,
                                  std::string* output) {
     platform::program_options options;
     options.output = output;
     options.shown_name = "gpg";
-    std::vector<std::string> all = gpg_home_arguments(gnupg.home);
-    all.insert(all.end(), {"--no-auto-check-trustdb", "--trust-model", "always"});
+    std::vector<std::string> all = gpg_adapter::gpg_run_arguments(gnupg.home);
     all.insert(all.end(), args.begin(), args.end());
     return platform::run_program(gnupg.gpg, all, options);
 }

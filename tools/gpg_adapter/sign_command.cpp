@@ -12,6 +12,7 @@
 #include "common/lines.h"
 #include "common/working_files.h"
 #include "platform/names.h"
+#include "trust/gnupg_trust.h"
 
 namespace quillmar::gpg_adapter {
 
@@ -72,6 +73,12 @@ std::optional<std::string> gpg_user_id(std::string_view user_id) {
 
 std::string armor_path_for(const std::string& file) {
     return platform::path_name(platform::file_path(file).replace_extension(armor_extension));
+}
+
+std::vector<std::string> gpg_run_arguments(const std::string& home) {
+    std::vector<std::string> args = gpg_home_arguments(home);
+    args.insert(args.end(), {"--no-auto-check-trustdb", "--trust-model", "always"});
+    return args;
 }
 
 std::vector<std::string> gpg_sign_arguments(const sign_request& request, const std::string& status_file) {

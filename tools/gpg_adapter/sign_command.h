@@ -39,6 +39,15 @@ std::string armor_path_for(const std::string& file);
 // key id.
 std::optional<std::string> gpg_user_id(std::string_view user_id);
 
+// The arguments every gpg quillmar-gpg runs is given first: the checked
+// GnuPG home `home` (gpg_home_arguments), and no trust computation: gpg is
+// told not to update its trust database, which it would otherwise do (and
+// print its counts on standard error) on the first run after a key was
+// added, and to trust every key, so that it does not ask for that update
+// either. Listing and signing need none; whether a key can sign (expired,
+// revoked, disabled) is the key's own.
+std::vector<std::string> gpg_run_arguments(const std::string& home);
+
 // gpg's arguments for a detached, ASCII-armored text signature of `file`
 // with the key of `request.user_id` (as gpg_user_id gives it), written to
 // standard output ("--output -"), never to a file gpg would open by name,
