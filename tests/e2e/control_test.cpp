@@ -144,7 +144,7 @@ TEST(Control, CheckPrintsEachProblemAndExitsByTheWorst) {
     EXPECT_EQ(r.out, written("good:7: error: the Date is more than 10 days old (the clock says Thu, 16 Dec 2027 "
                              "12:00:00 +0000); news servers drop an article older than their history keeps (INN: "
                              "10 days)\n"));
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 1) << r.err;
 }
 
 TEST(Control, EachVerbComposesAnArticleThatPassesCheck) {
