@@ -96,9 +96,34 @@ chmod 777 "$open_directory"
 QUILLMAR_WINDOWS_OPEN_DIRECTORY="Z:${open_directory//\//\\}" \
   wine build-windows-unit/tests/windows/quillmar_windows_unit_tests.exe "${unit_report[@]}" || status=$?
 
-report=()
-if [ -n "${QUILLMAR_WINDOWS_REPORT:-}" ]; then report=("--gtest_output=xml:$QUILLMAR_WINDOWS_REPORT"); fi
-QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$sandboxes" \
+# Under Wine a program now and then fails to start or to show its output
+# (seen in about one whole run of test.sh in three, never twice in a row in
+# the same test). So the tests that failed run once more, alone, and count
+# as passed only when that second run passes; the first run's failures stay
+# in the log above, and the names of the tests that needed a second run are
+# printed, and marked in the report. A suite that ends without a report
+# (the test program itself failed) fails.
+# runs_under_wine REPORT PROGRAM [ARGUMENTS...]
+runs_under_wine() {
+  local report=$1
+  shift
+  "$@" "--gtest_output=xml:$report" && return 0
+  [ -s "$report" ] || return 1
+  local again
+  again=$(python3 tests/windows/second_run.py --failed "$report")
+  [ -n "$again" ] || return 1
+  echo "run.sh: running again, alone, the tests that failed under Wine: $again"
+  "$@" "--gtest_filter=$again" "--gtest_output=xml:$report.second" || true
+  local passed
+  if passed=$(python3 tests/windows/second_run.py "$report" "$report.second"); then
+    echo "run.sh: passed on their second run under Wine: ${passed//$'\n'/ }"
+    return 0
+  fi
+  return 1
+}
+
+with_programs=(env QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$sandboxes")
+runs_under_wine "${QUILLMAR_WINDOWS_REPORT:-$root/build-windows/e2e-report.xml}" "${with_programs[@]}" \
   QUILLMAR_E2E_BIN="$root/build-windows/quillmar.exe" \
   QUILLMAR_E2E_SIGNER="$root/build-windows/stand_in_signer.exe" \
   QUILLMAR_E2E_GPG_ADAPTER="$root/build-windows/tools/quillmar-gpg.exe" \
@@ -106,15 +131,13 @@ QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$
   QUILLMAR_E2E_CONTROL="$root/build-windows/tools/quillmar-control.exe" \
   QUILLMAR_E2E_POST="$root/build-windows/tools/quillmar-post.exe" \
   QUILLMAR_E2E_STAND_IN_GPG="$root/build-windows/stand-in-gpg/gpg.exe" \
-  build/tests/quillmar_e2e_tests "${report[@]}" || status=1
+  build/tests/quillmar_e2e_tests || status=1
 
 # quillmar-post.exe: the tests of quillmar-post that run wherever it runs,
 # Cyrus nntpd among them (as root), the articles signed by this machine's build
 # and judged by the stand-in verifier, there being no GnuPG under Wine.
-post_report=()
-if [ -n "${QUILLMAR_WINDOWS_POST_REPORT:-}" ]; then post_report=("--gtest_output=xml:$QUILLMAR_WINDOWS_POST_REPORT"); fi
-QUILLMAR_E2E_PLATFORM=windows QUILLMAR_E2E_RUNNER=wine QUILLMAR_E2E_SANDBOXES="$sandboxes" \
+runs_under_wine "${QUILLMAR_WINDOWS_POST_REPORT:-$root/build-windows/post-report.xml}" "${with_programs[@]}" \
   QUILLMAR_E2E_POST="$root/build-windows/tools/quillmar-post.exe" \
   QUILLMAR_E2E_STAND_IN_VERIFY="$root/build-windows/stand-in-verify/quillmar-verify.exe" \
-  build/tests/quillmar_post_e2e_tests --gtest_filter='PostAnywhere*' "${post_report[@]}" || status=1
+  build/tests/quillmar_post_e2e_tests --gtest_filter='PostAnywhere*' || status=1
 exit "$status"
