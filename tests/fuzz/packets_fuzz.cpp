@@ -2,7 +2,10 @@
 // and the OpenPGP packets told apart. Besides not crashing: every base64
 // digit gives six bits, no more and no less; and what the packets make of a
 // piece of data stays so when more data follows, since the verdict never
-// rests on the end of the data alone.
+// rests on the end of the data alone. The same data read as a keyring (a
+// keyring file or a keybox) gives, when it gives user ids at all, keys
+// named by 40 hexadecimal digits and user ids that each stand in the data
+// as they are.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,5 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string twice = std::string(input) + std::string(input);
     if (content != packet_content::other)
         FUZZ_CHECK(quillmar::verify::classify_packets(twice) == content);
+
+    if (const auto listing = quillmar::verify::keyring_user_ids(input))
+        for (const auto& [fingerprint, user_ids] : *listing) {
+            FUZZ_CHECK(fingerprint.size() == 40 &&
+                       fingerprint.find_first_not_of("0123456789ABCDEF") == std::string::npos);
+            for (const std::string& user_id : user_ids) FUZZ_CHECK(input.find(user_id) != std::string_view::npos);
+        }
     return 0;
 }
