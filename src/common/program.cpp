@@ -21,10 +21,8 @@ int program_main(int argc, char** argv, const program_text& text, const program_
     try {
         return stages(args);
     } catch (const std::bad_alloc&) {
-        const std::optional<int> status = when_out_of_memory(args);
-        if (!status) throw;
         report::line(stderr, text.prefix, messages::input::out_of_memory);
-        return *status;
+        return when_out_of_memory(args);
     }
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +25,8 @@ struct program_text {
 // ending in its exit status.
 using program_stages = std::function<int(const std::vector<std::string>& args)>;
 
-// The exit status of a run that ran out of memory, by its arguments; none
-// where the program has no message for it.
-using out_of_memory_status = std::function<std::optional<int>(const std::vector<std::string>& args)>;
+// The exit status of a run that ran out of memory, by its arguments.
+using out_of_memory_status = std::function<int(const std::vector<std::string>& args)>;
 
 // The run of a program: its process prepared first (platform::
 // prepare_process: an interrupt ends the program it runs and removes the
@@ -36,7 +34,8 @@ using out_of_memory_status = std::function<std::optional<int>(const std::vector<
 // given alone answered on standard output with exit status 0, then
 // `stages`. Memory that runs out while they run is said on standard error
 // ("PREFIX: there is not enough memory to go on.") and ends the run with
-// the status `when_out_of_memory` gives.
+// the status `when_out_of_memory` gives; without one, it ends the run as
+// an exception that nothing catches does.
 int program_main(int argc, char** argv, const program_text& text, const program_stages& stages,
                  const out_of_memory_status& when_out_of_memory = {});
 

@@ -435,5 +435,5 @@ int run(std::vector<std::string> args) {
 int main(int argc, char** argv) {
     return program_main(
         argc, argv, {prefix, prefix, std::string(usage) + help}, [](const std::vector<std::string>& args) { return run(args); },
-        [](const std::vector<std::string>&) { return std::optional<int>(unreadable_status); });
+        [](const std::vector<std::string>&) { return unreadable_status; });
 }

@@ -380,6 +380,6 @@ int run(const std::vector<std::string>& args) {
 int main(int argc, char** argv) {
     // Running out of memory is no verdict, for INN either.
     return program_main(argc, argv, {prefix, prefix, std::string(usage) + help}, run, [](const std::vector<std::string>& args) {
-        return std::optional<int>(std::find(args.begin(), args.end(), "--inn") != args.end() ? 255 : 1);
+        return std::find(args.begin(), args.end(), "--inn") != args.end() ? 255 : 1;
     });
 }
