@@ -98,9 +98,10 @@ std::optional<std::string> locate_program(const std::string& program);
 
 // Starts `program` with `args` directly, never through a shell, sharing the
 // console, environment and working directory, and waits for it to end. A
-// program named without a directory is looked for as locate_program looks: in PATH's directories named from the root, never in the
-// working directory. On Windows only an .exe is started: a batch file would run through
-// cmd.exe. While it runs, SIGINT, SIGTERM and SIGHUP to this process (where
+// program named without a directory is looked for as locate_program looks:
+// in PATH's directories named from the root, never in the working
+// directory. On Windows only an .exe is started: a batch file would run
+// through cmd.exe. While it runs, SIGINT, SIGTERM and SIGHUP to this process (where
 // prepare_process has set that up) end it first: SIGTERM, then SIGKILL after
 // five seconds, and wait for it. On Windows a program is ended with the
 // process that started it, however that ends.
