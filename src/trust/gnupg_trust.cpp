@@ -10,6 +10,7 @@
 #include "platform/names.h"
 #include "platform/path_check.h"
 #include "platform/processes.h"
+#include "trust/checked_program.h"
 #include "trust/path_refusal.h"
 
 namespace quillmar {

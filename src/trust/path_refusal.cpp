@@ -3,8 +3,6 @@
 #include <vector>
 
 #include "common/messages.h"
-#include "platform/access.h"
-#include "platform/processes.h"
 
 namespace quillmar {
 
@@ -106,13 +104,6 @@ failure path_refusal(const std::string& what, const platform::path_fault& fault,
     std::string cause(s.risk);
     if (!fix.empty()) cause = messages::fill(messages::trust::risk_and_fix, {s.risk, fix});
     return failure{line + ".", cause};
-}
-
-std::optional<found_program> find_checked_program(const std::string& name) {
-    std::optional<std::string> file = platform::locate_program(name);
-    if (!file) return std::nullopt;
-    platform::checked_path checked = platform::check_path(*file, platform::entry_rule::own_file);
-    return found_program{std::move(*file), std::move(checked)};
 }
 
 std::string in_one_sentence(const failure& refusal) {

@@ -2,7 +2,6 @@
 // the directory or link at fault on its way, why that matters and the fix.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,17 +36,6 @@ failure path_refusal(const std::string& what, const platform::path_fault& fault,
 // A refusal told in one sentence, for a program that has one line to say it
 // in: "LINE; CAUSE", without a final full stop.
 std::string in_one_sentence(const failure& refusal);
-
-// A program the run is to start: the file its name leads to (locate_program,
-// access.h), and that file checked from the root down as a file of this
-// user's own.
-struct found_program {
-    std::string file;
-    platform::checked_path checked;
-};
-
-// The program `name` names; nothing when there is none.
-std::optional<found_program> find_checked_program(const std::string& name);
 
 // A fault that counts: there is one, and it is not that the entry is missing
 // where `may_be_missing`.

@@ -119,16 +119,5 @@ TEST(PathRefusal, AMissingEntryCountsOnlyWhereItMustExist) {
     EXPECT_TRUE(counts(written, true));
 }
 
-// A bare name is looked for on PATH; a name with a directory is the file
-// it names, checked as it is, there or not.
-TEST(PathRefusal, AProgramIsFoundOnPathOrWhereItsNameLeads) {
-    EXPECT_EQ(find_checked_program("quillmar-no-such-program"), std::nullopt);
-    const std::optional<found_program> named = find_checked_program("./quillmar-no-such-program");
-    ASSERT_TRUE(named);
-    EXPECT_EQ(named->file, "./quillmar-no-such-program");
-    ASSERT_TRUE(named->checked.fault);
-    EXPECT_TRUE(named->checked.fault->missing);
-}
-
 }  // namespace
 }  // namespace quillmar

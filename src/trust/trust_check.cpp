@@ -9,6 +9,7 @@
 #include "platform/access.h"
 #include "platform/files.h"
 #include "platform/names.h"
+#include "trust/checked_program.h"
 #include "trust/path_refusal.h"
 
 namespace quillmar {
