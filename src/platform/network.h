@@ -121,6 +121,12 @@ public:
     virtual network_result<std::string> read_line(std::size_t limit, clock::time_point deadline) = 0;
 
 protected:
+    explicit network_connection(std::string host) : host_(std::move(host)) {}
+
+    // The host that was asked for, as it was given: the server's
+    // certificate must name it.
+    const std::string host_;
+
     // A fault of `kind` for the system's words `detail` (none: the reason
     // is unknown).
     static network_fault fault(network_fault_kind kind, std::string detail) {

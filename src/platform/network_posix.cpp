@@ -108,15 +108,8 @@ int connect_within(int fd, const addrinfo& to, int time_limit_ms) {
 
 class posix_connection final : public network_connection {
 public:
-    posix_connection(int fd, std::string host) : fd_(fd), host_(std::move(host)) {}
-    ~posix_connection() override {
-        if (ssl_) {
-            SSL_shutdown(ssl_);
-            SSL_free(ssl_);
-        }
-        if (context_) SSL_CTX_free(context_);
-        close(fd_);
-    }
+    posix_connection(int fd, std::string host) : network_connection(std::move(host)), fd_(fd) {}
+    ~posix_connection() override;
 
     network_result<void> start_tls(const ca_certificates& cas, bool& not_tls) override {
         using enum network_fault_kind;
@@ -249,10 +242,20 @@ private:
     }
 
     int fd_;
-    std::string host_;
     SSL_CTX* context_ = nullptr;
     SSL* ssl_ = nullptr;
 };
+
+// The TLS session is ended (close_notify where it was started) and freed
+// before the context it was made from, and both before the socket closes.
+posix_connection::~posix_connection() {
+    if (ssl_) {
+        SSL_shutdown(ssl_);
+        SSL_free(ssl_);
+    }
+    if (context_) SSL_CTX_free(context_);
+    close(fd_);
+}
 
 }  // namespace
 

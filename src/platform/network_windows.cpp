@@ -257,7 +257,7 @@ std::optional<certificate_problem> judge_certificate(PCCERT_CONTEXT server, HCER
 
 class windows_connection final : public network_connection {
 public:
-    windows_connection(SOCKET s, std::string host) : socket_(s), host_(std::move(host)) {}
+    windows_connection(SOCKET s, std::string host) : network_connection(std::move(host)), socket_(s) {}
     ~windows_connection() override {
         if (has_context_) {
             close_notify();
@@ -519,7 +519,6 @@ private:
     }
 
     SOCKET socket_;
-    std::string host_;
     CredHandle credentials_{};
     CtxtHandle context_{};
     bool has_credentials_ = false, has_context_ = false, tls_ = false;

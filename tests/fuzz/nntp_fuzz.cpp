@@ -36,7 +36,8 @@ class stand_in final : public platform::network_connection {
 public:
     // `tls_modes`: the session is to start TLS, and no login may go before.
     stand_in(std::vector<std::string_view> pieces, bool endless, bool tls_modes, record& kept)
-        : pieces_(std::move(pieces)), endless_(endless), tls_modes_(tls_modes), kept_(kept) {}
+        : network_connection("news.example.org"), pieces_(std::move(pieces)), endless_(endless),
+          tls_modes_(tls_modes), kept_(kept) {}
 
     platform::network_result<void> start_tls(const platform::ca_certificates&, bool& not_tls) override {
         not_tls = false;

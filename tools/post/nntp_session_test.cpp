@@ -25,7 +25,8 @@ class scripted_server final : public platform::network_connection {
 public:
     scripted_server(std::string greeting, std::vector<std::string> answers, transcript& kept,
                     bool speaks_tls = true)
-        : answers_(answers.begin(), answers.end()), kept_(kept), speaks_tls_(speaks_tls) {
+        : network_connection("news.example.org"), answers_(answers.begin(), answers.end()), kept_(kept),
+          speaks_tls_(speaks_tls) {
         received_ = std::move(greeting);
     }
 
