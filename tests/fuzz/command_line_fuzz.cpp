@@ -1,6 +1,6 @@
 // The command-line readers over any arguments: the shared reader with each
-// program's syntax, and quillmar-verify's, quillmar-post's and
-// quillmar-gpg's readers. What a reader accepts keeps the rules it states;
+// kind of syntax, and quillmar-control's, quillmar-verify's, quillmar-post's
+// and quillmar-gpg's readers. What a reader accepts keeps the rules it states;
 // what it refuses, it says (the report escapes what it quotes).
 #include <algorithm>
 #include <cstddef>
@@ -10,6 +10,7 @@
 
 #include "check.h"
 #include "common/command_line.h"
+#include "control/control_arguments.h"
 #include "gpg_adapter/sign_command.h"
 #include "post/post_arguments.h"
 #include "verify/verify_arguments.h"
@@ -68,6 +69,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        .double_dash_ends_options = true});
     check_parse(args, {.options = {{"-u"}, {"-sa"}, {.name = "+x", .takes_value = false}}});
     check_parse(args, {.options = {{"--fetch", false}, {"--timeout"}}, .long_options_only = true});
+
+    // quillmar-control's orders: an accepted one has its sender, and only a
+    // newgroup is moderated.
+    for (const char* verb : {"newgroup", "rmgroup", "checkgroups"}) {
+        const result<control::compose_order> order = control::read_compose_order(verb, args);
+        if (!order) {
+            FUZZ_CHECK(said(order.error().line));
+        } else {
+            FUZZ_CHECK(!order->r.address.empty() && order->r.verb == verb);
+            FUZZ_CHECK(!order->r.moderated || order->r.verb == "newgroup");
+        }
+    }
+    const result<control::changes_order> changes = control::read_changes_order(args);
+    if (!changes) FUZZ_CHECK(said(changes.error().line));
+    else FUZZ_CHECK(!changes->shared.address.empty());
+    const result<control::check_order> check = control::read_check_order(args, {});
+    if (!check) FUZZ_CHECK(said(check.error().line));
+    else FUZZ_CHECK(!check->files.empty());
 
     const verify::read_arguments read = verify::parse_verify_arguments(args);
     const auto options_end = std::find(args.begin(), args.end(), "--");

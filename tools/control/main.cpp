@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "common/command_line.h"
 #include "common/program.h"
 #include "common/messages.h"
 #include "common/replacement_file.h"
@@ -23,11 +22,11 @@
 #include "control/changes.h"
 #include "control/check_article.h"
 #include "control/compose.h"
+#include "control/control_arguments.h"
 #include "control/control_messages.h"
 #include "control/message_fields.h"
 #include "platform/console.h"
 #include "platform/processes.h"
-#include "settings/signer_settings.h"
 
 namespace {
 
@@ -86,17 +85,18 @@ std::string refused(const std::string& label, std::string_view why) {
 
 void put(std::FILE* stream, const std::string& line) { quillmar::platform::write_message(stream, line + "\n"); }
 
-int check_files(const std::vector<std::string>& files, std::chrono::system_clock::time_point now) {
-    if (files.empty()) return usage_error(std::string(control_messages::check_needs_file));
+// Each problem of each file on standard output; a file that cannot be read
+// said on standard error, and the others checked.
+int check_files(const check_order& order) {
     int status = 0;
-    for (const std::string& file : files) {
+    for (const std::string& file : order.files) {
         const input_text read = read_input(file);
         if (!read.ok()) {
             std::fflush(stdout);
             status = said({cannot_read(file, read.reason)}, unreadable_status);
             continue;
         }
-        const std::vector<finding> findings = check_article(read.text, now);
+        const std::vector<finding> findings = check_article(read.text, order.now);
         for (const finding& f : findings) put(stdout, finding_line(file, f));
         if (status == 0 && has_error(findings)) status = refused_status;
     }
@@ -127,92 +127,6 @@ std::optional<std::string> random_digits() {
         digits += part;
     }
     return digits;
-}
-
-// The options of a verb that composes an article: "--name=value" or
-// "--name value"; "--" ends them.
-command_line::syntax compose_syntax(const std::string& verb) {
-    command_line::syntax rules{.options = {{"--from"}, {"--newsgroups"}, {"-o"}},
-                               .value_after_equals = true,
-                               .double_dash_ends_options = true};
-    if (verb == "newgroup") rules.options.push_back({"--description"});
-    if (verb == "checkgroups") rules.options.push_back({"--serial"});
-    if (verb == "checkgroups" || verb == "changes") rules.options.push_back({.name = "--scope", .repeatable = true});
-    if (verb == "changes") rules.options.push_back({.name = "--dry-run", .takes_value = false});
-    return rules;
-}
-
-// What is wrong with the options of `verb`, for its usage error.
-std::string misuse_words(const command_line::misuse& m, const std::string& verb) {
-    if (m.what == command_line::misuse::unknown_option) return control_messages::fill(control_messages::unknown_option_for, {m.option, verb});
-    return command_line::misuse_words(m);
-}
-
-// What a verb that composes an article is asked for: the request, the list
-// file it reads (checkgroups), and where the article goes (none: standard
-// output).
-struct compose_order {
-    request r;
-    std::string list_file;
-    std::optional<std::string> output;
-};
-
-// From, Sender and Approved into `r`: `from`, or the sender in quillmar.ini.
-// Its failures are usage errors.
-result<void> read_sender(const std::optional<std::string>& from, request& r) {
-    if (from) {
-        const std::optional<mailbox> given = read_mailbox(*from);
-        if (!given) return failure{std::string(control_messages::from_not_address)};
-        r.from = given->from;
-        r.address = given->address;
-        return {};
-    }
-    const std::optional<settings_store> settings = read_quillmar_settings().store;
-    if (!settings) return failure{std::string(control_messages::from_needed_no_settings)};
-    const std::optional<std::string_view> sender = settings_get(*settings, sender_slot);
-    if (!sender) return failure{std::string(control_messages::from_needed_no_sender)};
-    if (!is_dot_atom_address(*sender))
-        return failure{control_messages::fill(control_messages::from_needed_sender_not_address, {*sender})};
-    r.from = r.address = *sender;
-    return {};
-}
-
-// The order the command line gives, From, Sender and Approved taken from
-// quillmar.ini where --from is not given. Its failures are usage errors.
-result<compose_order> read_compose_order(const std::string& verb, const std::vector<std::string>& args) {
-    const command_line::parsed line = command_line::parse(args, compose_syntax(verb));
-    if (line.fault) return failure{misuse_words(*line.fault, verb)};
-    const command_line::arguments& o = line.args;
-    const std::vector<std::string>& positional = o.operands;
-    const std::optional<std::string> description = o.value_of("--description"), from = o.value_of("--from"),
-                                     newsgroups = o.value_of("--newsgroups"), serial = o.value_of("--serial");
-    const bool checkgroups = verb == "checkgroups";
-
-    compose_order order;
-    request& r = order.r;
-    r.verb = verb;
-    const std::size_t most = verb == "newgroup" ? 2 : 1;
-    if (positional.empty() || positional.size() > most)
-        return failure{std::string(checkgroups           ? control_messages::checkgroups_takes_file
-                                   : verb == "newgroup" ? control_messages::newgroup_takes_group
-                                                        : control_messages::rmgroup_takes_group)};
-    if (positional.size() == 2 && positional[1] != "moderated")
-        return failure{control_messages::fill(control_messages::moderated_after_group, {positional[1]})};
-    r.moderated = positional.size() == 2;
-    if (verb == "newgroup" && !description) return failure{std::string(control_messages::newgroup_needs_description)};
-    if (checkgroups && !newsgroups) return failure{std::string(control_messages::checkgroups_needs_newsgroups)};
-
-    if (result<void> sender = read_sender(from, r); !sender) return sender.error();
-    r.newsgroups = newsgroups.value_or("");
-    r.description = description.value_or("");
-    r.scope = o.values_of("--scope");
-    r.serial = serial.value_or("");
-    if (checkgroups)
-        order.list_file = positional[0];
-    else
-        r.group = positional[0];
-    order.output = o.value_of("-o");
-    return order;
 }
 
 // Says each error of the list read from `file` on standard error, at its
@@ -301,33 +215,6 @@ result<void> write_article(const compose_order& order) {
     return {};
 }
 
-// What `changes` is asked for: the two lists, the request every article
-// shares (From, Newsgroups, the scope), and where the batch goes (none:
-// the plan on standard output).
-struct changes_order {
-    std::string old_file; // "-": no earlier list
-    std::string new_file;
-    request shared;
-    std::optional<std::string> dir;
-};
-
-// The order the command line gives. Its failures are usage errors.
-result<changes_order> read_changes_order(const std::vector<std::string>& args) {
-    const command_line::parsed line = command_line::parse(args, compose_syntax("changes"));
-    if (line.fault) return failure{misuse_words(*line.fault, "changes")};
-    const command_line::arguments& o = line.args;
-    if (o.operands.size() != 2) return failure{std::string(control_messages::changes_takes_lists)};
-    const std::optional<std::string> newsgroups = o.value_of("--newsgroups");
-    if (!newsgroups) return failure{std::string(control_messages::changes_needs_newsgroups)};
-    changes_order order{o.operands[0], o.operands[1], {}, o.value_of("-o")};
-    const bool dry_run = o.value_of("--dry-run").has_value();
-    if (dry_run == order.dir.has_value()) return failure{std::string(control_messages::changes_takes_output)};
-    if (result<void> sender = read_sender(o.value_of("--from"), order.shared); !sender) return sender.error();
-    order.shared.newsgroups = *newsgroups;
-    order.shared.scope = o.values_of("--scope");
-    return order;
-}
-
 // The groups of a list file or checkgroups article `file`, read into
 // `text`; its errors are said on standard error at their lines.
 struct groups_file {
@@ -405,16 +292,9 @@ int run(std::vector<std::string> args) {
     const std::string verb = args[0];
     args.erase(args.begin());
     if (verb == "check") {
-        const command_line::parsed line = command_line::parse(
-            args, {.options = {{"--now"}}, .value_after_equals = true, .double_dash_ends_options = true});
-        if (line.fault) return usage_error(misuse_words(*line.fault, verb));
-        auto now = std::chrono::system_clock::now();
-        if (const std::optional<std::string> given = line.args.value_of("--now")) {
-            const std::optional<std::chrono::sys_seconds> at = date_time(*given);
-            if (!at) return usage_error(std::string(control_messages::now_needs_date));
-            now = *at;
-        }
-        return check_files(line.args.operands, now);
+        const result<check_order> order = read_check_order(args, std::chrono::system_clock::now());
+        if (!order) return usage_error(order.error().line);
+        return check_files(*order);
     }
     if (verb == "changes") {
         const result<changes_order> order = read_changes_order(args);
