@@ -145,6 +145,28 @@ TEST(PostAnywhere, WhatTheCheckRefusesIsKeptBackBeforeAnyConnection) {
     EXPECT_EQ(run.status, 1);
 }
 
+// An article's name is shown as cat -v shows it, in the check's lines on
+// standard error as in its line on standard output, so that a name cannot
+// move the terminal's cursor or pass for another line; and one named "-" is
+// a file like any other, not standard input.
+TEST(PostAnywhere, ArticleNamesAreShownWithTheirControlCharactersMadeVisible) {
+    if (windows()) GTEST_SKIP() << "a Windows file name holds no control character";
+    sandbox box;
+    const std::string server = unused_server();
+    ASSERT_FALSE(server.empty());
+    std::string no_id = general_article(box);
+    const std::size_t id = no_id.find("Message-ID: ");
+    no_id.erase(id, no_id.find('\n', id) + 1 - id);
+    box.write("no\x1bid", no_id);
+    box.write("-", no_id);
+    const run_result run = box.run({"--server", server, "--netrc", "none", "no\x1bid", "-"}, post_program());
+    EXPECT_EQ(run.out, "no^[id: not sent: it fails the check: line 1: no Message-ID header\n"
+                       "-: not sent: it fails the check: line 1: no Message-ID header\n");
+    EXPECT_EQ(run.err, "quillmar-post: no^[id:1: error: no Message-ID header\n"
+                       "quillmar-post: -:1: error: no Message-ID header\n");
+    EXPECT_EQ(run.status, 1);
+}
+
 // Nothing listens: one line per article, and where TLS was asked for on
 // its own port, the hint that the server may want --starttls or --plain.
 TEST(PostAnywhere, NothingListeningGivesEveryArticleItsLine) {
