@@ -338,6 +338,12 @@ inline constexpr std::string_view no_whole_line = "{server} sent no whole line w
 inline constexpr std::string_view line_too_long = "{server} sent a line longer than {limit} bytes";
 // Refused before the login: a password goes over TLS only.
 inline constexpr std::string_view password_without_tls = "a password would be sent to {server} without TLS";
+
+inline constexpr std::array all = {
+    cannot_connect, cannot_start_tls, system_cas_unreadable, ca_file_unreadable, untrusted_certificate,
+    handshake_failed, not_tls_server, cannot_send, cannot_read, closed, no_whole_line, line_too_long,
+    password_without_tls,
+};
 // The reasons, one for each platform::network_reason after `system`, whose
 // words are the system's ({detail}); "reason unknown" where it gave none.
 inline constexpr std::string_view reason_unknown = "reason unknown";

@@ -36,9 +36,10 @@ file_text read_text_file(const std::string& path, platform::file_rule rule = pla
 // the failed opening.
 file_text read_opened_file(const platform::readable_file& opened, int open_error);
 
-// The most bytes of one article that quillmar-verify and quillmar-control
-// read (256 MiB: far above any article a news server takes, and above what
-// quillmar signs in its benchmark); their manual pages state it.
+// The most bytes of one article that quillmar-verify, quillmar-control and
+// quillmar-post read (256 MiB: far above any article a news server takes,
+// and above what quillmar signs in its benchmark); their manual pages state
+// it.
 inline constexpr std::size_t input_limit = std::size_t{256} << 20;
 
 // A file or standard input read whole by a program that checks articles.

@@ -6,6 +6,7 @@
 // and the password from a netrc file.
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -142,6 +144,47 @@ TEST(PostAnywhere, WhatTheCheckRefusesIsKeptBackBeforeAnyConnection) {
     EXPECT_NE(lines[1].find("Message-ID"), std::string::npos) << lines[1];
     EXPECT_TRUE(lines[2].starts_with("missing: not sent: cannot read it: ")) << lines[2];
     EXPECT_EQ(run.err.find("cannot connect"), std::string::npos) << run.err;
+    EXPECT_EQ(run.status, 1);
+}
+
+// An article's name is shown as cat -v shows it, in the check's lines on
+// standard error as in its line on standard output, so that a name cannot
+// move the terminal's cursor or pass for another line; and one named "-" is
+// a file like any other, not standard input.
+TEST(PostAnywhere, ArticleNamesAreShownWithTheirControlCharactersMadeVisible) {
+    if (windows()) GTEST_SKIP() << "a Windows file name holds no control character";
+    sandbox box;
+    const std::string server = unused_server();
+    ASSERT_FALSE(server.empty());
+    std::string no_id = general_article(box);
+    const std::size_t id = no_id.find("Message-ID: ");
+    no_id.erase(id, no_id.find('\n', id) + 1 - id);
+    box.write("no\x1bid", no_id);
+    box.write("-", no_id);
+    const run_result run = box.run({"--server", server, "--netrc", "none", "no\x1bid", "-"}, post_program());
+    EXPECT_EQ(run.out, "no^[id: not sent: it fails the check: line 1: no Message-ID header\n"
+                       "-: not sent: it fails the check: line 1: no Message-ID header\n");
+    EXPECT_EQ(run.err, "quillmar-post: no^[id:1: error: no Message-ID header\n"
+                       "quillmar-post: -:1: error: no Message-ID header\n");
+    EXPECT_EQ(run.status, 1);
+}
+
+// An article is read as quillmar-control and quillmar-verify read one: a
+// device or a FIFO is refused as it is named, never read or waited on, and
+// a file past their limit by its length (sparse: it takes no room on the
+// disk). Nothing is sent, so no connection is made.
+TEST(PostAnywhere, WhatIsNoArticleIsNotRead) {
+    if (windows()) GTEST_SKIP() << "devices and FIFOs are POSIX's";
+    sandbox box;
+    ASSERT_EQ(mkfifo(box.path("fifo").c_str(), 0600), 0);
+    std::ofstream{box.path("huge")};
+    fs::resize_file(box.path("huge"), (std::uintmax_t{256} << 20) + 1);
+    const run_result run =
+        box.run({"--server", unused_server(), "--netrc", "none", "/dev/zero", "fifo", "huge"}, post_program());
+    EXPECT_EQ(run.out, "/dev/zero: not sent: cannot read it: it is not a regular file\n"
+                       "fifo: not sent: cannot read it: it is not a regular file\n"
+                       "huge: not sent: cannot read it: it holds more than 256 MiB, the most that is read\n");
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.status, 1);
 }
 

@@ -1,5 +1,6 @@
-// A manual page's DIAGNOSTICS as it reads, for the tests that every
-// message a program prints is documented there word for word.
+// A manual page as it reads: its DIAGNOSTICS, for the tests that every
+// message a program prints is documented there word for word, and the
+// titles of its sections, for the test of their order.
 #pragma once
 
 #include <fstream>
@@ -60,6 +61,21 @@ inline std::string as_read(const std::string& line) {
         }
     }
     return read;
+}
+
+// The titles of the page's sections (its .SH lines), in the page's order;
+// empty when the page cannot be read.
+inline std::vector<std::string> section_titles(const char* page_path) {
+    std::ifstream page(page_path);
+    std::vector<std::string> titles;
+    for (std::string line; std::getline(page, line);) {
+        if (!line.starts_with(".SH ")) continue;
+        std::string title;
+        for (const std::string& word : arguments(std::string_view(line).substr(4)))
+            title += (title.empty() ? "" : " ") + word;
+        titles.push_back(title);
+    }
+    return titles;
 }
 
 // The lines of the page's DIAGNOSTICS section, as they read; empty when

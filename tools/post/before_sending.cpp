@@ -13,9 +13,12 @@
 #include "platform/path_check.h"
 #include "platform/processes.h"
 #include "platform/temporary.h"
+#include "post/post_messages.h"
 #include "trust/path_refusal.h"
 
 namespace quillmar::post {
+
+using namespace post_messages;
 
 namespace {
 
@@ -30,19 +33,19 @@ std::string without_prefix(std::string_view text) {
 
 result<verifier_verdict> run_verifier(std::string_view text, const std::string& keyring) {
     const std::filesystem::path self = platform::program_file();
-    if (self.empty()) return failure{"cannot find quillmar-verify: the system does not tell where this program is", {}};
+    if (self.empty()) return failure{std::string(verifier_not_found), {}};
     const std::string verifier = platform::path_name(self.parent_path() / "quillmar-verify");
     // It runs as this user: nothing another user could change may stand there.
     if (const platform::checked_path checked = platform::check_path(verifier, platform::entry_rule::own_file);
         checked.fault && !checked.fault->missing) {
-        return failure{in_one_sentence(path_refusal("quillmar-verify " + verifier, *checked.fault,
-                                                    {"another user could change the program that runs as you"})),
+        return failure{in_one_sentence(path_refusal(fill(verifier_program, {report::visible(verifier)}),
+                                                    *checked.fault, {verifier_risk})),
                        {}};
     }
     const platform::temporary_directory scratch("quillmar-post-");
-    if (!scratch.made()) return failure{"cannot create a temporary directory", {}};
+    if (!scratch.made()) return failure{std::string(no_temporary_directory), {}};
     const std::string article = scratch / "article";
-    if (!write_text_file(article, text)) return failure{"cannot write a temporary file", {}};
+    if (!write_text_file(article, text)) return failure{std::string(cannot_write_temporary), {}};
     std::string said, errors;
     platform::program_options options;
     options.output = &said;
@@ -50,7 +53,7 @@ result<verifier_verdict> run_verifier(std::string_view text, const std::string& 
     std::vector<std::string> args = {article};
     if (!keyring.empty()) args.insert(args.begin(), {"--keyring", keyring});
     const platform::program_result ran = platform::run_program(verifier, args, options);
-    if (!ran.started) return failure{"cannot run " + verifier + ": " + report::not_started(ran), {}};
+    if (!ran.started) return failure{fill(cannot_run, {report::visible(verifier), report::not_started(ran)}), {}};
     verifier_verdict verdict{ran.status() == 0, without_prefix(said), {}};
     for (std::size_t at = 0; at < errors.size();) {
         const std::size_t end = std::min(errors.find('\n', at), errors.size());
@@ -63,7 +66,7 @@ result<verifier_verdict> run_verifier(std::string_view text, const std::string& 
     if (verdict.line.empty() || (ran.status() != 0 && ran.status() != 1)) {
         std::string why = !verdict.remarks.empty() ? verdict.remarks.back() : "it " + report::how_ended(ran);
         if (why.ends_with('.')) why.pop_back();
-        return failure{"quillmar-verify cannot verify signatures: " + why, {}};
+        return failure{fill(verifier_cannot_judge, {why}), {}};
     }
     return verdict;
 }
@@ -88,7 +91,7 @@ result<void> check_before_sending(const std::string& name, std::string_view text
     for (const control::finding& f : findings) warnings.push_back(control::finding_line(name, f));
     for (const control::finding& f : findings)
         if (f.severity == control::problem::level::error)
-            return failure{"it fails the check: line " + std::to_string(f.line) + ": " + f.text, {}};
+            return failure{fill(fails_check, {std::to_string(f.line), f.text}), {}};
     return {};
 }
 
@@ -98,12 +101,8 @@ result<std::optional<std::string>> verify_before_sending(const std::string& name
     if (!wants_verification(text)) return std::optional<std::string>();
     const result<verifier_verdict> verdict = run_verifier(text, keyring);
     if (!verdict)
-        return failure{verdict.error().line,
-                       keyring.empty()
-                           ? "without --keyring, quillmar-verify judges with the public keys of your GnuPG home "
-                             "(GNUPGHOME, or ~/.gnupg): import the signers' keys there, or give --keyring FILE"
-                           : "give --keyring a keyring file with the signers' public keys (gpg --export KEY > FILE)"};
-    if (!verdict->good) return std::optional<std::string>("quillmar-verify says: " + verdict->line);
+        return failure{verdict.error().line, std::string(keyring.empty() ? keys_of_home : keys_of_keyring)};
+    if (!verdict->good) return std::optional<std::string>(fill(verifier_refuses, {verdict->line}));
     for (const std::string& remark : verdict->remarks) warnings.push_back(name + ": " + remark);
     return std::optional<std::string>();
 }

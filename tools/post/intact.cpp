@@ -5,6 +5,7 @@
 #include "article/server_reading.h"
 #include "common/lines.h"
 #include "post/nntp_text.h"
+#include "post/post_messages.h"
 
 namespace quillmar::post {
 
@@ -58,14 +59,14 @@ fetched_comparison compare_fetched(std::string_view posted_text, std::string_vie
     for (std::string_view name : words_of(handler_headers)) compared.emplace_back(name);
     for (const std::string& name : compared)
         if (fields_text(posted, name) != fields_text(fetched, name))
-            return {"the " + name + " header came back changed", false};
-    if (posted.body != fetched.body) return {"the body came back changed", false};
+            return {post_messages::fill(post_messages::header_changed, {name}), false};
+    if (posted.body != fetched.body) return {std::string(post_messages::body_changed), false};
     const std::string sent_sig = fields_text(posted, "X-PGP-Sig"), got_sig = fields_text(fetched, "X-PGP-Sig");
     if (sent_sig == got_sig) return {};
     const std::vector<const header_field*> got = fields_named(fetched, "X-PGP-Sig");
     if (got.size() == 1 && got.front()->lines == 1 && words_of(sent_sig) == words_of(got_sig))
         return {"", true};
-    return {"the X-PGP-Sig header came back changed", false};
+    return {post_messages::fill(post_messages::header_changed, {"X-PGP-Sig"}), false};
 }
 
 }  // namespace quillmar::post

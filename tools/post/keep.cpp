@@ -7,6 +7,7 @@
 #include "common/report.h"
 #include "platform/names.h"
 #include "platform/path_check.h"
+#include "post/post_messages.h"
 #include "trust/path_refusal.h"
 
 namespace quillmar::post {
@@ -17,22 +18,18 @@ std::string kept_copy_path(const std::string& dir, const std::string& article) {
 
 result<std::unique_ptr<platform::checked_directory>> open_keep_directory(const std::string& dir,
                                                                          const std::vector<std::string>& articles) {
-    const std::string shown = "the directory " + report::visible(dir) + " of --keep";
+    using namespace post_messages;
+    const std::string shown = fill(keep_directory, {report::visible(dir)});
     auto held = std::make_unique<platform::checked_directory>(dir, platform::entry_rule::shared_directory);
     const platform::checked_path& checked = held->check();
     // One that is not there is no one's to change: only the system's words.
     if (checked.fault && checked.fault->missing) return failure{shown + " " + fault_words(*checked.fault), {}};
     if (checked.fault)
-        return failure{in_one_sentence(path_refusal(
-                           shown, *checked.fault,
-                           {"another user could replace the copies kept there", "keep them in a directory of your own"})),
-                       {}};
+        return failure{in_one_sentence(path_refusal(shown, *checked.fault, {keep_risk, keep_fix})), {}};
     std::set<std::string> names;
     for (const std::string& article : articles)
         if (!names.insert(kept_copy_path(dir, article)).second)
-            return failure{"two articles would be kept as " + report::visible(kept_copy_path(dir, article)) +
-                               ": give them names of their own",
-                           {}};
+            return failure{fill(keep_names_clash, {report::visible(kept_copy_path(dir, article))}), {}};
     return held;
 }
 
@@ -47,7 +44,7 @@ result<void> keep_copy(const platform::checked_directory& held, const std::strin
         copy.writer().write(without_line_end(line)).write(line.ends_with('\n') ? "\n" : "");
     }
     if (!copy.is_open() || !copy.commit())
-        return failure{"the copy fetched back cannot be kept as " + report::visible(path), {}};
+        return failure{post_messages::fill(post_messages::cannot_keep, {report::visible(path)}), {}};
     return {};
 }
 

@@ -24,12 +24,14 @@
 #include "post/netrc.h"
 #include "post/nntp_session.h"
 #include "post/post_arguments.h"
+#include "post/post_messages.h"
 #include "trust/path_refusal.h"
 
 namespace {
 
 using namespace quillmar;
 using namespace quillmar::post;
+using namespace quillmar::post_messages;
 
 constexpr std::string_view prefix = "quillmar-post";
 
@@ -114,20 +116,18 @@ result<std::optional<credentials>> server_credentials(const post_arguments& give
     std::error_code ec;
     if (!given.netrc && !std::filesystem::exists(platform::file_path(path), ec)) return std::optional<credentials>();
     const netrc_file netrc = read_netrc_file(path);
-    if (!netrc.read.ok()) return failure{"cannot read the netrc file " + report::visible(path) + ": " +
-                                             report::file_failure(path, netrc.read.error), {}};
+    if (!netrc.read.ok())
+        return failure{fill(cannot_read_netrc, {report::visible(path), report::file_failure(path, netrc.read.error)}),
+                       {}};
     result<std::optional<credentials>> found = netrc_credentials(netrc.read.text, given.server.host, given.user);
     if (!found || !*found) {
         if (found && !given.user.empty())
-            return failure{"the netrc file " + report::visible(path) + " has no entry for " + given.server.host, {}};
+            return failure{fill(netrc_no_entry, {report::visible(path), given.server.host}), {}};
         return found;
     }
     if (netrc.problem) return failure{*netrc.problem, {}};
     if (given.tls == tls_mode::plain)
-        return failure{"the netrc file has a password for " + given.server.host +
-                           ", which is never sent without TLS: use --starttls, or --netrc none to post "
-                           "without logging in",
-                       {}};
+        return failure{fill(netrc_without_tls, {given.server.host}), {}};
     return found;
 }
 
@@ -140,12 +140,10 @@ result<platform::ca_certificates> read_cacert(const std::string& path) {
     const std::string name = report::visible(path);
     const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
     file_text read = read_opened_file(opened.opened, opened.error);
-    if (!read.ok()) return failure{"cannot read the CA file " + name + ": " + report::file_failure(path, read.error), {}};
+    if (!read.ok())
+        return failure{fill(messages::network::ca_file_unreadable, {name, report::file_failure(path, read.error)}), {}};
     if (opened.check.fault)
-        return failure{in_one_sentence(path_refusal(
-                           "the CA file " + name, *opened.check.fault,
-                           {"another user could add a CA of its own and pass for the server, password and all"})),
-                       {}};
+        return failure{in_one_sentence(path_refusal(fill(cacert_file, {name}), *opened.check.fault, {cacert_risk})), {}};
     return platform::ca_certificates{name, std::move(read.text)};
 }
 
@@ -164,7 +162,7 @@ void post_all(std::vector<article>& articles, const session_settings& settings, 
             if (*there) continue;
         }
         const post_outcome posted = (*session)->post(a->text);
-        if (!posted.cause.empty()) note(a->name + ": " + posted.cause);
+        if (!posted.cause.empty()) note(report::visible(a->name) + ": " + posted.cause);
         if (posted.what == post_outcome::lost) return fail_all(articles, {posted.reply, {}});
         if (posted.what == post_outcome::refused) {
             a->outcome = "refused by the server: " + escaped(posted.reply);
@@ -185,14 +183,14 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
     for (article* a : posted) {
         const std::string was = posted_word(*a) + " (" + escaped(a->reply) + "), but ";
         if (!session) {
-            a->outcome = was + "not fetched back: " + session.error().line;
+            a->outcome = was + fill(not_fetched_back, {session.error().line});
             continue;
         }
         // The copy may be longer than what was sent (a server adds headers),
         // but not without end.
         const result<std::string> fetched = (*session)->fetch(a->message_id, 2 * a->text.size() + (1 << 20));
         if (!fetched) {
-            a->outcome = was + "not fetched back: " + fetched.error().line;
+            a->outcome = was + fill(not_fetched_back, {fetched.error().line});
             continue;
         }
         if (kept_in)
@@ -208,13 +206,12 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
         if (wants_verification(*fetched)) {
             const result<verifier_verdict> verdict = run_verifier(*fetched, keyring);
             if (!verdict || !verdict->good) {
-                a->outcome = was + (verdict ? "quillmar-verify says of the copy fetched back: " + verdict->line
-                                            : verdict.error().line);
+                a->outcome = was + (verdict ? fill(verifier_on_copy, {verdict->line}) : verdict.error().line);
                 continue;
             }
         }
         if (compared.signature_unfolded)
-            note(a->name + ": the server gave X-PGP-Sig back on one line; the signature is the same");
+            note(report::visible(a->name) + ": " + std::string(signature_unfolded));
         a->outcome = posted_word(*a) + " and fetched back intact (" + escaped(a->reply) + ")";
         a->delivered = true;
     }
@@ -239,16 +236,20 @@ int post_articles(const post_arguments& given) {
     }
     for (article& a : articles) {
         if (a.outcome) continue;
-        file_text read = read_text_file(a.name, platform::file_rule::regular);
+        // Read as quillmar-control and quillmar-verify read an article: a
+        // regular file, up to their limit.
+        input_text read = read_input(a.name == "-" ? "./-" : a.name);
         if (!read.ok()) {
-            a.outcome = "not sent: cannot read it: " + report::file_failure(a.name, read.error);
+            a.outcome = "not sent: " + fill(cannot_read_article, {read.reason});
             continue;
         }
         a.text = std::move(read.text);
         std::vector<std::string> warnings;
-        const result<void> checked = check_before_sending(a.name, a.text, warnings);
+        // The name as every line shows it, control characters made visible.
+        const std::string shown = report::visible(a.name);
+        const result<void> checked = check_before_sending(shown, a.text, warnings);
         const result<std::optional<std::string>> verified =
-            checked ? verify_before_sending(a.name, a.text, given.keyring, warnings) : std::optional<std::string>();
+            checked ? verify_before_sending(shown, a.text, given.keyring, warnings) : std::optional<std::string>();
         for (const std::string& w : warnings) note(w);
         if (!verified) {
             fail_all(articles, verified.error());

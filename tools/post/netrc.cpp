@@ -6,6 +6,7 @@
 #include "platform/access.h"
 #include "platform/names.h"
 #include "platform/path_check.h"
+#include "post/post_messages.h"
 #include "trust/path_refusal.h"
 
 namespace quillmar::post {
@@ -54,10 +55,10 @@ result<std::optional<credentials>> netrc_credentials(std::string_view text, std:
     for (const credentials& entry : entries) {
         if (!user.empty() && entry.login != user) continue;
         if (entry.login.empty() || entry.password.empty())
-            return failure{"the netrc entry for " + std::string(host) + " needs a login and a password", {}};
+            return failure{post_messages::fill(post_messages::netrc_incomplete, {host}), {}};
         return std::optional<credentials>(entry);
     }
-    return failure{"the netrc file has no login " + user + " for " + std::string(host), {}};
+    return failure{post_messages::fill(post_messages::netrc_no_login, {report::visible(user), host}), {}};
 }
 
 std::string default_netrc_file() { return platform::netrc_path(); }
@@ -67,9 +68,10 @@ netrc_file read_netrc_file(const std::string& path) {
     const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::password_file);
     netrc_file netrc{read_opened_file(opened.opened, opened.error), std::nullopt};
     if (const std::optional<platform::path_fault>& fault = opened.check.fault) {
+        using namespace post_messages;
         const std::string fix = fix_words(fault->fix);
-        netrc.problem = "the netrc file " + report::visible(path) + " " + fault_words(*fault) +
-                        (fix.empty() ? "" : " (" + fix + ")");
+        netrc.problem = fix.empty() ? fill(netrc_unsafe, {report::visible(path), fault_words(*fault)})
+                                    : fill(netrc_unsafe_fix, {report::visible(path), fault_words(*fault), fix});
     }
     return netrc;
 }

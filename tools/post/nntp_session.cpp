@@ -7,8 +7,11 @@
 #include "common/shown_text.h"
 #include "post/network_failure.h"
 #include "post/nntp_text.h"
+#include "post/post_messages.h"
 
 namespace quillmar::post {
+
+using namespace post_messages;
 
 namespace {
 
@@ -20,8 +23,9 @@ constexpr std::size_t article_line_limit = 1 << 20;
 // The most a short multi-line reply (CAPABILITIES) may hold.
 constexpr std::size_t short_reply_limit = 64 * 1024;
 
-failure refused_with(const std::string& what, std::string_view reply) {
-    return {what + ": " + escaped(reply_text(reply)), {}};
+// `message` with the server's reply, shown as text from outside is.
+failure refused_with(std::string_view message, std::string_view reply) {
+    return {fill(message, {escaped(reply_text(reply))}), {}};
 }
 
 }  // namespace
@@ -34,9 +38,7 @@ result<std::unique_ptr<nntp_session>> nntp_session::open(const session_settings&
     if (!connection) {
         failure f = network_failure(failed.what, settings.server.host, settings.server.port, settings.cacert);
         if (failed.refused && settings.tls == tls_mode::implicit)
-            f.cause = "nothing answers on " + where +
-                      " (implicit TLS, port 563 unless another is given); if the server takes STARTTLS "
-                      "on port 119, give --starttls; without TLS, --plain";
+            f.cause = fill(nothing_answers, {where});
         return f;
     }
     return over(std::move(connection), settings, to_post);
@@ -59,35 +61,34 @@ result<void> nntp_session::start(const session_settings& settings, bool to_post)
         if (platform::network_result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls) {
             failure f = worded(tls.error());
             if (not_tls)
-                f.cause = where_ + " does not speak TLS; if it takes STARTTLS, give --starttls; without TLS, --plain";
+                f.cause = fill(speaks_no_tls, {where_});
             return f;
         }
     }
     const result<std::string> greeting = reply();
     if (!greeting) return greeting.error();
     const int code = reply_code(*greeting);
-    if (code == 201 && to_post) return refused_with("the server does not take posts", *greeting);
-    if (code != 200 && code != 201) return refused_with("the server does not serve", *greeting);
+    if (code == 201 && to_post) return refused_with(no_posts, *greeting);
+    if (code != 200 && code != 201) return refused_with(does_not_serve, *greeting);
 
     if (result<void> read = read_capabilities(); !read) return read;
     if (lists("MODE-READER")) {
         const result<std::string> mode = command("MODE READER");
         if (!mode) return mode.error();
         const int mode_code = reply_code(*mode);
-        if (mode_code == 201 && to_post) return refused_with("the server does not take posts", *mode);
-        if (mode_code != 200 && mode_code != 201) return refused_with("MODE READER failed", *mode);
+        if (mode_code == 201 && to_post) return refused_with(no_posts, *mode);
+        if (mode_code != 200 && mode_code != 201) return refused_with(mode_reader_failed, *mode);
         if (result<void> read = read_capabilities(); !read) return read;
     }
     if (settings.tls == tls_mode::starttls) {
         const result<std::string> go = command("STARTTLS");
         if (!go) return go.error();
-        if (reply_code(*go) != 382) return refused_with("the server refused STARTTLS", *go);
+        if (reply_code(*go) != 382) return refused_with(starttls_refused, *go);
         // What came in clear after the go-ahead would be read as if it came
         // inside TLS: a server (or whoever sits between) could answer
         // commands not yet sent.
         if (connection_->has_unread())
-            return failure{"the server sent data before the TLS handshake",
-                           "replies sent in clear after 382 could pass for replies inside TLS; nothing more was sent"};
+            return failure{std::string(data_before_handshake), std::string(clear_after_go_ahead)};
         bool not_tls = false;
         if (platform::network_result<void> tls = connection_->start_tls(settings.cacert, not_tls); !tls)
             return worded(tls.error());
@@ -104,9 +105,9 @@ result<void> nntp_session::start(const session_settings& settings, bool to_post)
         if (user_code == 381) {
             const result<std::string> pass = command("AUTHINFO PASS " + settings.login->password);
             if (!pass) return pass.error();
-            if (reply_code(*pass) != 281) return refused_with("the server refused the login", *pass);
+            if (reply_code(*pass) != 281) return refused_with(login_refused, *pass);
         } else if (user_code != 281) {
-            return refused_with("the server refused the login", *user);
+            return refused_with(login_refused, *user);
         }
         if (result<void> read = read_capabilities(); !read) return read;
     }
@@ -117,7 +118,7 @@ result<std::string> nntp_session::reply() {
     platform::network_result<std::string> line =
         connection_->read_line(reply_limit, platform::network_connection::clock::now() + time_limit_);
     if (!line) return worded(line.error());
-    if (reply_code(*line) == 0) return failure{where_ + " gave no NNTP reply: " + escaped(reply_text(*line)), {}};
+    if (reply_code(*line) == 0) return failure{fill(not_nntp, {where_, escaped(reply_text(*line))}), {}};
     return std::move(*line);
 }
 
@@ -148,16 +149,12 @@ result<std::string> nntp_session::multi_line(std::size_t line_limit, std::size_t
             connection_->read_line(line_limit, std::min(clock::now() + time_limit_, whole));
         if (!line) {
             if (clock::now() < whole) return worded(line.error());
-            return failure{where_ + " did not end its reply to " + std::string(verb) + " within " +
-                               std::to_string(10 * time_limit_.count()) + " seconds",
-                           {}};
+            return failure{fill(reply_not_ended, {where_, verb, std::to_string(10 * time_limit_.count())}), {}};
         }
         const std::optional<std::string_view> content = unstuffed_line(*line);
         if (!content) return text;
         if (content->size() > size_limit - text.size())
-            return failure{where_ + " sent more than " + std::to_string(size_limit) + " bytes in reply to " +
-                               std::string(verb),
-                           {}};
+            return failure{fill(reply_too_large, {where_, std::to_string(size_limit), verb}), {}};
         text += *content;
     }
 }
@@ -177,7 +174,7 @@ post_outcome nntp_session::post(std::string_view article) {
     if (!go) return {post_outcome::lost, go.error().line, go.error().cause};
     if (const int code = reply_code(*go); code != 340)
         return {post_outcome::refused, std::string(reply_text(*go)),
-                code == 480 ? "the server wants a login first: give it in the netrc file (see --netrc)" : ""};
+                code == 480 ? std::string(wants_login) : ""};
     if (result<void> sent = send(wire_article(article)); !sent)
         return {post_outcome::lost, sent.error().line, sent.error().cause};
     const result<std::string> done = reply();
@@ -188,7 +185,7 @@ post_outcome nntp_session::post(std::string_view article) {
 result<std::string> nntp_session::fetch(std::string_view message_id, std::size_t size_limit) {
     const result<std::string> found = command("ARTICLE " + std::string(message_id));
     if (!found) return found.error();
-    if (reply_code(*found) != 220) return refused_with("the server did not give it back", *found);
+    if (reply_code(*found) != 220) return refused_with(not_given_back, *found);
     return multi_line(article_line_limit, size_limit, "ARTICLE");
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 
 #include "common/command_line.h"
+#include "common/report.h"
+#include "post/post_messages.h"
 
 namespace quillmar::post {
 
@@ -41,6 +43,7 @@ std::optional<server_address> read_server_address(const std::string& text, const
 }
 
 result<post_arguments> parse_post_arguments(const std::vector<std::string>& args, const std::string& nntpserver) {
+    using namespace post_messages;
     static const command_line::syntax rules{
         .options = {{"--server"}, {"--starttls", false}, {"--plain", false}, {"--cacert"}, {"--user"},
                     {"--netrc"}, {"--keyring"}, {"--fetch", false}, {"--timeout"},
@@ -49,30 +52,22 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
         .value_after_equals = true,
         .double_dash_ends_options = true};
     const command_line::parsed line = command_line::parse(args, rules);
-    if (line.fault) {
-        const std::string& name = line.fault->option;
-        switch (line.fault->what) {
-            case command_line::misuse::unknown_option: return failure{"unknown option " + name, {}};
-            case command_line::misuse::missing_value: return failure{name + " needs a value", {}};
-            case command_line::misuse::given_twice: return failure{name + " is given twice", {}};
-            case command_line::misuse::value_not_taken: return failure{name + " takes no value", {}};
-        }
-    }
+    if (line.fault) return failure{report::visible(command_line::misuse_words(*line.fault)), {}};
     const command_line::arguments& given = line.args;
     post_arguments read;
     for (const command_line::given_option& option : given.options)
         if (option.value.empty() && option.name != "--starttls" && option.name != "--plain" &&
             option.name != "--fetch" && option.name != "--in-order")
-            return failure{option.name + " needs a value that is not empty", {}};
+            return failure{fill(value_empty, {option.name}), {}};
     const bool starttls = given.value_of("--starttls").has_value(), plain = given.value_of("--plain").has_value();
-    if (starttls && plain) return failure{"--starttls and --plain exclude each other", {}};
+    if (starttls && plain) return failure{std::string(starttls_and_plain), {}};
     read.tls = starttls ? tls_mode::starttls : plain ? tls_mode::plain : tls_mode::implicit;
 
     const std::string server = given.value_of("--server").value_or(nntpserver);
-    if (server.empty()) return failure{"no server: give --server or set NNTPSERVER", {}};
+    if (server.empty()) return failure{std::string(no_server), {}};
     const std::optional<server_address> address =
         read_server_address(server, read.tls == tls_mode::implicit ? "563" : "119");
-    if (!address) return failure{"the server " + server + " is not HOST, HOST:PORT or [IPv6]:PORT", {}};
+    if (!address) return failure{fill(server_not_address, {report::visible(server)}), {}};
     read.server = *address;
 
     read.cacert = given.value_of("--cacert").value_or("");
@@ -82,18 +77,18 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     read.fetch = given.value_of("--fetch").has_value();
     read.in_order = given.value_of("--in-order").has_value();
     read.keep = given.value_of("--keep").value_or("");
-    if (!read.keep.empty() && !read.fetch) return failure{"--keep keeps the copies --fetch fetches: give --fetch too", {}};
+    if (!read.keep.empty() && !read.fetch) return failure{std::string(keep_without_fetch), {}};
     if (const std::optional<std::string> timeout = given.value_of("--timeout")) {
         int seconds = 0;
         const auto [end, error] = std::from_chars(timeout->data(), timeout->data() + timeout->size(), seconds);
         if (error != std::errc() || end != timeout->data() + timeout->size() || seconds < 1 || seconds > 86400)
-            return failure{"--timeout takes whole seconds from 1 to 86400", {}};
+            return failure{std::string(timeout_not_seconds), {}};
         read.timeout_seconds = seconds;
     }
     read.articles = given.operands;
-    if (read.articles.empty()) return failure{"no article to post", {}};
+    if (read.articles.empty()) return failure{std::string(no_article), {}};
     if (std::any_of(read.articles.begin(), read.articles.end(), [](const std::string& a) { return a.empty(); }))
-        return failure{"an article's name is empty", {}};
+        return failure{std::string(empty_article_name), {}};
     return read;
 }
 

@@ -85,8 +85,11 @@ TEST(PostArguments, UsageErrorsSayWhatIsWrong) {
         {{"--fetch=yes", "a"}, "x", "--fetch takes no value"},
         {{"a", "--netrc"}, "x", "--netrc needs a value"},
         {{"--netrc=", "a"}, "x", "--netrc needs a value that is not empty"},
-        {{"--user", "a", "--user", "b", "a"}, "x", "--user is given twice"},
+        {{"--user", "a", "--user", "b", "a"}, "x", "--user given twice"},
         {{""}, "x", "an article's name is empty"},
+        // What the user typed is quoted with its control characters shown.
+        {{"a"}, "news\x1b[2J:119", "the server news^[[2J:119 is not HOST, HOST:PORT or [IPv6]:PORT"},
+        {{"--pass\rword", "a"}, "x", "unknown option --pass^Mword"},
     };
     for (const row& r : rows) {
         const result<post_arguments> read = parse_post_arguments(r.args, r.nntpserver);
