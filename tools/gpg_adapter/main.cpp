@@ -14,6 +14,7 @@
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/text_file.h"
+#include "gnupg/gnupg_run.h"
 #include "gpg_adapter/key_choice.h"
 #include "gpg_adapter/sign_command.h"
 #include "gpg_adapter/signing_failure.h"
@@ -50,16 +51,13 @@ struct trusted_gnupg_run {
     std::string home;
 };
 
-// Runs gpg, as "gpg", in its checked home and without trust computation
+// Runs gpg in its checked home and without trust computation
 // (gpg_run_arguments), its standard output read into `output`.
 platform::program_result run_gpg(const trusted_gnupg_run& gnupg, const std::vector<std::string>& args,
                                  std::string* output) {
     platform::program_options options;
     options.output = output;
-    options.shown_name = "gpg";
-    std::vector<std::string> all = gpg_adapter::gpg_run_arguments(gnupg.home);
-    all.insert(all.end(), args.begin(), args.end());
-    return platform::run_program(gnupg.gpg, all, options);
+    return gnupg::run_gnupg({"gpg", gnupg.gpg}, gpg_adapter::gpg_run_arguments(gnupg.home), args, options);
 }
 
 // gpg's listing of the secret keys the request's user id selects, into

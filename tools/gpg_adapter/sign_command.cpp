@@ -1,6 +1,6 @@
 #include "gpg_adapter/sign_command.h"
 
-#include "gpg_adapter/colon_listing.h"
+#include "gnupg/colon_listing.h"
 #include "gpg_adapter/key_choice.h"
 
 #include <algorithm>
@@ -129,19 +129,18 @@ std::string signed_line_name(std::string_view text, std::size_t number, std::str
 namespace {
 
 // A key that cannot be used: expired, revoked, disabled, invalid.
-bool unusable(const std::vector<std::string_view>& fields) {
-    const std::string_view validity = field(fields, 1);
-    return validity.find_first_of("erdi") != std::string_view::npos ||
-           field(fields, 11).find('D') != std::string_view::npos;
+bool unusable(const gnupg::colon_record& key) {
+    return key.validity.find_first_of("erdi") != std::string_view::npos ||
+           key.capabilities.find('D') != std::string_view::npos;
 }
 
 // "RSA 1024" for an RSA or DSA key under 2048 bits, otherwise empty.
-std::string weak(const std::vector<std::string_view>& fields) {
-    const std::string_view algorithm = field(fields, 3);
+std::string weak(const gnupg::colon_record& key) {
+    const std::string_view algorithm = key.algorithm;
     const char* name = algorithm == "1" || algorithm == "2" || algorithm == "3" ? "RSA"
                        : algorithm == "17"                                       ? "DSA"
                                                                                  : nullptr;
-    const std::string bits(field(fields, 2));
+    const std::string bits(key.key_length);
     if (!name || bits.empty() || bits.find_first_not_of("0123456789") != std::string::npos ||
         bits.size() > 5 || std::stoi(bits) >= 2048)
         return {};
@@ -154,24 +153,21 @@ std::vector<secret_key> usable_secret_keys(std::string_view colon_listing) {
     std::vector<secret_key> keys;
     bool in_usable_key = false;     // the lines after a usable "sec" line
     bool fingerprint_next = false;  // the next "fpr" line is the primary key's
-    std::size_t pos = 0;
-    while (pos < colon_listing.size()) {
-        const std::vector<std::string_view> fields =
-            colon_fields(without_line_end(next_line(colon_listing, pos)));
-        const std::string_view type = field(fields, 0);
+    for (const gnupg::colon_record& record : gnupg::read_colon_listing(colon_listing)) {
+        const std::string_view type = record.type;
         if (type == "sec") {
             // The capital S: the key as a whole can sign.
-            in_usable_key = !unusable(fields) && field(fields, 11).find('S') != std::string_view::npos;
+            in_usable_key = !unusable(record) && record.capabilities.find('S') != std::string_view::npos;
             fingerprint_next = in_usable_key;
             if (in_usable_key) keys.emplace_back();
         } else if (type == "fpr" && fingerprint_next) {
-            keys.back().fingerprint = field(fields, 9);
+            keys.back().fingerprint = record.fingerprint();
             fingerprint_next = false;
         }
-        if (!in_usable_key || (type != "sec" && type != "ssb") || unusable(fields) ||
-            field(fields, 11).find('s') == std::string_view::npos)
+        if (!in_usable_key || (type != "sec" && type != "ssb") || unusable(record) ||
+            record.capabilities.find('s') == std::string_view::npos)
             continue;
-        if (std::string w = weak(fields); !w.empty()) keys.back().weak_signing_keys.push_back(w);
+        if (std::string w = weak(record); !w.empty()) keys.back().weak_signing_keys.push_back(w);
     }
     return keys;
 }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/lines.h"
-#include "gpg_adapter/colon_listing.h"
+#include "gnupg/colon_listing.h"
+#include "gnupg/status_line.h"
 
 namespace quillmar::gpg_adapter {
 
@@ -22,12 +22,9 @@ constexpr unsigned long pass_phrase_codes[] = {
 // The number N of the first "[GNUPG:] FAILURE sign N" line; false when
 // there is none.
 bool failure_code(std::string_view status_lines, unsigned long& code) {
-    std::size_t pos = 0;
-    for (std::string_view line; !(line = next_line(status_lines, pos)).empty();) {
-        constexpr std::string_view head = "[GNUPG:] FAILURE sign ";
-        line = without_line_end(line);
-        if (!line.starts_with(head)) continue;
-        const std::string_view digits = line.substr(head.size());
+    for (const gnupg::status_line& line : gnupg::status_lines_of(status_lines)) {
+        if (line.keyword != "FAILURE" || !line.args.starts_with("sign ")) continue;
+        const std::string_view digits = line.args.substr(5);
         if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
             return false;
         code = std::stoul(std::string(digits));
@@ -68,16 +65,13 @@ std::string unusable_key_cause(std::string_view colon_listing, const std::string
     };
     // Each primary key with its subkeys, in the listing's order.
     std::vector<std::vector<key>> found;
-    std::size_t pos = 0;
-    while (pos < colon_listing.size()) {
-        const std::vector<std::string_view> fields = colon_fields(without_line_end(next_line(colon_listing, pos)));
-        const std::string_view type = field(fields, 0);
-        if (type == "sec") found.emplace_back();
+    for (const gnupg::colon_record& record : gnupg::read_colon_listing(colon_listing)) {
+        if (record.type == "sec") found.emplace_back();
         if (found.empty()) continue;
-        if (type == "sec" || type == "ssb")
-            found.back().push_back({field(fields, 1), field(fields, 6), field(fields, 11), {}});
-        else if (type == "fpr" && !found.back().empty() && found.back().back().fingerprint.empty())
-            found.back().back().fingerprint = field(fields, 9);
+        if (record.type == "sec" || record.type == "ssb")
+            found.back().push_back({record.validity, record.expires, record.capabilities, {}});
+        else if (record.type == "fpr" && !found.back().empty() && found.back().back().fingerprint.empty())
+            found.back().back().fingerprint = record.fingerprint();
     }
     const std::string start = "cannot sign as " + user_id + ": ";
     const std::string publish = ", then give news servers the updated public key (gpg --armor --export " ;

@@ -6,10 +6,12 @@
 #include <optional>
 
 #include "common/armor.h"
-#include "common/ascii.h"
 #include "common/lines.h"
 #include "common/report.h"
 #include "common/text_file.h"
+#include "gnupg/colon_listing.h"
+#include "gnupg/gnupg_run.h"
+#include "gnupg/status_line.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/path_check.h"
@@ -24,11 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts `program` (gpg or gpgv) with `args` and waits for it: every run of
-// GnuPG goes through here.
-// Each is found, and checked from the root down, once a run: nothing another
-// user could change runs as the news server. A program that is not trusted
-// does not start, and says why.
+// The GnuPG program `program` (gpg or gpgv), found, and checked from the
+// root down, once a run: nothing another user could change runs as the news
+// server.
 const result<std::optional<std::string>>& gnupg_program(const std::string& program) {
     static std::map<std::string, result<std::optional<std::string>>> found;
     auto known = found.find(program);
@@ -36,8 +36,11 @@ const result<std::optional<std::string>>& gnupg_program(const std::string& progr
     return known->second;
 }
 
-platform::program_result start_gnupg(const std::string& program, const std::vector<std::string>& args,
-                                     const platform::program_options& options = {}) {
+// Starts `program` with `home` (the keys' arguments) and `args` and waits
+// for it: every run of GnuPG goes through here. A program that is not found
+// or not trusted does not start, and says why.
+platform::program_result start_gnupg(const std::string& program, const std::vector<std::string>& home,
+                                     const std::vector<std::string>& args, const platform::program_options& options = {}) {
     const result<std::optional<std::string>>& file = gnupg_program(program);
     platform::program_result refused;
     if (!file) {
@@ -50,13 +53,12 @@ platform::program_result start_gnupg(const std::string& program, const std::vect
                         (fix.empty() ? "" : "; " + fix);
         return refused;
     }
-    platform::program_options shown = options;
-    shown.shown_name = program;
-    return platform::run_program(**file, args, shown);
+    return gnupg::run_gnupg({program, **file}, home, args, options);
 }
 
-platform::program_result start_gpg(const std::vector<std::string>& args, const platform::program_options& options = {}) {
-    return start_gnupg("gpg", args, options);
+platform::program_result start_gpg(const std::vector<std::string>& home, const std::vector<std::string>& args,
+                                   const platform::program_options& options = {}) {
+    return start_gnupg("gpg", home, args, options);
 }
 
 const std::vector<std::string> quiet = {"--batch", "--no-tty"};
@@ -106,8 +108,8 @@ result<std::string> keyring_for_gpg(const std::string& path, const std::string& 
     const result<std::string> home = scratch_home(scratch);
     if (!home) return home.error();
     const std::string keyring = *scratch.directory() / "keyring.gpg";
-    const platform::program_result dearmor = start_gpg(
-        joined(quiet, {"--quiet", "--homedir", *home, "--yes", "--output", keyring}, {"--dearmor", path}));
+    const platform::program_result dearmor =
+        start_gpg({"--homedir", *home}, joined(quiet, {"--quiet", "--yes", "--output", keyring}, {"--dearmor", path}));
     if (!dearmor.started) return failure{"cannot run gpg: " + report::not_started(dearmor) + "."};
     if (dearmor.status() != 0)
         return failure{"cannot read the armored keyring " + report::visible(path) + ": gpg " +
@@ -151,42 +153,15 @@ result<gpg_keys> homedir_home(const std::string& dir) {
 
 // gpg's own words (its output that is not a status line) on standard error.
 void pass_on_gpg_log(std::string_view output, int exit_status) {
-    static constexpr std::string_view status_prefix = "[GNUPG:] ";
     std::string log;
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(output, pos)).empty();)
-        if (!line.starts_with(status_prefix)) log.append(line);
+        if (!gnupg::status_line_of(without_line_end(line))) log.append(line);
     if (!log.empty() && log.back() != '\n') log += '\n';
     if (log.empty())
         report::line(stderr, "quillmar-verify", "gpg ended with exit status " + std::to_string(exit_status) + ".");
     else
         std::fputs(log.c_str(), stderr);
-}
-
-// Unescapes a field of gpg's listing with colons: "\xNN" is the byte NN,
-// NN being two hexadecimal digits; anything else after "\x" is as written.
-std::string unescaped_field(std::string_view field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field.substr(i, 2) == "\\x" && i + 3 < field.size() && hex_value(field[i + 2]) >= 0 &&
-            hex_value(field[i + 3]) >= 0) {
-            out += static_cast<char>(hex_value(field[i + 2]) * 16 + hex_value(field[i + 3]));
-            i += 3;
-            continue;
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-std::vector<std::string_view> colon_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t pos = 0;;) {
-        const std::size_t colon = line.find(':', pos);
-        fields.push_back(line.substr(pos, colon == std::string_view::npos ? colon : colon - pos));
-        if (colon == std::string_view::npos) return fields;
-        pos = colon + 1;
-    }
 }
 
 }  // namespace
@@ -249,12 +224,12 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
         // and no file to write and remove for each article.
         if (const std::string signature = platform::input_name(3); !signature.empty()) {
             options.inputs = {{3, check.signature}, {4, text}};
-            gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, platform::input_name(4)}), options);
+            gpg = start_gnupg("gpgv", keys.gpgv, joined(common, {}, {signature, platform::input_name(4)}), options);
             options.inputs.clear();
         } else if (const result<std::optional<std::string>>& found = gnupg_program("gpgv"); found && *found) {
             const result<std::pair<std::string, std::string>> files = write_files();
             if (!files) return files.error();
-            gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {files->first, files->second}), options);
+            gpg = start_gnupg("gpgv", keys.gpgv, joined(common, {}, {files->first, files->second}), options);
         }
         // A gpgv that another user could change is refused, not passed over.
         if (const result<std::optional<std::string>>& found = gnupg_program("gpgv"); !found)
@@ -265,8 +240,10 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
         const result<std::pair<std::string, std::string>> files = write_files();
         if (!files) return files.error();
         output.clear();
-        gpg = start_gpg(joined(joined(quiet, common, {"--trust-model", "always", "--no-auto-key-retrieve"}),
-                               keys.home, {"--verify", files->first, files->second}),
+        gpg = start_gpg(keys.home,
+                        joined(quiet, common,
+                               {"--trust-model", "always", "--no-auto-key-retrieve", "--verify", files->first,
+                                files->second}),
                         options);
     }
     if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
@@ -280,19 +257,17 @@ user_id_listing read_key_listing(std::string_view listing) {
     user_id_listing keys;
     std::vector<std::string>* current = nullptr;
     bool want_fingerprint = false;
-    std::size_t pos = 0;
-    for (std::string_view line; !(line = next_line(listing, pos)).empty();) {
-        const std::vector<std::string_view> fields = colon_fields(without_line_end(line));
-        if (fields[0] == "pub") {
+    for (const gnupg::colon_record& record : gnupg::read_colon_listing(listing)) {
+        if (record.type == "pub") {
             want_fingerprint = true;
             current = nullptr;
-        } else if (fields[0] == "sub") {
+        } else if (record.type == "sub") {
             want_fingerprint = false;
-        } else if (fields[0] == "fpr" && want_fingerprint && fields.size() > 9) {
-            current = &keys[std::string(fields[9])];
+        } else if (record.type == "fpr" && want_fingerprint && record.field_count > 9) {
+            current = &keys[std::string(record.fingerprint())];
             want_fingerprint = false;
-        } else if (fields[0] == "uid" && current && fields.size() > 9 && fields[1] != "r") {
-            current->push_back(unescaped_field(fields[9]));
+        } else if (record.type == "uid" && current && record.field_count > 9 && record.validity != "r") {
+            current->push_back(record.user_id());
         }
     }
     return keys;
@@ -306,8 +281,9 @@ result<user_id_listing> list_user_ids(gpg_keys& keys, scratch_space& scratch) {
     platform::program_options options;
     options.output = &listing;
     const platform::program_result gpg = start_gpg(
-        joined(joined(quiet, {"--quiet", "--trust-model", "always"}, {}), keys.home,
-               {"--with-colons", "--fixed-list-mode", "--list-keys"}), options);
+        keys.home,
+        joined(quiet, {"--quiet", "--trust-model", "always"}, {"--with-colons", "--fixed-list-mode", "--list-keys"}),
+        options);
     if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
     if (gpg.status() != 0) return failure{"cannot list the keys of " + keys.named + ": gpg " + report::how_ended(gpg) + "."};
     return read_key_listing(listing);
