@@ -315,6 +315,10 @@ inline constexpr std::array<std::string_view, 2> ca_fixes = {
 // (platform::start_refusal); {program} is the file looked for.
 namespace program {
 inline constexpr std::string_view not_found = "no such program ({program})";
+// A program named without a directory that PATH does not hold.
+inline constexpr std::string_view none_in_path =
+    "there is none in PATH's directories (the working directory is never searched, nor a directory named "
+    "relative to it)";
 inline constexpr std::string_view not_exe = "only .exe programs are started";
 inline constexpr std::string_view no_job = "no job object could be made to end it with this run";
 inline constexpr std::string_view no_inputs = "a program here opens no inherited handle by a name";

@@ -139,9 +139,7 @@ result<std::string> trusted_gpg() {
     const result<std::optional<std::string>> gpg = trusted_gnupg_program("gpg");
     if (!gpg) return gpg.error();
     if (!*gpg)
-        return failure{"cannot run gpg: there is none in PATH's directories (a directory named relative to "
-                       "the working directory is never searched).",
-                       missing_gnupg_fix()};
+        return failure{"cannot run gpg: " + std::string(messages::program::none_in_path) + ".", missing_gnupg_fix()};
     return **gpg;
 }
 

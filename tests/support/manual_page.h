@@ -31,8 +31,8 @@ inline std::vector<std::string> arguments(std::string_view rest) {
 }
 
 // A line of the page as it reads: font macros (.B, .BI, .IR ...) joined as
-// troff sets them, escapes for the minus, the space, the double quote and
-// fonts resolved.
+// troff sets them, escapes for the minus, the space, the double and the
+// single quote and fonts resolved.
 inline std::string as_read(const std::string& line) {
     std::string text;
     if (line.starts_with(".")) {
@@ -54,6 +54,9 @@ inline std::string as_read(const std::string& line) {
             at += 2; // a font change
         } else if (text.compare(at + 1, 3, "(dq") == 0) {
             read += '"';
+            at += 3;
+        } else if (text.compare(at + 1, 3, "(aq") == 0) {
+            read += '\'';
             at += 3;
         } else {
             read += text[++at]; // \- and "\ "

@@ -1,6 +1,7 @@
 #include "gpg_adapter/sign_command.h"
 
 #include "gnupg/colon_listing.h"
+#include "gpg_adapter/gpg_messages.h"
 #include "gpg_adapter/key_choice.h"
 
 #include <algorithm>
@@ -31,13 +32,12 @@ result<sign_request> parse_sign_arguments(const std::vector<std::string>& args) 
     const command_line::parsed line = command_line::parse(args, pgp_options);
     if (line.fault) return failure{command_line::misuse_words(*line.fault), {}};
     const std::optional<std::string> user_id = line.args.value_of("-u"), file = line.args.value_of("-sa");
-    if (!user_id || user_id->empty()) return failure{"-u USERID is needed", {}};
-    if (!file || file->empty()) return failure{"-sa FILE is needed", {}};
+    if (!user_id || user_id->empty()) return failure{std::string(gpg_messages::user_id_needed), {}};
+    if (!file || file->empty()) return failure{std::string(gpg_messages::file_needed), {}};
     // Only settings may stand between the options.
     for (const std::string& operand : line.args.operands)
         if (!is_ignored_setting(operand))
-            return failure{"unexpected argument \"" + operand + "\": only +name=value settings may go with -u and -sa",
-                           {}};
+            return failure{gpg_messages::fill(gpg_messages::unexpected_argument, {operand}), {}};
     return sign_request{*user_id, *file};
 }
 
@@ -115,14 +115,14 @@ std::size_t first_line_too_long_for_gpg(std::string_view text) {
 std::string signed_line_name(std::string_view text, std::size_t number, std::string_view file) {
     constexpr std::string_view first = "X-Signed-Headers: ";
     std::size_t pos = 0;
-    if (!text.starts_with(first)) return "line " + std::to_string(number) + " of " + std::string(file);
+    if (!text.starts_with(first)) return gpg_messages::fill(gpg_messages::line_of_file, {std::to_string(number), file});
     for (std::size_t n = 1;; ++n) {
         const std::string_view line = without_line_end(next_line(text, pos));
         if (n == number) {
-            if (n == 1) return "the X-Signed-Headers line";
-            return "the " + std::string(line.substr(0, line.find(':'))) + " header";
+            if (n == 1) return std::string(gpg_messages::signed_headers_line);
+            return gpg_messages::fill(gpg_messages::header_line, {line.substr(0, line.find(':'))});
         }
-        if (line.empty()) return "body line " + std::to_string(number - n);
+        if (line.empty()) return gpg_messages::fill(gpg_messages::body_line, {std::to_string(number - n)});
     }
 }
 
@@ -174,14 +174,14 @@ std::vector<secret_key> usable_secret_keys(std::string_view colon_listing) {
 
 result<std::string> armor_for_quillmar(std::string_view gpg_armor) {
     using namespace pgp_armor;
-    const failure not_a_signature{"gpg wrote no armored detached signature.", ""};
+    const failure not_a_signature{std::string(gpg_messages::no_detached_signature), ""};
     std::size_t pos = 0;
     if (marker_kind(next_line(gpg_armor, pos), edge::begin) != kind::signature) return not_a_signature;
     std::string_view version = next_line(gpg_armor, pos);
     std::optional<std::string_view> text = version_text(version);
     std::string word = text ? one_word(*text) : std::string();
     if (!is_version_header(version) || word.empty())
-        return failure{"gpg wrote no Version header on the armor's second line.", ""};
+        return failure{std::string(gpg_messages::no_version_header), ""};
 
     std::string armor = marker_line(edge::begin, kind::message) + "\n" + version_line(word) + "\n";
     for (std::size_t start = pos;;) {

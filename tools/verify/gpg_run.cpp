@@ -7,6 +7,7 @@
 
 #include "common/armor.h"
 #include "common/lines.h"
+#include "common/messages.h"
 #include "common/report.h"
 #include "common/text_file.h"
 #include "gnupg/colon_listing.h"
@@ -49,8 +50,7 @@ platform::program_result start_gnupg(const std::string& program, const std::vect
     }
     if (!*file) {
         const std::string fix = missing_gnupg_fix();
-        refused.error = "there is none in PATH's directories (the working directory is never searched)" +
-                        (fix.empty() ? "" : "; " + fix);
+        refused.error = std::string(messages::program::none_in_path) + (fix.empty() ? "" : "; " + fix);
         return refused;
     }
     return gnupg::run_gnupg({program, **file}, home, args, options);
