@@ -260,6 +260,10 @@ inline constexpr std::array all = {not_a_file, cannot_be_locked, owned_by_anothe
 
 }  // namespace lock
 
+// The tools': a file, or standard input, that cannot be read; {reason} as
+// report::file_failure or the reader words it.
+inline constexpr std::string_view cannot_read = "cannot read {file}: {reason}.";
+
 // `message` with its words in braces replaced, in order, by the values
 // from `first` to `last`.
 template <class Iterator>

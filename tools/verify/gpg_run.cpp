@@ -20,6 +20,7 @@
 #include "trust/gnupg_trust.h"
 #include "trust/path_refusal.h"
 #include "verify/verify_arguments.h"
+#include "verify/verify_messages.h"
 
 namespace quillmar::verify {
 
@@ -76,11 +77,13 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 // this user or root can change).
 result<std::string> read_keyring(const std::string& path) {
     const std::string name = report::visible(path);
+    using verify_messages::fill;
     const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
     file_text read = read_opened_file(opened.opened, opened.error);
-    if (!read.ok()) return failure{"cannot open keyring " + name + ": " + report::file_failure(path, read.error) + "."};
+    if (!read.ok())
+        return failure{fill(verify_messages::cannot_open_keyring, {name, report::file_failure(path, read.error)})};
     if (opened.check.fault)
-        return failure{in_one_sentence(path_refusal("the keyring " + name, *opened.check.fault,
+        return failure{in_one_sentence(path_refusal(fill(verify_messages::keyring_named, {name}), *opened.check.fault,
                                                        {"another user could choose the keys that sign for your server"})) +
                           "."};
     return std::move(read.text);
@@ -91,7 +94,7 @@ result<std::string> read_keyring(const std::string& path) {
 // home, and no other keyring is consulted.
 result<std::string> scratch_home(scratch_space& scratch) {
     const platform::temporary_directory* dir = scratch.directory();
-    if (!dir) return failure{"cannot create a temporary directory."};
+    if (!dir) return failure{std::string(verify_messages::no_temporary_directory)};
     std::error_code ec;
     const fs::path home = platform::file_path(*dir / "home");
     if (fs::create_directory(home, ec)) fs::permissions(home, fs::perms::owner_all, ec);
@@ -110,10 +113,11 @@ result<std::string> keyring_for_gpg(const std::string& path, const std::string& 
     const std::string keyring = *scratch.directory() / "keyring.gpg";
     const platform::program_result dearmor =
         start_gpg({"--homedir", *home}, joined(quiet, {"--quiet", "--yes", "--output", keyring}, {"--dearmor", path}));
-    if (!dearmor.started) return failure{"cannot run gpg: " + report::not_started(dearmor) + "."};
+    if (!dearmor.started)
+        return failure{verify_messages::fill(verify_messages::cannot_run_gpg, {report::not_started(dearmor)})};
     if (dearmor.status() != 0)
-        return failure{"cannot read the armored keyring " + report::visible(path) + ": gpg " +
-                          report::how_ended(dearmor) + "."};
+        return failure{verify_messages::fill(verify_messages::cannot_dearmor,
+                                             {report::visible(path), report::how_ended(dearmor)})};
     return keyring;
 }
 
@@ -125,7 +129,8 @@ result<gpg_keys> keyring_home(const std::string& path, scratch_space& scratch) {
     if (!keys) return keys.error();
     const result<std::string> keyring = keyring_for_gpg(path, *keys, scratch);
     if (!keyring) return keyring.error();
-    return gpg_keys{{}, "the keyring " + report::visible(path), *keyring, std::move(*keys), {"--keyring", *keyring}};
+    return gpg_keys{{}, verify_messages::fill(verify_messages::keyring_named, {report::visible(path)}), *keyring,
+                    std::move(*keys), {"--keyring", *keyring}};
 }
 
 // gpg's arguments for the keys, a keyring file's home made now if it is not
@@ -145,10 +150,11 @@ result<gpg_keys> homedir_home(const std::string& dir) {
     std::error_code ec;
     const fs::file_status status = fs::status(platform::file_path(dir), ec);
     if (fs::exists(status) && !fs::is_directory(status))
-        return failure{"the GnuPG home directory " + report::visible(dir) + " is not a directory."};
+        return failure{verify_messages::fill(verify_messages::home_not_a_directory, {report::visible(dir)})};
     if (const result<void> checked = check_gnupg_home(dir); !checked)
         return failure{in_one_sentence(checked.error()) + "."};
-    return gpg_keys{gpg_home_arguments(dir), "the GnuPG home " + report::visible(dir), {}, {}, {}};
+    return gpg_keys{gpg_home_arguments(dir), verify_messages::fill(verify_messages::home_named, {report::visible(dir)}),
+                    {}, {}, {}};
 }
 
 // gpg's own words (its output that is not a status line) on standard error.
@@ -159,7 +165,8 @@ void pass_on_gpg_log(std::string_view output, int exit_status) {
         if (!gnupg::status_line_of(without_line_end(line))) log.append(line);
     if (!log.empty() && log.back() != '\n') log += '\n';
     if (log.empty())
-        report::line(stderr, "quillmar-verify", "gpg ended with exit status " + std::to_string(exit_status) + ".");
+        report::line(stderr, "quillmar-verify",
+                     verify_messages::fill(verify_messages::gpg_exit_status, {std::to_string(exit_status)}));
     else
         std::fputs(log.c_str(), stderr);
 }
@@ -189,7 +196,8 @@ result<gpg_keys> prepare_keys(const verify_arguments& given, scratch_space& scra
     // The default home is checked as --homedir's, and gpg is given it.
     const result<std::string> home = trusted_default_gnupg_home();
     if (!home) return failure{in_one_sentence(home.error()) + "."};
-    return gpg_keys{gpg_home_arguments(*home), "the GnuPG home " + report::visible(*home), {}, {}, {}};
+    return gpg_keys{gpg_home_arguments(*home), verify_messages::fill(verify_messages::home_named, {report::visible(*home)}),
+                    {}, {}, {}};
 }
 
 result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, scratch_space& scratch,
@@ -198,7 +206,7 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
     // The files gpg, and gpgv where no pipe can take them, are given.
     const auto write_files = [&]() -> result<std::pair<std::string, std::string>> {
         const platform::temporary_directory* dir = scratch.directory();
-        if (!dir) return failure{"cannot create a temporary directory."};
+        if (!dir) return failure{std::string(verify_messages::no_temporary_directory)};
         const std::string signature = *dir / "signature.asc", signed_text = *dir / "text";
         // The last article's files are removed, not emptied and written
         // again: ext4 flushes a file rewritten after its truncation to the
@@ -207,7 +215,7 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
         platform::delete_file(signature);
         platform::delete_file(signed_text);
         if (!write_text_file(signature, check.signature) || !write_text_file(signed_text, text))
-            return failure{"cannot write a temporary file."};
+            return failure{std::string(verify_messages::no_temporary_file)};
         return std::pair{signature, signed_text};
     };
     // The status lines and the messages both come through standard output,
@@ -233,7 +241,7 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
         }
         // A gpgv that another user could change is refused, not passed over.
         if (const result<std::optional<std::string>>& found = gnupg_program("gpgv"); !found)
-            return failure{"cannot run gpgv: " + in_one_sentence(found.error()) + "."};
+            return failure{verify_messages::fill(verify_messages::cannot_run_gpgv, {in_one_sentence(found.error())})};
     }
     if (!gpg.started) {
         if (const result<void> home = home_for_gpg(keys, scratch); !home) return home.error();
@@ -246,8 +254,8 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
                                 files->second}),
                         options);
     }
-    if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
-    if (!gpg.exited) return failure{"gpg " + report::how_ended(gpg) + "."};
+    if (!gpg.started) return failure{verify_messages::fill(verify_messages::cannot_run_gpg, {report::not_started(gpg)})};
+    if (!gpg.exited) return failure{verify_messages::fill(verify_messages::gpg_ended, {report::how_ended(gpg)})};
     gpg_verdict verdict = read_gpg_status(output, gpg.exit_status);
     if (show_output || verdict.result == gpg_verdict::gpg_failed) pass_on_gpg_log(output, gpg.exit_status);
     return verdict;
@@ -284,8 +292,9 @@ result<user_id_listing> list_user_ids(gpg_keys& keys, scratch_space& scratch) {
         keys.home,
         joined(quiet, {"--quiet", "--trust-model", "always"}, {"--with-colons", "--fixed-list-mode", "--list-keys"}),
         options);
-    if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
-    if (gpg.status() != 0) return failure{"cannot list the keys of " + keys.named + ": gpg " + report::how_ended(gpg) + "."};
+    if (!gpg.started) return failure{verify_messages::fill(verify_messages::cannot_run_gpg, {report::not_started(gpg)})};
+    if (gpg.status() != 0)
+        return failure{verify_messages::fill(verify_messages::cannot_list_keys, {keys.named, report::how_ended(gpg)})};
     return read_key_listing(listing);
 }
 
