@@ -287,6 +287,10 @@ std::string fill(std::string_view message, Iterator first, Iterator last) {
 namespace gnupg {
 inline constexpr std::string_view install_gpg4win =
     "install Gpg4win (https://gpg4win.org), whose installer puts gpg.exe in PATH's directories";
+// gpg that did not start, or did not end by itself; {ended} as
+// report::how_ended words it.
+inline constexpr std::string_view cannot_run_gpg = "cannot run gpg: {reason}.";
+inline constexpr std::string_view gpg_ended = "gpg {ended}.";
 }  // namespace gnupg
 
 // quillmar-post's: what is wrong with a server's certificate, and its fix,

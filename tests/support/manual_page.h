@@ -95,4 +95,15 @@ inline bool documented(const std::vector<std::string>& diagnostics, std::string_
     return false;
 }
 
+// The messages among `messages` that the page's DIAGNOSTICS lacks, as the
+// page would show them; every one where the page has no such section.
+template <class Messages>
+std::vector<std::string> undocumented(const char* page_path, const Messages& messages) {
+    const std::vector<std::string> diagnostics = diagnostics_of(page_path);
+    std::vector<std::string> missing;
+    for (std::string_view message : messages)
+        if (!documented(diagnostics, message)) missing.push_back(as_documented(message));
+    return missing;
+}
+
 }  // namespace test_support

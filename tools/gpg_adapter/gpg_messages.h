@@ -41,8 +41,8 @@ inline constexpr std::string_view weak_key =
 
 // gpg that did not start, or did not end by itself; {ended} as
 // report::how_ended words it.
-inline constexpr std::string_view cannot_run_gpg = "cannot run gpg: {reason}.";
-inline constexpr std::string_view gpg_ended = "gpg {ended}.";
+inline constexpr std::string_view cannot_run_gpg = messages::gnupg::cannot_run_gpg;
+inline constexpr std::string_view gpg_ended = messages::gnupg::gpg_ended;
 inline constexpr std::string_view cannot_run_listing = "cannot run gpg to list the secret keys of {userid}: {reason}.";
 inline constexpr std::string_view listing_ended = "gpg to list the secret keys of {userid} {ended}.";
 

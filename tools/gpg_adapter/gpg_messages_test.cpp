@@ -14,13 +14,11 @@ namespace {
 // under DIAGNOSTICS, word for word, and so is the one it shares with
 // quillmar-verify for a gpg in none of PATH's directories.
 TEST(GpgMessages, EveryOneIsInTheManualPage) {
-    const std::vector<std::string> diagnostics = test_support::diagnostics_of(GPG_MANUAL_PAGE);
-    ASSERT_FALSE(diagnostics.empty()) << "no DIAGNOSTICS section in " << GPG_MANUAL_PAGE;
-    for (std::string_view message : gpg_messages::all)
-        EXPECT_TRUE(test_support::documented(diagnostics, message))
-            << "quillmar-gpg(1) DIAGNOSTICS lacks the message \"" << test_support::as_documented(message) << "\"";
+    EXPECT_EQ(test_support::undocumented(GPG_MANUAL_PAGE, gpg_messages::all), std::vector<std::string>{})
+        << "lacking from quillmar-gpg(1) DIAGNOSTICS";
     const std::string no_gpg = gpg_messages::fill(gpg_messages::cannot_run_gpg, {messages::program::none_in_path});
-    EXPECT_TRUE(test_support::documented(diagnostics, no_gpg)) << no_gpg;
+    EXPECT_EQ(test_support::undocumented(GPG_MANUAL_PAGE, std::array{std::string_view(no_gpg)}),
+              std::vector<std::string>{});
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ inline constexpr std::string_view cannot_dearmor = "cannot read the armored keyr
 inline constexpr std::string_view cannot_list_keys = "cannot list the keys of {keys}: gpg {ended}.";
 
 // GnuPG's runs; {ended} as report::how_ended words it.
-inline constexpr std::string_view cannot_run_gpg = "cannot run gpg: {reason}.";
+inline constexpr std::string_view cannot_run_gpg = messages::gnupg::cannot_run_gpg;
 inline constexpr std::string_view cannot_run_gpgv = "cannot run gpgv: {reason}.";
-inline constexpr std::string_view gpg_ended = "gpg {ended}.";
+inline constexpr std::string_view gpg_ended = messages::gnupg::gpg_ended;
 inline constexpr std::string_view gpg_exit_status = "gpg ended with exit status {N}.";
 inline constexpr std::string_view no_temporary_directory = "cannot create a temporary directory.";
 inline constexpr std::string_view no_temporary_file = "cannot write a temporary file.";

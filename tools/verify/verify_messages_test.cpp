@@ -13,11 +13,8 @@ namespace {
 // Every message quillmar-verify says on standard error, besides gpg's and
 // its verdicts, is in quillmar-verify(1) under DIAGNOSTICS, word for word.
 TEST(VerifyMessages, EveryOneIsInTheManualPage) {
-    const std::vector<std::string> diagnostics = test_support::diagnostics_of(VERIFY_MANUAL_PAGE);
-    ASSERT_FALSE(diagnostics.empty()) << "no DIAGNOSTICS section in " << VERIFY_MANUAL_PAGE;
-    for (std::string_view message : verify_messages::all)
-        EXPECT_TRUE(test_support::documented(diagnostics, message))
-            << "quillmar-verify(1) DIAGNOSTICS lacks the message \"" << test_support::as_documented(message) << "\"";
+    EXPECT_EQ(test_support::undocumented(VERIFY_MANUAL_PAGE, verify_messages::all), std::vector<std::string>{})
+        << "lacking from quillmar-verify(1) DIAGNOSTICS";
 }
 
 }  // namespace
