@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gnupg/colon_listing.h"
-#include "gpg_adapter/gpg_messages.h"
 #include "gnupg/status_line.h"
+#include "gpg_adapter/gpg_messages.h"
 
 namespace quillmar::gpg_adapter {
 
