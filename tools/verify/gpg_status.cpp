@@ -5,6 +5,7 @@
 #include "common/ascii.h"
 #include "common/shown_text.h"
 #include "gnupg/status_line.h"
+#include "verify/verify_messages.h"
 
 namespace quillmar::verify {
 
@@ -95,17 +96,18 @@ gpg_verdict read_gpg_status(std::string_view status_lines, int exit_status) {
 }
 
 std::string verdict_line(const gpg_verdict& v) {
-    const std::string key = "key " + (v.fingerprint.empty() ? v.key_id : v.fingerprint);
-    const std::string by = quoted(v.user_id);
+    using verify_messages::fill;
+    const std::string& key = v.fingerprint.empty() ? v.key_id : v.fingerprint;
+    const std::string by = quoted_text(v.user_id);
     switch (v.result) {
-    case gpg_verdict::good: return "good signature by " + key + ", " + by;
-    case gpg_verdict::expired_key: return "good signature by " + key + " (expired since), " + by;
-    case gpg_verdict::bad: return "bad signature by " + key + ", " + by;
-    case gpg_verdict::unknown_key: return "unknown key " + issuer_of(v);
-    case gpg_verdict::revoked_key: return "signature by the revoked " + key + ", " + by;
-    case gpg_verdict::expired_sig: return "the signature has expired";
-    case gpg_verdict::unusable: return "gpg could not check the signature";
-    case gpg_verdict::gpg_failed: return "gpg failed: it checked no signature";
+    case gpg_verdict::good: return fill(verify_messages::good, {key, by});
+    case gpg_verdict::expired_key: return fill(verify_messages::good_expired_key, {key, by});
+    case gpg_verdict::bad: return fill(verify_messages::bad, {key, by});
+    case gpg_verdict::unknown_key: return fill(verify_messages::unknown_key, {issuer_of(v)});
+    case gpg_verdict::revoked_key: return fill(verify_messages::revoked_key, {key, by});
+    case gpg_verdict::expired_sig: return std::string(verify_messages::expired_signature);
+    case gpg_verdict::unusable: return std::string(verify_messages::unusable);
+    case gpg_verdict::gpg_failed: return std::string(verify_messages::gpg_failed);
     }
     return {};
 }

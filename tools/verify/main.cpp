@@ -226,7 +226,6 @@ article_verdict::kind kind_of(gpg_verdict::kind k) {
 // What the hierarchy file and --findid make of a good signature; `excluded`:
 // the hierarchies a checkgroups leaves out.
 void judge_permission(article_verdict& v, const run_context& run, const std::vector<std::string>& excluded) {
-    const std::string key = "key " + v.fingerprint;
     if (run.pins) {
         const std::optional<std::string> denied =
             v.fingerprint.empty() ? std::optional<std::string>("(no key)")
@@ -234,7 +233,8 @@ void judge_permission(article_verdict& v, const run_context& run, const std::vec
         v.allowed = !denied;
         if (denied && v.verdict == article_verdict::good) {
             v.verdict = article_verdict::not_allowed;
-            v.line = key + " may not sign for " + escaped(*denied) + ", " + quillmar::quoted(v.user_id);
+            v.line = verify_messages::fill(verify_messages::not_allowed,
+                                           {v.fingerprint, escaped(*denied), quoted_text(v.user_id)});
             return;
         }
     }
@@ -246,7 +246,8 @@ void judge_permission(article_verdict& v, const run_context& run, const std::vec
                 return;
             }
         v.verdict = article_verdict::not_allowed;
-        v.line = key + " has no user id that holds " + quillmar::quoted(text) + ", " + quillmar::quoted(v.user_id);
+        v.line = verify_messages::fill(verify_messages::findid_not_found,
+                                       {v.fingerprint, quoted_text(text), quoted_text(v.user_id)});
     }
 }
 

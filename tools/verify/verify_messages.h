@@ -1,8 +1,9 @@
-// What quillmar-verify says on standard error, besides gpg's messages, the
-// refusals of gpg and its home (trust/gnupg_trust.h) and its verdicts, which
-// go to standard output (gpg_status.h, article_verdict.h): every text here is
-// in quillmar-verify(1), under DIAGNOSTICS, word for word; a word in braces
-// is filled in.
+// What quillmar-verify says on standard error, besides gpg's messages and
+// the refusals of gpg and its home (trust/gnupg_trust.h): every text of `all`
+// is in quillmar-verify(1), under DIAGNOSTICS, word for word; and its
+// verdicts, besides the reading refusals it shares with quillmar
+// (common/messages.h): every text of `verdicts` is there under OUTPUT. A
+// word in braces is filled in.
 #pragma once
 
 #include <array>
@@ -79,6 +80,33 @@ inline constexpr std::array all = {
     cannot_open_keyring, home_not_a_directory, cannot_dearmor, cannot_list_keys, cannot_run_gpg, cannot_run_gpgv,
     gpg_ended, gpg_exit_status, no_temporary_directory, no_temporary_file, warning, article_warning,
     from_not_user_id,
+};
+
+// The verdicts, on standard output (with --inn, those that are not good on
+// standard error). A user id, and --findid's text, is filled in as
+// shown_text.h quotes it, without the quotes around it, which the verdict
+// holds.
+inline constexpr std::string_view good = "good signature by key {fingerprint}, \"{userid}\"";
+inline constexpr std::string_view good_expired_key = "good signature by key {fingerprint} (expired since), \"{userid}\"";
+inline constexpr std::string_view bad = "bad signature by key {fingerprint}, \"{userid}\"";
+inline constexpr std::string_view unknown_key = "unknown key {issuer}";
+inline constexpr std::string_view revoked_key = "signature by the revoked key {fingerprint}, \"{userid}\"";
+inline constexpr std::string_view expired_signature = "the signature has expired";
+inline constexpr std::string_view unusable = "gpg could not check the signature";
+inline constexpr std::string_view gpg_failed = "gpg failed: it checked no signature";
+inline constexpr std::string_view not_allowed = "key {fingerprint} may not sign for {group}, \"{userid}\"";
+inline constexpr std::string_view findid_not_found =
+    "key {fingerprint} has no user id that holds \"{text}\", \"{userid}\"";
+inline constexpr std::string_view no_signature = "no X-PGP-Sig header";
+inline constexpr std::string_view malformed_signature = "malformed X-PGP-Sig header: {reason}";
+inline constexpr std::string_view signed_message =
+    "X-PGP-Sig holds a signed message, not a detached signature: news servers reject it";
+inline constexpr std::string_view leaves_unsigned = "X-PGP-Sig leaves {names} unsigned";
+inline constexpr std::string_view header_missing = "signed header {name} is missing from the article";
+
+inline constexpr std::array verdicts = {
+    good, good_expired_key, bad, unknown_key, revoked_key, expired_signature, unusable, gpg_failed, not_allowed,
+    findid_not_found, no_signature, malformed_signature, signed_message, leaves_unsigned, header_missing,
 };
 
 }  // namespace quillmar::verify_messages

@@ -17,5 +17,12 @@ TEST(VerifyMessages, EveryOneIsInTheManualPage) {
         << "lacking from quillmar-verify(1) DIAGNOSTICS";
 }
 
+// Every verdict it gives is in quillmar-verify(1) under OUTPUT.
+TEST(VerifyMessages, EveryVerdictIsInTheManualPage) {
+    EXPECT_EQ(test_support::undocumented(VERIFY_MANUAL_PAGE, verify_messages::verdicts, "OUTPUT"),
+              std::vector<std::string>{})
+        << "lacking from quillmar-verify(1) OUTPUT";
+}
+
 }  // namespace
 }  // namespace quillmar
