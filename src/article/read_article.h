@@ -28,7 +28,7 @@ void split_article(article& a);
 // The article `path` as opened already (see platform::open_checked), read
 // whole, closed and split. When it was not opened, the failure "cannot open
 // file PATH for input."; when reading stopped at an error, "cannot read
-// file PATH."; either with the cause "PATH cannot be read: REASON." (see
+// file PATH."; either with the cause "cannot read PATH: REASON." (see
 // report::file_failure), `open_error` giving the reason when it was not
 // opened.
 result<article> read_opened_article(const std::string& path, const platform::readable_file& opened,

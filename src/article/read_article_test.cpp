@@ -81,9 +81,9 @@ TEST(ArticleReader, MissingFileAndDirectoryCannotBeOpened) {
         std::string path, cause;
     };
     const row rows[] = {
-        {"no-such-article", "no-such-article cannot be read: " + std::string(std::strerror(ENOENT)) + "."},
-        {".", ". cannot be read: it is a directory."},
-        {"no\tsuch", "no^Isuch cannot be read: " + std::string(std::strerror(ENOENT)) + "."},
+        {"no-such-article", "cannot read no-such-article: " + std::string(std::strerror(ENOENT)) + "."},
+        {".", "cannot read .: it is a directory."},
+        {"no\tsuch", "cannot read no^Isuch: " + std::string(std::strerror(ENOENT)) + "."},
     };
     for (const row& c : rows) {
         const result<article> a = read_as_the_run_does(c.path);

@@ -260,6 +260,10 @@ inline constexpr std::array all = {not_a_file, cannot_be_locked, owned_by_anothe
 
 }  // namespace lock
 
+// The tools': a file, or standard input, that cannot be read; {reason} as
+// report::file_failure or the reader words it.
+inline constexpr std::string_view cannot_read = "cannot read {file}: {reason}.";
+
 // `message` with its words in braces replaced, in order, by the values
 // from `first` to `last`.
 template <class Iterator>
@@ -283,6 +287,10 @@ std::string fill(std::string_view message, Iterator first, Iterator last) {
 namespace gnupg {
 inline constexpr std::string_view install_gpg4win =
     "install Gpg4win (https://gpg4win.org), whose installer puts gpg.exe in PATH's directories";
+// gpg that did not start, or did not end by itself; {ended} as
+// report::how_ended words it.
+inline constexpr std::string_view cannot_run_gpg = "cannot run gpg: {reason}.";
+inline constexpr std::string_view gpg_ended = "gpg {ended}.";
 }  // namespace gnupg
 
 // quillmar-post's: what is wrong with a server's certificate, and its fix,
@@ -315,6 +323,10 @@ inline constexpr std::array<std::string_view, 2> ca_fixes = {
 // (platform::start_refusal); {program} is the file looked for.
 namespace program {
 inline constexpr std::string_view not_found = "no such program ({program})";
+// A program named without a directory that PATH does not hold.
+inline constexpr std::string_view none_in_path =
+    "there is none in PATH's directories (the working directory is never searched, nor a directory named "
+    "relative to it)";
 inline constexpr std::string_view not_exe = "only .exe programs are started";
 inline constexpr std::string_view no_job = "no job object could be made to end it with this run";
 inline constexpr std::string_view no_inputs = "a program here opens no inherited handle by a name";

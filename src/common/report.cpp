@@ -68,7 +68,7 @@ std::string how_ended(const platform::program_result& ran) {
 }
 
 std::string unreadable(const std::string& path, int error) {
-    return visible(path) + " cannot be read: " + file_failure(path, error) + ".";
+    return messages::fill(messages::cannot_read, {visible(path), file_failure(path, error)});
 }
 
 std::string visible(std::string_view text) {

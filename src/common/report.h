@@ -58,7 +58,7 @@ std::string not_started(const platform::program_result& ran);
 std::string how_ended(const platform::program_result& ran);
 
 // The cause for a file that could not be opened or read, `error` being the
-// errno of the call that failed: "PATH cannot be read: REASON.", the path
+// errno of the call that failed: "cannot read PATH: REASON.", the path
 // made visible (see below), the reason as file_failure gives it.
 std::string unreadable(const std::string& path, int error);
 

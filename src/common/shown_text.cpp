@@ -99,14 +99,16 @@ std::string ascii_or_hex(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) {
-    return '"' + shown(text, true, control, [](std::string& out, char c) {
+std::string quoted_text(std::string_view text) {
+    return shown(text, true, control, [](std::string& out, char c) {
         if (c != '\\' && c != '"') return false;
         out += '\\';
         out += c;
         return true;
-    }) + '"';
+    });
 }
+
+std::string quoted(std::string_view text) { return '"' + quoted_text(text) + '"'; }
 
 std::string with_json_escapes(std::string_view json) {
     static constexpr char digits[] = "0123456789abcdef";

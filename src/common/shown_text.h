@@ -28,9 +28,12 @@ std::string escaped(std::string_view text);
 // with the very byte a refusal is about.
 std::string ascii_or_hex(std::string_view text);
 
-// `text` escaped as above, with every double quote as \", between double
-// quotes: the user id at the end of a verdict line.
+// `text` escaped as escaped() does, with every double quote as \", between
+// double quotes: the user id at the end of a verdict line.
 std::string quoted(std::string_view text);
+
+// What quoted() puts between the quotes, for a message that holds them.
+std::string quoted_text(std::string_view text);
 
 // `json`, a JSON text in UTF-8, with every C1 and bidirectional control
 // written as a JSON escape (\u009b, \u202e): the same strings when read as

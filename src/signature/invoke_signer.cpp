@@ -42,8 +42,7 @@ result<void> invoke_signer(const std::string& program, const std::string& file, 
     if (file.empty()) {
         platform::program_result none;
         none.error = program.find_first_of("/\\") == std::string::npos
-                         ? "there is none of that name in PATH's directories (a name without a directory is "
-                           "never looked for in the working directory)"
+                         ? std::string(messages::program::none_in_path)
                          : std::strerror(ENOENT);
         return failure{std::string(messages::cannot_open_armor), signer_failed(program, none)};
     }

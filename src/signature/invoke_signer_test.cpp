@@ -37,8 +37,8 @@ TEST(InvokeSigner, ASignerNotFoundIsNotLookedForAgain) {
         const char* program;
         const char* cause;
     } rows[] = {
-        {"quillmar-gpg", "the signer quillmar-gpg could not be started: there is none of that name in PATH's "
-                         "directories (a name without a directory is never looked for in the working directory)."},
+        {"quillmar-gpg", "the signer quillmar-gpg could not be started: there is none in PATH's directories (the "
+                         "working directory is never searched, nor a directory named relative to it)."},
         {"./quillmar-gpg", "the signer ./quillmar-gpg could not be started: No such file or directory."},
     };
     for (const auto& row : rows) {

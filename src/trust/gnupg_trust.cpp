@@ -140,8 +140,7 @@ result<std::string> trusted_gpg() {
     const result<std::optional<std::string>> gpg = trusted_gnupg_program("gpg");
     if (!gpg) return gpg.error();
     if (!*gpg)
-        return failure{"cannot run gpg: there is none in PATH's directories (a directory named relative to "
-                       "the working directory is never searched).",
+        return failure{messages::fill(messages::gnupg::cannot_run_gpg, {messages::program::none_in_path}),
                        missing_gnupg_fix()};
     return **gpg;
 }

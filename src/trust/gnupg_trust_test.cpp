@@ -181,8 +181,8 @@ TEST(TrustedGpg, IsFoundOnlyWhereNoOtherUserCouldPlantOne) {
         const result<std::string> gpg = trusted_gpg();
         fs::current_path(was);
         ASSERT_FALSE(gpg);
-        EXPECT_EQ(gpg.error().line, "cannot run gpg: there is none in PATH's directories (a directory named "
-                                    "relative to the working directory is never searched).");
+        EXPECT_EQ(gpg.error().line, "cannot run gpg: there is none in PATH's directories (the working directory "
+                                    "is never searched, nor a directory named relative to it).");
     }
 }
 

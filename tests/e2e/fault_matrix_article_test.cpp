@@ -46,17 +46,17 @@ std::vector<fault> article_faults() {
         {"ArticleMissing", [](sandbox& box) { fs::remove(box.path("article")); }, sign, {},
          "quillmar.exe: cannot open file article for input.\n", 1,
          start_with({{"article", std::nullopt}}),
-         "quillmar.exe: article cannot be read: No such file or directory.\n"},
+         "quillmar.exe: cannot read article: No such file or directory.\n"},
         {"ArticleUnreadable", [](sandbox& box) { remove_mode(box, "article", fs::perms::all); }, sign,
          as_unprivileged({}), "quillmar.exe: cannot open file article for input.\n", 1, start_with({}),
-         "quillmar.exe: article cannot be read: Permission denied.\n"},
+         "quillmar.exe: cannot read article: Permission denied.\n"},
         {"ArticleIsADirectory",
          [](sandbox& box) {
              fs::remove(box.path("article"));
              fs::create_directory(box.path("article"));
          },
          sign, {}, "quillmar.exe: cannot open file article for input.\n", 1,
-         start_with({{"article", std::nullopt}}), "quillmar.exe: article cannot be read: it is a directory.\n"},
+         start_with({{"article", std::nullopt}}), "quillmar.exe: cannot read article: it is a directory.\n"},
         // A link of another account's that this user may not read, as a
         // process's /proc/PID/root is: the cause names it, not what the
         // walk stopped at.
@@ -128,7 +128,7 @@ std::vector<fault> article_faults() {
         {"SettingsUnreadable", [](sandbox& box) { remove_mode(box, "quillmar.ini", fs::perms::all); },
          sign, as_unprivileged(signer_mode("record")),
          "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1, start_with({}),
-         "quillmar.exe: quillmar.ini cannot be read: Permission denied.\n"},
+         "quillmar.exe: cannot read quillmar.ini: Permission denied.\n"},
         {"SettingsEmpty", [](sandbox& box) { box.write("quillmar.ini", ""); }, sign,
          signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
          start_with({{"quillmar.ini", ""}}), "quillmar.exe: quillmar.ini has no line for pgp_path.\n"},
@@ -156,7 +156,7 @@ std::vector<fault> article_faults() {
          },
          sign, signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
          start_with({{"quillmar.ini", std::nullopt}}),
-         "quillmar.exe: quillmar.ini cannot be read: it is not a regular file.\n"},
+         "quillmar.exe: cannot read quillmar.ini: it is not a regular file.\n"},
         {"ArticleIsAFifo",
          [](sandbox& box) {
              posix_only("a FIFO");
@@ -164,7 +164,7 @@ std::vector<fault> article_faults() {
          },
          sign, signer_mode("record"), "quillmar.exe: cannot open file article for input.\n", 1,
          start_with({{"article", std::nullopt}}),
-         "quillmar.exe: article cannot be read: it is not a regular file.\n"},
+         "quillmar.exe: cannot read article: it is not a regular file.\n"},
         {"SettingsIsADirectory",
          [](sandbox& box) {
              fs::remove(box.path("quillmar.ini"));
@@ -172,7 +172,7 @@ std::vector<fault> article_faults() {
          },
          sign, signer_mode("record"), "quillmar.exe: no value for pgp_path in quillmar.ini.\n", 1,
          start_with({{"quillmar.ini", std::nullopt}}),
-         "quillmar.exe: quillmar.ini cannot be read: it is a directory.\n"},
+         "quillmar.exe: cannot read quillmar.ini: it is a directory.\n"},
 
         {"SettingsWithCrLfLineEnds",
          [](sandbox& box) { box.write("quillmar.ini", crlf(settings_text())); }, sign,

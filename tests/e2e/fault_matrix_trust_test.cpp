@@ -194,8 +194,8 @@ std::vector<fault> trust_faults() {
          sign, path_first(".:tools:"), "quillmar.exe: could not open pgp.asc for input.\n", 1,
          start_with({{"quillmar.ini", "pgp_path signer\nsender a@b\n"}, lock_made, input_kept,
                      {"signer", started_signer}, {"tools/signer", started_signer}}),
-         "quillmar.exe: the signer signer could not be started: there is none of that name in PATH's "
-         "directories (a name without a directory is never looked for in the working directory).\n",
+         "quillmar.exe: the signer signer could not be started: there is none in PATH's directories (the "
+         "working directory is never searched, nor a directory named relative to it).\n",
          posix_permissions},
         {"SignerWritableBySharedGroup",
          [](sandbox& box) {

@@ -191,8 +191,8 @@ TEST(GpgChain, QuillmarGpgFailuresLeaveNoArmor) {
         // gpg is looked for once, before anything runs, and never in the
         // working directory.
         {"gpg missing", false, nullptr,
-         "quillmar-gpg: cannot run gpg: there is none in PATH's directories (a directory named relative to the "
-         "working directory is never searched).\n" +
+         "quillmar-gpg: cannot run gpg: there is none in PATH's directories (the working directory is never "
+         "searched, nor a directory named relative to it).\n" +
              std::string(windows() ? "quillmar-gpg: install Gpg4win (https://gpg4win.org), whose installer puts "
                                      "gpg.exe in PATH's directories\n"
                                    : "")},
@@ -344,7 +344,7 @@ TEST(GpgChain, VerifierWithoutGnupgSaysWhereItComesFrom) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, written("quillmar-verify: cannot run gpg: there is none in PATH's directories (the working "
-                             "directory is never searched)" +
+                             "directory is never searched, nor a directory named relative to it)" +
                              std::string(windows() ? "; install Gpg4win (https://gpg4win.org), whose installer puts "
                                                      "gpg.exe in PATH's directories"
                                                    : "") +

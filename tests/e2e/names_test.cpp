@@ -72,7 +72,7 @@ TEST(Names, MessagesNameFilesInUtf8OnAPipeAndInAFile) {
         box.write_settings();
         const std::string message = written("quillmar.exe: cannot open file " + n.article + " for input.\n");
         const std::string cause =
-            written("quillmar.exe: " + n.article + " cannot be read: No such file or directory.\n");
+            written("quillmar.exe: cannot read " + n.article + ": No such file or directory.\n");
 
         // Standard output a file.
         run_result r = box.run({n.article, n.output});

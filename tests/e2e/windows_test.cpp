@@ -190,8 +190,8 @@ TEST(Windows, BatchFilesAreNeverStarted) {
     const std::string only_exe = "could not be started: only .exe programs are started.";
     const std::string no_exe = "could not be started: No such file or directory.";
     // A bare name is never looked for in the working directory at all.
-    const std::string not_on_path = "could not be started: there is none of that name in PATH's directories (a "
-                                    "name without a directory is never looked for in the working directory).";
+    const std::string not_on_path = "could not be started: there is none in PATH's directories (the working "
+                                    "directory is never searched, nor a directory named relative to it).";
     struct row {
         const char* pgp_path;
         const char* batch_file;

@@ -3,7 +3,9 @@
 // (or EXPKEYSIG) and VALIDSIG and gpg's exit status 0, and no worse
 // signature beside them; its fingerprint is hex digits; its line is one
 // line and its JSON parses. A user id escaped as gpg escapes it, in a
-// status line or a listing, reads back as written.
+// status line or a listing, reads back as written. The shared readers give
+// a record for each line of a listing and a status line for each line that
+// starts as one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include "check.h"
 #include "common/ascii.h"
 #include "common/lines.h"
+#include "gnupg/colon_listing.h"
+#include "gnupg/status_line.h"
 #include "gpg_adapter/key_choice.h"
 #include "gpg_adapter/sign_command.h"
 #include "gpg_adapter/signing_failure.h"
@@ -113,6 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             field + "::\n");
         FUZZ_CHECK(plain.count(fpr) == 1 && plain.at(fpr) == std::vector<std::string>{field});
     }
+
+    // The readers both tools share: a record a line of the listing, each
+    // with its fields; a status line for each line that starts as one, its
+    // keyword without a space.
+    const std::vector<std::string_view> listing_lines = fuzz::lines_of(listing);
+    const std::vector<gnupg::colon_record> records = gnupg::read_colon_listing(listing);
+    FUZZ_CHECK(records.size() == listing_lines.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        FUZZ_CHECK(records[i].field_count == gnupg::colon_fields(without_line_end(listing_lines[i])).size());
+    std::size_t status_starts = 0;
+    for (std::string_view l : fuzz::lines_of(status)) status_starts += l.starts_with("[GNUPG:] ");
+    const std::vector<gnupg::status_line> status_lines = gnupg::status_lines_of(status);
+    FUZZ_CHECK(status_lines.size() == status_starts);
+    for (const gnupg::status_line& l : status_lines) FUZZ_CHECK(l.keyword.find(' ') == std::string_view::npos);
 
     // quillmar-gpg's readers: a usable key is one of the listing's secret keys.
     std::size_t secret_keys = 0;

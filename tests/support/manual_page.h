@@ -32,8 +32,8 @@ inline std::vector<std::string> arguments(std::string_view rest) {
 }
 
 // A line of the page as it reads: font macros (.B, .BI, .IR ...) joined as
-// troff sets them, escapes for the minus, the space, the double quote and
-// fonts resolved.
+// troff sets them, escapes for the minus, the space, the double and the
+// single quote and fonts resolved.
 inline std::string as_read(const std::string& line) {
     std::string text;
     if (line.starts_with(".")) {
@@ -55,6 +55,9 @@ inline std::string as_read(const std::string& line) {
             at += 2; // a font change
         } else if (text.compare(at + 1, 3, "(dq") == 0) {
             read += '"';
+            at += 3;
+        } else if (text.compare(at + 1, 3, "(aq") == 0) {
+            read += '\'';
             at += 3;
         } else {
             read += text[++at]; // \- and "\ "
@@ -78,18 +81,21 @@ inline std::vector<std::string> section_titles(const char* page_path) {
     return titles;
 }
 
-// The lines of the page's DIAGNOSTICS section, as they read; empty when
-// the page cannot be read or has none.
-inline std::vector<std::string> diagnostics_of(const char* page_path) {
+// The lines of the page's section `name`, as they read; empty when the page
+// cannot be read or has none.
+inline std::vector<std::string> section_of(const char* page_path, std::string_view name) {
     std::ifstream page(page_path);
-    std::vector<std::string> diagnostics;
+    std::vector<std::string> lines;
     bool inside = false;
     for (std::string line; std::getline(page, line);) {
-        if (line.starts_with(".SH")) inside = line == ".SH DIAGNOSTICS";
-        else if (inside) diagnostics.push_back(as_read(line));
+        if (line.starts_with(".SH")) inside = line == ".SH " + std::string(name);
+        else if (inside) lines.push_back(as_read(line));
     }
-    return diagnostics;
+    return lines;
 }
+
+// The lines of the page's DIAGNOSTICS section (see section_of).
+inline std::vector<std::string> diagnostics_of(const char* page_path) { return section_of(page_path, "DIAGNOSTICS"); }
 
 // A message as its page shows it: the words in braces are set in italics,
 // without the braces.
@@ -106,6 +112,18 @@ inline bool documented(const std::vector<std::string>& diagnostics, std::string_
     for (const std::string& line : diagnostics)
         if (line == expected) return true;
     return false;
+}
+
+// The messages among `messages` that the page's section `section` lacks, as
+// the page would show them; every one where the page has no such section.
+template <class Messages>
+std::vector<std::string> undocumented(const char* page_path, const Messages& messages,
+                                      std::string_view section = "DIAGNOSTICS") {
+    const std::vector<std::string> diagnostics = section_of(page_path, section);
+    std::vector<std::string> missing;
+    for (std::string_view message : messages)
+        if (!documented(diagnostics, message)) missing.push_back(as_documented(message));
+    return missing;
 }
 
 }  // namespace test_support

@@ -1,6 +1,6 @@
 #include "gpg_adapter/key_choice.h"
 
-#include "common/lines.h"
+#include "gnupg/status_line.h"
 
 namespace quillmar::gpg_adapter {
 
@@ -19,16 +19,11 @@ bool names_one_key(std::string_view gpg_user_id) {
 bool signed_with_rsa_or_dsa(std::string_view status_lines) {
     // "[GNUPG:] SIG_CREATED TYPE PUBKEY-ALGO HASH-ALGO CLASS TIME FPR"; the
     // algorithms are OpenPGP's numbers: 1 to 3 RSA, 17 DSA.
-    constexpr std::string_view head = "[GNUPG:] SIG_CREATED ";
-    std::size_t pos = 0;
-    for (std::string_view line; !(line = next_line(status_lines, pos)).empty();) {
-        line = without_line_end(line);
-        if (!line.starts_with(head)) continue;
-        line.remove_prefix(head.size());
-        const std::size_t type_end = line.find(' ');
-        if (type_end == std::string_view::npos) return false;
-        const std::string_view rest = line.substr(type_end + 1);
-        const std::string_view algorithm = rest.substr(0, rest.find(' '));
+    for (const gnupg::status_line& line : gnupg::status_lines_of(status_lines)) {
+        if (line.keyword != "SIG_CREATED") continue;
+        const std::vector<std::string_view> args = gnupg::status_arguments(line.args);
+        if (args.size() < 2) return false;
+        const std::string_view algorithm = args[1];
         return algorithm == "1" || algorithm == "2" || algorithm == "3" || algorithm == "17";
     }
     return false;

@@ -14,6 +14,8 @@
 #include "common/replacement_file.h"
 #include "common/report.h"
 #include "common/text_file.h"
+#include "gnupg/gnupg_run.h"
+#include "gpg_adapter/gpg_messages.h"
 #include "gpg_adapter/key_choice.h"
 #include "gpg_adapter/sign_command.h"
 #include "gpg_adapter/signing_failure.h"
@@ -31,7 +33,7 @@ constexpr std::string_view program = "quillmar-gpg";
 // The exit status of every failure but gpg's own.
 constexpr int failure_status = 2;
 
-constexpr const char* usage = "usage: quillmar-gpg -u USERID [+name=value ...] -sa FILE\n";
+const std::string usage = std::string(gpg_messages::usage) + "\n";
 
 // The help text, after the usage.
 constexpr const char* help =
@@ -50,16 +52,13 @@ struct trusted_gnupg_run {
     std::string home;
 };
 
-// Runs gpg, as "gpg", in its checked home and without trust computation
+// Runs gpg in its checked home and without trust computation
 // (gpg_run_arguments), its standard output read into `output`.
 platform::program_result run_gpg(const trusted_gnupg_run& gnupg, const std::vector<std::string>& args,
                                  std::string* output) {
     platform::program_options options;
     options.output = output;
-    options.shown_name = "gpg";
-    std::vector<std::string> all = gpg_adapter::gpg_run_arguments(gnupg.home);
-    all.insert(all.end(), args.begin(), args.end());
-    return platform::run_program(gnupg.gpg, all, options);
+    return gnupg::run_gnupg({"gpg", gnupg.gpg}, gpg_adapter::gpg_run_arguments(gnupg.home), args, options);
 }
 
 // gpg's listing of the secret keys the request's user id selects, into
@@ -78,26 +77,31 @@ void tell_gpg_the_terminal() {
     if (!terminal.empty()) platform::set_environment("GPG_TTY", terminal);
 }
 
+static_assert(gpg_text_line_limit == 19993, "gpg_messages::line_too_long names the limit");
+
 // What stops gpg from signing, found before it runs (and asks for the pass
 // phrase): a line longer than a text signature takes.
 result<void> check_before_gpg(const gpg_adapter::sign_request& request) {
     const file_text read = read_text_file(request.file);
     if (!read.ok()) return {}; // gpg says why
     if (std::size_t line = gpg_adapter::first_line_too_long_for_gpg(read.text))
-        return failure{gpg_adapter::signed_line_name(read.text, line, report::visible(request.file)) +
-                    " is longer than gpg can sign: a text signature takes lines of at most " +
-                    std::to_string(gpg_text_line_limit) +
-                    " characters and the line feed (gpg: \"can't handle text lines longer than 19995 "
-                    "characters\")."};
+        return failure{gpg_messages::fill(gpg_messages::line_too_long,
+                                          {gpg_adapter::signed_line_name(read.text, line, report::visible(request.file))})};
     return {};
 }
 
-// A gpg run (`what` it was to do, such as " to list ...", or "") that did
-// not start or did not end by itself, said so; nothing for a gpg that ended
-// with an exit status.
-result<void> check_gpg_ended(const platform::program_result& gpg, const std::string& what) {
-    if (!gpg.started) return failure{"cannot run gpg" + what + ": " + report::not_started(gpg) + "."};
-    if (gpg.signal || !gpg.exited) return failure{"gpg" + what + " " + report::how_ended(gpg) + "."};
+// The signing gpg, or with `listed_user_id` the listing of its secret keys,
+// that did not start or did not end by itself, said so; nothing for a gpg
+// that ended with an exit status.
+result<void> check_gpg_ended(const platform::program_result& gpg, const std::string& listed_user_id = {}) {
+    using gpg_messages::fill;
+    const bool listing = !listed_user_id.empty();
+    if (!gpg.started)
+        return failure{listing ? fill(gpg_messages::cannot_run_listing, {listed_user_id, report::not_started(gpg)})
+                               : fill(gpg_messages::cannot_run_gpg, {report::not_started(gpg)})};
+    if (gpg.signal || !gpg.exited)
+        return failure{listing ? fill(gpg_messages::listing_ended, {listed_user_id, report::how_ended(gpg)})
+                               : fill(gpg_messages::gpg_ended, {report::how_ended(gpg)})};
     return {};
 }
 
@@ -105,10 +109,7 @@ result<void> check_gpg_ended(const platform::program_result& gpg, const std::str
 void warn_of_weak_keys(const std::vector<gpg_adapter::secret_key>& keys) {
     for (const gpg_adapter::secret_key& key : keys)
         for (const std::string& weak : key.weak_signing_keys)
-            report::line(stderr, program,
-                         "warning: the signing key of " + report::visible(key.fingerprint) + " is " + weak +
-                             ", under 2048 bits: news servers running Sequoia (sqv) reject its signatures. "
-                             "Signing anyway.");
+            report::line(stderr, program, gpg_messages::fill(gpg_messages::weak_key, {report::visible(key.fingerprint), weak}));
 }
 
 // gpg's listing of the secret keys the user id selects, before the signing
@@ -119,17 +120,15 @@ void warn_of_weak_keys(const std::vector<gpg_adapter::secret_key>& keys) {
 result<void> checked_secret_keys(const trusted_gnupg_run& gnupg, const gpg_adapter::sign_request& request) {
     std::string listing;
     const platform::program_result gpg = list_secret_keys(gnupg, request, listing);
-    if (result<void> ended = check_gpg_ended(gpg, " to list the secret keys of " + request.user_id); !ended)
+    if (result<void> ended = check_gpg_ended(gpg, request.user_id); !ended)
         return ended;
     const std::vector<gpg_adapter::secret_key> keys = gpg_adapter::usable_secret_keys(listing);
     if (keys.size() > 1) {
         std::string fingerprints;
         for (std::size_t i = 0; i < keys.size(); ++i)
             fingerprints += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i].fingerprint;
-        return failure{"cannot sign as " + request.user_id + ": it matches " + std::to_string(keys.size()) +
-                       " usable secret keys, " + fingerprints +
-                       ", and gpg would sign with whichever it finds first. Give the fingerprint of the "
-                       "key to sign with as the sender in quillmar.ini."};
+        return failure{gpg_messages::fill(gpg_messages::several_keys,
+                                          {request.user_id, std::to_string(keys.size()), fingerprints})};
     }
     warn_of_weak_keys(keys);
     return {};
@@ -205,7 +204,7 @@ result<int> sign(const gpg_adapter::sign_request& request) {
     const std::string status_file = scratch.made() ? scratch / "status" : std::string();
     const platform::program_result gpg =
         run_gpg(gnupg, gpg_adapter::gpg_sign_arguments(request, status_file), &armor);
-    if (result<void> ended = check_gpg_ended(gpg, ""); !ended) return ended.error();
+    if (result<void> ended = check_gpg_ended(gpg); !ended) return ended.error();
     if (gpg.exit_status != 0) {
         if (const std::string cause = failure_explained(gnupg, request, status_file); !cause.empty())
             report::line(stderr, program, cause);
@@ -220,10 +219,11 @@ result<int> sign(const gpg_adapter::sign_request& request) {
     // pgp.asc is a working file: quillmar reads it and deletes it at once,
     // so it need not wait for the disk.
     replacement_file armor_out(target);
-    if (!armor_out.is_open()) return failure{"cannot create a file beside " + report::visible(target) + "."};
+    if (!armor_out.is_open())
+        return failure{gpg_messages::fill(gpg_messages::cannot_create_armor, {report::visible(target)})};
     armor_out.writer().write(*adapted);
     if (!armor_out.commit(replacement_file::durability::in_cache))
-        return failure{"cannot write " + report::visible(target) + "."};
+        return failure{gpg_messages::fill(gpg_messages::cannot_write_armor, {report::visible(target)})};
     return 0;
 }
 
@@ -231,9 +231,7 @@ result<int> sign(const gpg_adapter::sign_request& request) {
 result<int> sign_as_given(gpg_adapter::sign_request request) {
     const std::optional<std::string> user_id = gpg_adapter::gpg_user_id(request.user_id);
     if (!user_id)
-        return failure{"cannot sign as " + report::visible(request.user_id) +
-                       ": the user id must be an e-mail address (control@example.org), a key "
-                       "fingerprint (40 or 64 hex digits) or a long key id (16 hex digits)."};
+        return failure{gpg_messages::fill(gpg_messages::not_a_user_id, {report::visible(request.user_id)})};
     request.user_id = *user_id;
     return sign(request);
 }
@@ -243,7 +241,7 @@ result<int> sign_as_given(gpg_adapter::sign_request request) {
 int main(int argc, char** argv) {
     // An interrupt (Ctrl-C at gpg's pass phrase prompt) ends gpg, and
     // removes the new armor file while it is being written.
-    return program_main(argc, argv, {program, program, std::string(usage) + help}, [](const std::vector<std::string>& args) {
+    return program_main(argc, argv, {program, program, usage + help}, [](const std::vector<std::string>& args) {
         // quillmar's lock of the working directory, which this process holds
         // for the run, is not handed on to gpg, nor to an agent or pinentry
         // it starts, which could hold it long after.

@@ -1,6 +1,7 @@
 #include "gpg_adapter/sign_command.h"
 
-#include "gpg_adapter/colon_listing.h"
+#include "gnupg/colon_listing.h"
+#include "gpg_adapter/gpg_messages.h"
 #include "gpg_adapter/key_choice.h"
 
 #include <algorithm>
@@ -31,13 +32,12 @@ result<sign_request> parse_sign_arguments(const std::vector<std::string>& args) 
     const command_line::parsed line = command_line::parse(args, pgp_options);
     if (line.fault) return failure{command_line::misuse_words(*line.fault), {}};
     const std::optional<std::string> user_id = line.args.value_of("-u"), file = line.args.value_of("-sa");
-    if (!user_id || user_id->empty()) return failure{"-u USERID is needed", {}};
-    if (!file || file->empty()) return failure{"-sa FILE is needed", {}};
+    if (!user_id || user_id->empty()) return failure{std::string(gpg_messages::user_id_needed), {}};
+    if (!file || file->empty()) return failure{std::string(gpg_messages::file_needed), {}};
     // Only settings may stand between the options.
     for (const std::string& operand : line.args.operands)
         if (!is_ignored_setting(operand))
-            return failure{"unexpected argument \"" + operand + "\": only +name=value settings may go with -u and -sa",
-                           {}};
+            return failure{gpg_messages::fill(gpg_messages::unexpected_argument, {operand}), {}};
     return sign_request{*user_id, *file};
 }
 
@@ -115,33 +115,32 @@ std::size_t first_line_too_long_for_gpg(std::string_view text) {
 std::string signed_line_name(std::string_view text, std::size_t number, std::string_view file) {
     constexpr std::string_view first = "X-Signed-Headers: ";
     std::size_t pos = 0;
-    if (!text.starts_with(first)) return "line " + std::to_string(number) + " of " + std::string(file);
+    if (!text.starts_with(first)) return gpg_messages::fill(gpg_messages::line_of_file, {std::to_string(number), file});
     for (std::size_t n = 1;; ++n) {
         const std::string_view line = without_line_end(next_line(text, pos));
         if (n == number) {
-            if (n == 1) return "the X-Signed-Headers line";
-            return "the " + std::string(line.substr(0, line.find(':'))) + " header";
+            if (n == 1) return std::string(gpg_messages::signed_headers_line);
+            return gpg_messages::fill(gpg_messages::header_line, {line.substr(0, line.find(':'))});
         }
-        if (line.empty()) return "body line " + std::to_string(number - n);
+        if (line.empty()) return gpg_messages::fill(gpg_messages::body_line, {std::to_string(number - n)});
     }
 }
 
 namespace {
 
 // A key that cannot be used: expired, revoked, disabled, invalid.
-bool unusable(const std::vector<std::string_view>& fields) {
-    const std::string_view validity = field(fields, 1);
-    return validity.find_first_of("erdi") != std::string_view::npos ||
-           field(fields, 11).find('D') != std::string_view::npos;
+bool unusable(const gnupg::colon_record& key) {
+    return key.validity.find_first_of("erdi") != std::string_view::npos ||
+           key.capabilities.find('D') != std::string_view::npos;
 }
 
 // "RSA 1024" for an RSA or DSA key under 2048 bits, otherwise empty.
-std::string weak(const std::vector<std::string_view>& fields) {
-    const std::string_view algorithm = field(fields, 3);
+std::string weak(const gnupg::colon_record& key) {
+    const std::string_view algorithm = key.algorithm;
     const char* name = algorithm == "1" || algorithm == "2" || algorithm == "3" ? "RSA"
                        : algorithm == "17"                                       ? "DSA"
                                                                                  : nullptr;
-    const std::string bits(field(fields, 2));
+    const std::string bits(key.key_length);
     if (!name || bits.empty() || bits.find_first_not_of("0123456789") != std::string::npos ||
         bits.size() > 5 || std::stoi(bits) >= 2048)
         return {};
@@ -154,38 +153,35 @@ std::vector<secret_key> usable_secret_keys(std::string_view colon_listing) {
     std::vector<secret_key> keys;
     bool in_usable_key = false;     // the lines after a usable "sec" line
     bool fingerprint_next = false;  // the next "fpr" line is the primary key's
-    std::size_t pos = 0;
-    while (pos < colon_listing.size()) {
-        const std::vector<std::string_view> fields =
-            colon_fields(without_line_end(next_line(colon_listing, pos)));
-        const std::string_view type = field(fields, 0);
+    for (const gnupg::colon_record& record : gnupg::read_colon_listing(colon_listing)) {
+        const std::string_view type = record.type;
         if (type == "sec") {
             // The capital S: the key as a whole can sign.
-            in_usable_key = !unusable(fields) && field(fields, 11).find('S') != std::string_view::npos;
+            in_usable_key = !unusable(record) && record.capabilities.find('S') != std::string_view::npos;
             fingerprint_next = in_usable_key;
             if (in_usable_key) keys.emplace_back();
         } else if (type == "fpr" && fingerprint_next) {
-            keys.back().fingerprint = field(fields, 9);
+            keys.back().fingerprint = record.fingerprint();
             fingerprint_next = false;
         }
-        if (!in_usable_key || (type != "sec" && type != "ssb") || unusable(fields) ||
-            field(fields, 11).find('s') == std::string_view::npos)
+        if (!in_usable_key || (type != "sec" && type != "ssb") || unusable(record) ||
+            record.capabilities.find('s') == std::string_view::npos)
             continue;
-        if (std::string w = weak(fields); !w.empty()) keys.back().weak_signing_keys.push_back(w);
+        if (std::string w = weak(record); !w.empty()) keys.back().weak_signing_keys.push_back(w);
     }
     return keys;
 }
 
 result<std::string> armor_for_quillmar(std::string_view gpg_armor) {
     using namespace pgp_armor;
-    const failure not_a_signature{"gpg wrote no armored detached signature.", ""};
+    const failure not_a_signature{std::string(gpg_messages::no_detached_signature), ""};
     std::size_t pos = 0;
     if (marker_kind(next_line(gpg_armor, pos), edge::begin) != kind::signature) return not_a_signature;
     std::string_view version = next_line(gpg_armor, pos);
     std::optional<std::string_view> text = version_text(version);
     std::string word = text ? one_word(*text) : std::string();
     if (!is_version_header(version) || word.empty())
-        return failure{"gpg wrote no Version header on the armor's second line.", ""};
+        return failure{std::string(gpg_messages::no_version_header), ""};
 
     std::string armor = marker_line(edge::begin, kind::message) + "\n" + version_line(word) + "\n";
     for (std::size_t start = pos;;) {

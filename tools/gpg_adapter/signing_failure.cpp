@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/lines.h"
-#include "gpg_adapter/colon_listing.h"
+#include "gnupg/colon_listing.h"
+#include "gnupg/status_line.h"
+#include "gpg_adapter/gpg_messages.h"
 
 namespace quillmar::gpg_adapter {
 
@@ -22,12 +23,9 @@ constexpr unsigned long pass_phrase_codes[] = {
 // The number N of the first "[GNUPG:] FAILURE sign N" line; false when
 // there is none.
 bool failure_code(std::string_view status_lines, unsigned long& code) {
-    std::size_t pos = 0;
-    for (std::string_view line; !(line = next_line(status_lines, pos)).empty();) {
-        constexpr std::string_view head = "[GNUPG:] FAILURE sign ";
-        line = without_line_end(line);
-        if (!line.starts_with(head)) continue;
-        const std::string_view digits = line.substr(head.size());
+    for (const gnupg::status_line& line : gnupg::status_lines_of(status_lines)) {
+        if (line.keyword != "FAILURE" || !line.args.starts_with("sign ")) continue;
+        const std::string_view digits = line.args.substr(5);
         if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
             return false;
         code = std::stoul(std::string(digits));
@@ -68,41 +66,33 @@ std::string unusable_key_cause(std::string_view colon_listing, const std::string
     };
     // Each primary key with its subkeys, in the listing's order.
     std::vector<std::vector<key>> found;
-    std::size_t pos = 0;
-    while (pos < colon_listing.size()) {
-        const std::vector<std::string_view> fields = colon_fields(without_line_end(next_line(colon_listing, pos)));
-        const std::string_view type = field(fields, 0);
-        if (type == "sec") found.emplace_back();
+    for (const gnupg::colon_record& record : gnupg::read_colon_listing(colon_listing)) {
+        if (record.type == "sec") found.emplace_back();
         if (found.empty()) continue;
-        if (type == "sec" || type == "ssb")
-            found.back().push_back({field(fields, 1), field(fields, 6), field(fields, 11), {}});
-        else if (type == "fpr" && !found.back().empty() && found.back().back().fingerprint.empty())
-            found.back().back().fingerprint = field(fields, 9);
+        if (record.type == "sec" || record.type == "ssb")
+            found.back().push_back({record.validity, record.expires, record.capabilities, {}});
+        else if (record.type == "fpr" && !found.back().empty() && found.back().back().fingerprint.empty())
+            found.back().back().fingerprint = record.fingerprint();
     }
-    const std::string start = "cannot sign as " + user_id + ": ";
-    const std::string publish = ", then give news servers the updated public key (gpg --armor --export " ;
+    using gpg_messages::fill;
     const auto when = [](std::string_view expires) {
         if (expires.empty() || expires.size() > 12 || expires.find_first_not_of("0123456789") != std::string_view::npos)
             return std::string();
-        return " on " + utc_time(std::stoll(std::string(expires)));
+        return fill(gpg_messages::expired_on, {utc_time(std::stoll(std::string(expires)))});
     };
     for (const std::vector<key>& keys : found) {
         const key& primary = keys.front();
-        const std::string fpr(primary.fingerprint);
-        if (primary.validity.find('r') != std::string_view::npos)
-            return start + "the key " + fpr + " is revoked. Make a new signing key, give news servers its public "
-                   "key, and name it as the sender in quillmar.ini.";
+        const std::string_view fpr = primary.fingerprint;
+        if (primary.validity.find('r') != std::string_view::npos) return fill(gpg_messages::key_revoked, {user_id, fpr});
         const key* expired_subkey = nullptr;
         for (std::size_t i = 1; i < keys.size(); ++i)
             if (keys[i].capabilities.find('s') != std::string_view::npos &&
                 keys[i].validity.find('e') != std::string_view::npos)
                 expired_subkey = &keys[i];
         if (primary.validity.find('e') != std::string_view::npos)
-            return start + "the key " + fpr + " expired" + when(primary.expires) +
-                   ". Extend it with: gpg --quick-set-expire " + fpr + " 1y" +
-                   (expired_subkey ? " (and its signing subkeys with: gpg --quick-set-expire " + fpr + " 1y '*')"
-                                   : "") +
-                   publish + fpr + ").";
+            return fill(gpg_messages::key_expired,
+                        {user_id, fpr, when(primary.expires), fpr,
+                         expired_subkey ? fill(gpg_messages::also_subkeys, {fpr}) : std::string(), fpr});
         // A valid primary key whose signing subkeys have all expired.
         bool signing_subkey_left = primary.capabilities.find('s') != std::string_view::npos &&
                                    primary.validity.find_first_of("erdi") == std::string_view::npos;
@@ -111,27 +101,20 @@ std::string unusable_key_cause(std::string_view colon_listing, const std::string
                 keys[i].validity.find_first_of("erdi") == std::string_view::npos)
                 signing_subkey_left = true;
         if (expired_subkey && !signing_subkey_left)
-            return start + "the signing subkey " + std::string(expired_subkey->fingerprint) + " of " + fpr +
-                   " expired" + when(expired_subkey->expires) + ". Extend it with: gpg --quick-set-expire " + fpr +
-                   " 1y '*'" + publish + fpr + ").";
+            return fill(gpg_messages::subkey_expired,
+                        {user_id, expired_subkey->fingerprint, fpr, when(expired_subkey->expires), fpr, fpr});
         if (primary.capabilities.find('D') != std::string_view::npos)
-            return start + "the key " + fpr + " is disabled. Enable it (gpg --edit-key " + fpr +
-                   " enable), or name another key as the sender in quillmar.ini.";
+            return fill(gpg_messages::key_disabled, {user_id, fpr, fpr});
     }
-    return start + "gpg finds its secret key unusable for signing (it may have no signing key, or a revoked "
-                   "one); list it with gpg --list-secret-keys " + user_id + ".";
+    return fill(gpg_messages::key_unusable, {user_id, user_id});
 }
 
 std::string no_secret_key_cause(const std::string& user_id, const std::string& home) {
-    return "cannot sign as " + user_id + ": gpg has no secret key for it in the GnuPG home " + home +
-           " (GNUPGHOME, or ~/.gnupg). Import the secret key there, or set GNUPGHOME to the home that holds it, "
-           "or name the key to sign with as the sender in quillmar.ini.";
+    return gpg_messages::fill(gpg_messages::no_secret_key, {user_id, home});
 }
 
 std::string no_pass_phrase_cause(const std::string& user_id) {
-    return "cannot sign as " + user_id + ": gpg could not ask for the pass phrase of its key (no terminal for "
-           "pinentry). When signing without a terminal, give gpg the pass phrase beforehand: see \"Signing "
-           "without a terminal\" in quillmar's document for administrators, administrators.md.";
+    return gpg_messages::fill(gpg_messages::no_pass_phrase, {user_id});
 }
 
 }  // namespace quillmar::gpg_adapter

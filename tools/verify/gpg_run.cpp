@@ -6,10 +6,13 @@
 #include <optional>
 
 #include "common/armor.h"
-#include "common/ascii.h"
 #include "common/lines.h"
+#include "common/messages.h"
 #include "common/report.h"
 #include "common/text_file.h"
+#include "gnupg/colon_listing.h"
+#include "gnupg/gnupg_run.h"
+#include "gnupg/status_line.h"
 #include "platform/files.h"
 #include "platform/names.h"
 #include "platform/path_check.h"
@@ -17,6 +20,7 @@
 #include "trust/gnupg_trust.h"
 #include "trust/path_refusal.h"
 #include "verify/verify_arguments.h"
+#include "verify/verify_messages.h"
 
 namespace quillmar::verify {
 
@@ -24,11 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Starts `program` (gpg or gpgv) with `args` and waits for it: every run of
-// GnuPG goes through here.
-// Each is found, and checked from the root down, once a run: nothing another
-// user could change runs as the news server. A program that is not trusted
-// does not start, and says why.
+// The GnuPG program `program` (gpg or gpgv), found, and checked from the
+// root down, once a run: nothing another user could change runs as the news
+// server.
 const result<std::optional<std::string>>& gnupg_program(const std::string& program) {
     static std::map<std::string, result<std::optional<std::string>>> found;
     auto known = found.find(program);
@@ -36,8 +38,11 @@ const result<std::optional<std::string>>& gnupg_program(const std::string& progr
     return known->second;
 }
 
-platform::program_result start_gnupg(const std::string& program, const std::vector<std::string>& args,
-                                     const platform::program_options& options = {}) {
+// Starts `program` with `home` (the keys' arguments) and `args` and waits
+// for it: every run of GnuPG goes through here. A program that is not found
+// or not trusted does not start, and says why.
+platform::program_result start_gnupg(const std::string& program, const std::vector<std::string>& home,
+                                     const std::vector<std::string>& args, const platform::program_options& options = {}) {
     const result<std::optional<std::string>>& file = gnupg_program(program);
     platform::program_result refused;
     if (!file) {
@@ -46,17 +51,15 @@ platform::program_result start_gnupg(const std::string& program, const std::vect
     }
     if (!*file) {
         const std::string fix = missing_gnupg_fix();
-        refused.error = "there is none in PATH's directories (the working directory is never searched)" +
-                        (fix.empty() ? "" : "; " + fix);
+        refused.error = std::string(messages::program::none_in_path) + (fix.empty() ? "" : "; " + fix);
         return refused;
     }
-    platform::program_options shown = options;
-    shown.shown_name = program;
-    return platform::run_program(**file, args, shown);
+    return gnupg::run_gnupg({program, **file}, home, args, options);
 }
 
-platform::program_result start_gpg(const std::vector<std::string>& args, const platform::program_options& options = {}) {
-    return start_gnupg("gpg", args, options);
+platform::program_result start_gpg(const std::vector<std::string>& home, const std::vector<std::string>& args,
+                                   const platform::program_options& options = {}) {
+    return start_gnupg("gpg", home, args, options);
 }
 
 const std::vector<std::string> quiet = {"--batch", "--no-tty"};
@@ -74,11 +77,13 @@ std::vector<std::string> joined(std::vector<std::string> first, const std::vecto
 // this user or root can change).
 result<std::string> read_keyring(const std::string& path) {
     const std::string name = report::visible(path);
+    using verify_messages::fill;
     const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
     file_text read = read_opened_file(opened.opened, opened.error);
-    if (!read.ok()) return failure{"cannot open keyring " + name + ": " + report::file_failure(path, read.error) + "."};
+    if (!read.ok())
+        return failure{fill(verify_messages::cannot_open_keyring, {name, report::file_failure(path, read.error)})};
     if (opened.check.fault)
-        return failure{in_one_sentence(path_refusal("the keyring " + name, *opened.check.fault,
+        return failure{in_one_sentence(path_refusal(fill(verify_messages::keyring_named, {name}), *opened.check.fault,
                                                        {"another user could choose the keys that sign for your server"})) +
                           "."};
     return std::move(read.text);
@@ -89,7 +94,7 @@ result<std::string> read_keyring(const std::string& path) {
 // home, and no other keyring is consulted.
 result<std::string> scratch_home(scratch_space& scratch) {
     const platform::temporary_directory* dir = scratch.directory();
-    if (!dir) return failure{"cannot create a temporary directory."};
+    if (!dir) return failure{std::string(verify_messages::no_temporary_directory)};
     std::error_code ec;
     const fs::path home = platform::file_path(*dir / "home");
     if (fs::create_directory(home, ec)) fs::permissions(home, fs::perms::owner_all, ec);
@@ -106,12 +111,13 @@ result<std::string> keyring_for_gpg(const std::string& path, const std::string& 
     const result<std::string> home = scratch_home(scratch);
     if (!home) return home.error();
     const std::string keyring = *scratch.directory() / "keyring.gpg";
-    const platform::program_result dearmor = start_gpg(
-        joined(quiet, {"--quiet", "--homedir", *home, "--yes", "--output", keyring}, {"--dearmor", path}));
-    if (!dearmor.started) return failure{"cannot run gpg: " + report::not_started(dearmor) + "."};
+    const platform::program_result dearmor =
+        start_gpg({"--homedir", *home}, joined(quiet, {"--quiet", "--yes", "--output", keyring}, {"--dearmor", path}));
+    if (!dearmor.started)
+        return failure{verify_messages::fill(verify_messages::cannot_run_gpg, {report::not_started(dearmor)})};
     if (dearmor.status() != 0)
-        return failure{"cannot read the armored keyring " + report::visible(path) + ": gpg " +
-                          report::how_ended(dearmor) + "."};
+        return failure{verify_messages::fill(verify_messages::cannot_dearmor,
+                                             {report::visible(path), report::how_ended(dearmor)})};
     return keyring;
 }
 
@@ -123,7 +129,8 @@ result<gpg_keys> keyring_home(const std::string& path, scratch_space& scratch) {
     if (!keys) return keys.error();
     const result<std::string> keyring = keyring_for_gpg(path, *keys, scratch);
     if (!keyring) return keyring.error();
-    return gpg_keys{{}, "the keyring " + report::visible(path), *keyring, std::move(*keys), {"--keyring", *keyring}};
+    return gpg_keys{{}, verify_messages::fill(verify_messages::keyring_named, {report::visible(path)}), *keyring,
+                    std::move(*keys), {"--keyring", *keyring}};
 }
 
 // gpg's arguments for the keys, a keyring file's home made now if it is not
@@ -143,50 +150,25 @@ result<gpg_keys> homedir_home(const std::string& dir) {
     std::error_code ec;
     const fs::file_status status = fs::status(platform::file_path(dir), ec);
     if (fs::exists(status) && !fs::is_directory(status))
-        return failure{"the GnuPG home directory " + report::visible(dir) + " is not a directory."};
+        return failure{verify_messages::fill(verify_messages::home_not_a_directory, {report::visible(dir)})};
     if (const result<void> checked = check_gnupg_home(dir); !checked)
         return failure{in_one_sentence(checked.error()) + "."};
-    return gpg_keys{gpg_home_arguments(dir), "the GnuPG home " + report::visible(dir), {}, {}, {}};
+    return gpg_keys{gpg_home_arguments(dir), verify_messages::fill(verify_messages::home_named, {report::visible(dir)}),
+                    {}, {}, {}};
 }
 
 // gpg's own words (its output that is not a status line) on standard error.
 void pass_on_gpg_log(std::string_view output, int exit_status) {
-    static constexpr std::string_view status_prefix = "[GNUPG:] ";
     std::string log;
     std::size_t pos = 0;
     for (std::string_view line; !(line = next_line(output, pos)).empty();)
-        if (!line.starts_with(status_prefix)) log.append(line);
+        if (!gnupg::status_line_of(without_line_end(line))) log.append(line);
     if (!log.empty() && log.back() != '\n') log += '\n';
     if (log.empty())
-        report::line(stderr, "quillmar-verify", "gpg ended with exit status " + std::to_string(exit_status) + ".");
+        report::line(stderr, "quillmar-verify",
+                     verify_messages::fill(verify_messages::gpg_exit_status, {std::to_string(exit_status)}));
     else
         std::fputs(log.c_str(), stderr);
-}
-
-// Unescapes a field of gpg's listing with colons: "\xNN" is the byte NN,
-// NN being two hexadecimal digits; anything else after "\x" is as written.
-std::string unescaped_field(std::string_view field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field.substr(i, 2) == "\\x" && i + 3 < field.size() && hex_value(field[i + 2]) >= 0 &&
-            hex_value(field[i + 3]) >= 0) {
-            out += static_cast<char>(hex_value(field[i + 2]) * 16 + hex_value(field[i + 3]));
-            i += 3;
-            continue;
-        }
-        out += field[i];
-    }
-    return out;
-}
-
-std::vector<std::string_view> colon_fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (std::size_t pos = 0;;) {
-        const std::size_t colon = line.find(':', pos);
-        fields.push_back(line.substr(pos, colon == std::string_view::npos ? colon : colon - pos));
-        if (colon == std::string_view::npos) return fields;
-        pos = colon + 1;
-    }
 }
 
 }  // namespace
@@ -214,7 +196,8 @@ result<gpg_keys> prepare_keys(const verify_arguments& given, scratch_space& scra
     // The default home is checked as --homedir's, and gpg is given it.
     const result<std::string> home = trusted_default_gnupg_home();
     if (!home) return failure{in_one_sentence(home.error()) + "."};
-    return gpg_keys{gpg_home_arguments(*home), "the GnuPG home " + report::visible(*home), {}, {}, {}};
+    return gpg_keys{gpg_home_arguments(*home), verify_messages::fill(verify_messages::home_named, {report::visible(*home)}),
+                    {}, {}, {}};
 }
 
 result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, scratch_space& scratch,
@@ -223,7 +206,7 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
     // The files gpg, and gpgv where no pipe can take them, are given.
     const auto write_files = [&]() -> result<std::pair<std::string, std::string>> {
         const platform::temporary_directory* dir = scratch.directory();
-        if (!dir) return failure{"cannot create a temporary directory."};
+        if (!dir) return failure{std::string(verify_messages::no_temporary_directory)};
         const std::string signature = *dir / "signature.asc", signed_text = *dir / "text";
         // The last article's files are removed, not emptied and written
         // again: ext4 flushes a file rewritten after its truncation to the
@@ -232,7 +215,7 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
         platform::delete_file(signature);
         platform::delete_file(signed_text);
         if (!write_text_file(signature, check.signature) || !write_text_file(signed_text, text))
-            return failure{"cannot write a temporary file."};
+            return failure{std::string(verify_messages::no_temporary_file)};
         return std::pair{signature, signed_text};
     };
     // The status lines and the messages both come through standard output,
@@ -249,28 +232,30 @@ result<gpg_verdict> check_signature(const server_check& check, gpg_keys& keys, s
         // and no file to write and remove for each article.
         if (const std::string signature = platform::input_name(3); !signature.empty()) {
             options.inputs = {{3, check.signature}, {4, text}};
-            gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {signature, platform::input_name(4)}), options);
+            gpg = start_gnupg("gpgv", keys.gpgv, joined(common, {}, {signature, platform::input_name(4)}), options);
             options.inputs.clear();
         } else if (const result<std::optional<std::string>>& found = gnupg_program("gpgv"); found && *found) {
             const result<std::pair<std::string, std::string>> files = write_files();
             if (!files) return files.error();
-            gpg = start_gnupg("gpgv", joined(common, keys.gpgv, {files->first, files->second}), options);
+            gpg = start_gnupg("gpgv", keys.gpgv, joined(common, {}, {files->first, files->second}), options);
         }
         // A gpgv that another user could change is refused, not passed over.
         if (const result<std::optional<std::string>>& found = gnupg_program("gpgv"); !found)
-            return failure{"cannot run gpgv: " + in_one_sentence(found.error()) + "."};
+            return failure{verify_messages::fill(verify_messages::cannot_run_gpgv, {in_one_sentence(found.error())})};
     }
     if (!gpg.started) {
         if (const result<void> home = home_for_gpg(keys, scratch); !home) return home.error();
         const result<std::pair<std::string, std::string>> files = write_files();
         if (!files) return files.error();
         output.clear();
-        gpg = start_gpg(joined(joined(quiet, common, {"--trust-model", "always", "--no-auto-key-retrieve"}),
-                               keys.home, {"--verify", files->first, files->second}),
+        gpg = start_gpg(keys.home,
+                        joined(quiet, common,
+                               {"--trust-model", "always", "--no-auto-key-retrieve", "--verify", files->first,
+                                files->second}),
                         options);
     }
-    if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
-    if (!gpg.exited) return failure{"gpg " + report::how_ended(gpg) + "."};
+    if (!gpg.started) return failure{verify_messages::fill(verify_messages::cannot_run_gpg, {report::not_started(gpg)})};
+    if (!gpg.exited) return failure{verify_messages::fill(verify_messages::gpg_ended, {report::how_ended(gpg)})};
     gpg_verdict verdict = read_gpg_status(output, gpg.exit_status);
     if (show_output || verdict.result == gpg_verdict::gpg_failed) pass_on_gpg_log(output, gpg.exit_status);
     return verdict;
@@ -280,19 +265,17 @@ user_id_listing read_key_listing(std::string_view listing) {
     user_id_listing keys;
     std::vector<std::string>* current = nullptr;
     bool want_fingerprint = false;
-    std::size_t pos = 0;
-    for (std::string_view line; !(line = next_line(listing, pos)).empty();) {
-        const std::vector<std::string_view> fields = colon_fields(without_line_end(line));
-        if (fields[0] == "pub") {
+    for (const gnupg::colon_record& record : gnupg::read_colon_listing(listing)) {
+        if (record.type == "pub") {
             want_fingerprint = true;
             current = nullptr;
-        } else if (fields[0] == "sub") {
+        } else if (record.type == "sub") {
             want_fingerprint = false;
-        } else if (fields[0] == "fpr" && want_fingerprint && fields.size() > 9) {
-            current = &keys[std::string(fields[9])];
+        } else if (record.type == "fpr" && want_fingerprint && record.field_count > 9) {
+            current = &keys[std::string(record.fingerprint())];
             want_fingerprint = false;
-        } else if (fields[0] == "uid" && current && fields.size() > 9 && fields[1] != "r") {
-            current->push_back(unescaped_field(fields[9]));
+        } else if (record.type == "uid" && current && record.field_count > 9 && record.validity != "r") {
+            current->push_back(record.user_id());
         }
     }
     return keys;
@@ -306,10 +289,12 @@ result<user_id_listing> list_user_ids(gpg_keys& keys, scratch_space& scratch) {
     platform::program_options options;
     options.output = &listing;
     const platform::program_result gpg = start_gpg(
-        joined(joined(quiet, {"--quiet", "--trust-model", "always"}, {}), keys.home,
-               {"--with-colons", "--fixed-list-mode", "--list-keys"}), options);
-    if (!gpg.started) return failure{"cannot run gpg: " + report::not_started(gpg) + "."};
-    if (gpg.status() != 0) return failure{"cannot list the keys of " + keys.named + ": gpg " + report::how_ended(gpg) + "."};
+        keys.home,
+        joined(quiet, {"--quiet", "--trust-model", "always"}, {"--with-colons", "--fixed-list-mode", "--list-keys"}),
+        options);
+    if (!gpg.started) return failure{verify_messages::fill(verify_messages::cannot_run_gpg, {report::not_started(gpg)})};
+    if (gpg.status() != 0)
+        return failure{verify_messages::fill(verify_messages::cannot_list_keys, {keys.named, report::how_ended(gpg)})};
     return read_key_listing(listing);
 }
 

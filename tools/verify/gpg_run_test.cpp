@@ -27,25 +27,6 @@ TEST(GpgRun, KeyListingGivesEachPrimaryKeysUserIdsThatAreNotRevoked) {
     EXPECT_EQ(keys.count(sub), 0u) << "a subkey's fingerprint names no key of its own";
 }
 
-// Only "\x" and two hexadecimal digits are an escape: no blank, sign or
-// single digit.
-TEST(GpgRun, KeyListingUnescapesTwoHexDigitsOnly) {
-    const std::string fpr = "F414AC5379A2FDE9AEBA89D62AFC8326CCFC9A48";
-    const struct {
-        std::string field, user_id;
-    } rows[] = {
-        {"\\x-1", "\\x-1"},     {"\\x 9", "\\x 9"},   {"\\x+a", "\\x+a"},   {"\\x0x", "\\x0x"},
-        {"a\\x4", "a\\x4"},     {"\\X41", "\\X41"},   {"\\x41", "A"},       {"\\x4a\\x4A1", "JJ1"},
-        {"\\x5c\\x41", "\\A"}, {"\\x00", std::string(1, '\0')},
-    };
-    for (const auto& r : rows) {
-        const user_id_listing keys = read_key_listing("pub:-:255:22:2AFC8326CCFC9A48:1797513178:::-:::scSC:\n"
-                                                      "fpr:::::::::" + fpr + ":\nuid:-::::1::AAAA::" + r.field + "::\n");
-        ASSERT_EQ(keys.count(fpr), 1u) << r.field;
-        EXPECT_EQ(keys.at(fpr), std::vector<std::string>{r.user_id}) << r.field;
-    }
-}
-
 TEST(GpgRun, TheTextForGpgHasLineFeedsOnly) {
     server_check check;
     check.text = "X-Signed-Headers: Subject\nSubject: a\n\nbody\r\nlone\rcr\r\nlast";

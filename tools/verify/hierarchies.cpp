@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/lines.h"
+#include "verify/verify_messages.h"
 
 namespace quillmar::verify {
 
@@ -45,8 +46,7 @@ std::string read_fingerprints(const std::vector<std::string_view>& parts, std::v
     auto end_run = [&]() -> std::string {
         if (run.empty()) return {};
         if (run.size() != 40 && run.size() != 64)
-            return "the groups of four digits make " + std::to_string(run.size()) +
-                   " digits, not a fingerprint of 40 or 64 (write one grouped fingerprint a line)";
+            return verify_messages::fill(verify_messages::grouped_digits, {std::to_string(run.size())});
         into.push_back(upper(run));
         run.clear();
         return {};
@@ -54,18 +54,18 @@ std::string read_fingerprints(const std::vector<std::string_view>& parts, std::v
     for (std::size_t i = 1; i < parts.size(); ++i) {
         const std::string_view word = parts[i];
         if (!hex_digits(word))
-            return "\"" + std::string(word) + "\" is not a fingerprint: hexadecimal digits are expected";
+            return verify_messages::fill(verify_messages::not_hex, {word});
         if (word.size() == 4) {
             run += word;
             continue;
         }
         if (std::string fault = end_run(); !fault.empty()) return fault;
         if (word.size() != 40 && word.size() != 64)
-            return "\"" + std::string(word) + "\" is not a whole fingerprint of 40 or 64 digits";
+            return verify_messages::fill(verify_messages::not_whole_fingerprint, {word});
         into.push_back(upper(word));
     }
     if (std::string fault = end_run(); !fault.empty()) return fault;
-    if (into.empty()) return "no fingerprint after the pattern";
+    if (into.empty()) return std::string(verify_messages::no_fingerprint);
     return {};
 }
 
@@ -130,11 +130,10 @@ result<hierarchy_pins> read_hierarchies(std::string_view text, const std::string
         const std::vector<std::string_view> parts = words_of(line);
         if (parts.empty()) continue;
         auto malformed = [&](const std::string& what) {
-            return failure{file + ":" + std::to_string(number) + ": " + what, {}};
+            return failure{verify_messages::fill(verify_messages::hierarchy_line, {file, std::to_string(number), what}), {}};
         };
         if (!valid_pattern(parts[0]))
-            return malformed("\"" + std::string(parts[0]) +
-                             "\" is not a pattern: \"*\", a group's name or a name followed by \".*\"");
+            return malformed(verify_messages::fill(verify_messages::not_a_pattern, {parts[0]}));
         std::vector<std::string> fingerprints;
         if (std::string fault = read_fingerprints(parts, fingerprints); !fault.empty()) return malformed(fault);
         auto rule = std::find_if(pins.rules.begin(), pins.rules.end(),

@@ -35,6 +35,7 @@
 #include "verify/hierarchies.h"
 #include "verify/signed_article.h"
 #include "verify/verify_arguments.h"
+#include "verify/verify_messages.h"
 
 namespace {
 
@@ -42,9 +43,10 @@ using namespace quillmar;
 using namespace quillmar::verify;
 namespace fs = std::filesystem;
 
-constexpr const char* usage =
-    "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]\n"
-    "                       [--hierarchies FILE] [--export DIR] [ARTICLE...]\n";
+// Its second line under the first's options.
+const std::string usage = std::string(verify_messages::usage) + "\n" +
+                          std::string(std::string_view("usage: quillmar-verify ").size(), ' ') +
+                          std::string(verify_messages::usage_continued) + "\n";
 
 // The help text, after the usage.
 constexpr const char* help =
@@ -95,8 +97,8 @@ struct run_context {
 result<std::string> read_article(const std::string& name) {
     input_text read = read_input(name);
     if (read.ok()) return std::move(read.text);
-    if (name == "-") return failure{"cannot read standard input: " + read.reason + "."};
-    return failure{"cannot open file " + report::visible(name) + ": " + read.reason + "."};
+    if (name == "-") return failure{verify_messages::fill(verify_messages::cannot_read, {"standard input", read.reason})};
+    return failure{verify_messages::fill(verify_messages::cannot_open_article, {report::visible(name), read.reason})};
 }
 
 // The hierarchy file's rules, read before any article is judged, through
@@ -106,13 +108,14 @@ result<hierarchy_pins> read_pins(const std::string& path) {
     const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
     const file_text read = read_opened_file(opened.opened, opened.error);
     if (const std::optional<platform::path_fault>& fault = opened.check.fault) {
-        std::string cause = "the hierarchy file " + report::visible(path) + " " + fault_words(*fault);
-        if (const std::string fix = fix_words(fault->fix); !fix.empty()) cause += "; to mend it: " + fix;
-        return failure{cause + "."};
+        std::string problem = fault_words(*fault);
+        if (const std::string fix = fix_words(fault->fix); !fix.empty()) problem += "; to mend it: " + fix;
+        return failure{verify_messages::fill(verify_messages::hierarchy_file_refused, {report::visible(path), problem})};
     }
     if (!read.ok())
-        return failure{"cannot open the hierarchy file " + report::visible(path) + ": " +
-                               report::file_failure(path, read.error) + "."};
+        return failure{verify_messages::fill(
+            verify_messages::cannot_read, {verify_messages::fill(verify_messages::hierarchy_file, {report::visible(path)}),
+                                           report::file_failure(path, read.error)})};
     const result<hierarchy_pins> pins = read_hierarchies(read.text, report::visible(path));
     if (!pins) return failure{pins.error().line + "."};
     return pins;
@@ -159,7 +162,7 @@ result<std::unique_ptr<platform::checked_directory>> export_directory(const std:
     export_opening opened = open_export_directory(dir);
     if (opened.held) return std::move(opened.held);
     if (!opened.fault)
-        return failure{"cannot make the directory " + report::visible(dir) + " for --export: " + opened.cannot_make + "."};
+        return failure{verify_messages::fill(verify_messages::cannot_make_export, {report::visible(dir), opened.cannot_make})};
     namespace words = messages::trust;
     const failure refused = path_refusal(messages::fill(words::export_directory, {dir}), *opened.fault,
                                          {words::change_exported, words::fix_own_export_directory});
@@ -173,7 +176,8 @@ result<void> replace_in(const platform::checked_directory& held, const std::stri
     replacement_file file(held.entry(name));
     if (file.is_open()) file.writer().write(text);
     if (!file.is_open() || !file.commit(replacement_file::durability::in_cache))
-        return failure{"cannot write " + report::visible(platform::path_name(platform::file_path(dir) / name)) + "."};
+        return failure{verify_messages::fill(verify_messages::cannot_write,
+                                             {report::visible(platform::path_name(platform::file_path(dir) / name))})};
     return {};
 }
 
@@ -222,7 +226,6 @@ article_verdict::kind kind_of(gpg_verdict::kind k) {
 // What the hierarchy file and --findid make of a good signature; `excluded`:
 // the hierarchies a checkgroups leaves out.
 void judge_permission(article_verdict& v, const run_context& run, const std::vector<std::string>& excluded) {
-    const std::string key = "key " + v.fingerprint;
     if (run.pins) {
         const std::optional<std::string> denied =
             v.fingerprint.empty() ? std::optional<std::string>("(no key)")
@@ -230,7 +233,8 @@ void judge_permission(article_verdict& v, const run_context& run, const std::vec
         v.allowed = !denied;
         if (denied && v.verdict == article_verdict::good) {
             v.verdict = article_verdict::not_allowed;
-            v.line = key + " may not sign for " + escaped(*denied) + ", " + quillmar::quoted(v.user_id);
+            v.line = verify_messages::fill(verify_messages::not_allowed,
+                                           {v.fingerprint, escaped(*denied), quoted_text(v.user_id)});
             return;
         }
     }
@@ -242,7 +246,8 @@ void judge_permission(article_verdict& v, const run_context& run, const std::vec
                 return;
             }
         v.verdict = article_verdict::not_allowed;
-        v.line = key + " has no user id that holds " + quillmar::quoted(text) + ", " + quillmar::quoted(v.user_id);
+        v.line = verify_messages::fill(verify_messages::findid_not_found,
+                                       {v.fingerprint, quoted_text(text), quoted_text(v.user_id)});
     }
 }
 
@@ -301,12 +306,12 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
     if (need_ids) {
         const result<user_id_listing>& listing = listing_of(run, *keys);
         if (!listing) return no_verdict(listing.error());
-        if (listing->empty()) return no_verdict({keys->named + " holds no public key."});
+        if (listing->empty()) return no_verdict({verify_messages::fill(verify_messages::no_public_key, {keys->named})});
         if (auto found = listing->find(v.fingerprint); found != listing->end()) v.user_ids = found->second;
     }
     if (check_from)
         if (const std::optional<std::string> address = unlisted_from(from.front()->value, v.user_ids))
-            v.warning = "From's address " + escaped(*address) + " is none of the signing key's user ids";
+            v.warning = verify_messages::fill(verify_messages::from_not_user_id, {escaped(*address)});
     judge_permission(v, run, acted.excluded);
     return v;
 }
@@ -316,7 +321,9 @@ article_verdict judge(const std::string& name, run_context& run, const std::stri
 int report_verdict(const article_verdict& v, const std::string& article, bool several, const verify_arguments& given) {
     if (!v.cause.empty()) report::line(stderr, prefix, v.cause);
     if (!v.warning.empty())
-        report::line(stderr, prefix, "warning: " + (several ? report::visible(article) + ": " : std::string()) + v.warning);
+        report::line(stderr, prefix,
+                     several ? verify_messages::fill(verify_messages::article_warning, {report::visible(article), v.warning})
+                             : verify_messages::fill(verify_messages::warning, {v.warning}));
     if (given.json) {
         platform::write_message(stdout, json_line(v, article) + "\n");
         return plain_status(v);

@@ -9,6 +9,7 @@
 #include "common/lines.h"
 #include "common/shown_text.h"
 #include "verify/openpgp_packets.h"
+#include "verify/verify_messages.h"
 
 namespace quillmar::verify {
 
@@ -34,7 +35,7 @@ std::vector<std::string_view> words(std::string_view text) {
 }
 
 failure malformed(const std::string& problem) {
-    return {"malformed X-PGP-Sig header: " + problem, {}};
+    return {verify_messages::fill(verify_messages::malformed_signature, {problem}), {}};
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ failure malformed(const std::string& problem) {
 result<pgp_sig> read_pgp_sig(const server_reading& reading) {
     static constexpr std::string_view name = "X-PGP-Sig";
     const std::vector<const header_field*> found = fields_named(reading, name);
-    if (found.empty()) return failure{"no X-PGP-Sig header", {}};
+    if (found.empty()) return failure{std::string(verify_messages::no_signature), {}};
     if (found.size() > 1) return malformed("it appears more than once");
 
     std::size_t pos = 0;
@@ -84,7 +85,7 @@ server_check rebuild_for_check(const server_reading& reading, const pgp_sig& sig
 
     std::optional<std::string> data = armor_data(sig.armor_lines);
     if (data && classify_packets(*data) == packet_content::signed_message)
-        return {"X-PGP-Sig holds a signed message, not a detached signature: news servers reject it",
+        return {std::string(verify_messages::signed_message),
                 {}, {}};
 
     std::string left_out;
@@ -92,11 +93,11 @@ server_check rebuild_for_check(const server_reading& reading, const pgp_sig& sig
         if (std::none_of(sig.names.begin(), sig.names.end(),
                          [&](const std::string& n) { return equal_ignoring_case(n, name); }))
             left_out += (left_out.empty() ? "" : ", ") + name;
-    if (!left_out.empty()) return {"X-PGP-Sig leaves " + left_out + " unsigned", {}, {}};
+    if (!left_out.empty()) return {verify_messages::fill(verify_messages::leaves_unsigned, {left_out}), {}, {}};
 
     const rebuilt_text rebuilt = rebuild_signed_text(reading, sig.names);
     if (!rebuilt.missing.empty())
-        return {"signed header " + escaped(rebuilt.missing) + " is missing from the article", {}, {}};
+        return {verify_messages::fill(verify_messages::header_missing, {escaped(rebuilt.missing)}), {}, {}};
     return {{}, detached_signature(sig), rebuilt.as_written()};
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/command_line.h"
+#include "verify/verify_messages.h"
 
 namespace quillmar::verify {
 
@@ -23,15 +24,15 @@ std::vector<std::string> with_inn_spellings(std::vector<std::string> args) {
 std::string conflict(const command_line::arguments& o, const verify_arguments& read) {
     for (const command_line::given_option& given : o.options)
         if (given.value.empty() && given.name != "--inn" && given.name != "--test" && given.name != "--json")
-            return given.name + " needs a value that is not empty";
-    if (!read.homedir.empty() && !read.keyring.empty()) return "--homedir and --keyring exclude each other";
-    if (read.inn && read.json) return "--inn and --json exclude each other";
-    if (!read.inn && read.findid) return "--findid goes with --inn";
-    if (!read.inn && read.test) return "--test goes with --inn";
-    if (read.inn && read.articles.size() > 1) return "--inn takes one article";
+            return verify_messages::fill(verify_messages::value_empty, {given.name});
+    if (!read.homedir.empty() && !read.keyring.empty()) return std::string(verify_messages::homedir_and_keyring);
+    if (read.inn && read.json) return std::string(verify_messages::inn_and_json);
+    if (!read.inn && read.findid) return std::string(verify_messages::findid_with_inn);
+    if (!read.inn && read.test) return std::string(verify_messages::test_with_inn);
+    if (read.inn && read.articles.size() > 1) return std::string(verify_messages::inn_one_article);
     if (std::count(read.articles.begin(), read.articles.end(), "-") > 1)
-        return "standard input (-) is named more than once";
-    if (std::count(read.articles.begin(), read.articles.end(), "") > 0) return "an article name is empty";
+        return std::string(verify_messages::standard_input_twice);
+    if (std::count(read.articles.begin(), read.articles.end(), "") > 0) return std::string(verify_messages::empty_article_name);
     return {};
 }
 
