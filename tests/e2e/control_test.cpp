@@ -100,7 +100,7 @@ TEST(Control, BothReadersRefuseWhatIsNoArticle) {
         EXPECT_EQ(checked.out, "");
         EXPECT_EQ(checked.status, 2);
         run_result verified = run({verify, "--inn", "--keyring", "/dev/null", r.file});
-        EXPECT_EQ(verified.err, "quillmar-verify: cannot open file " + std::string(r.file) + ": " + r.reason + ".\n");
+        EXPECT_EQ(verified.err, "quillmar-verify: cannot read " + std::string(r.file) + ": " + r.reason + ".\n");
         EXPECT_EQ(verified.out, "");
         EXPECT_EQ(verified.status, 255);
     }

@@ -186,8 +186,8 @@ TEST_F(GnuPG, VerifierCommandLine) {
         // No article: standard input, here empty.
         {{}, 1, "quillmar-verify: no X-PGP-Sig header\n", ""},
         {{"a", "b"}, 1, "",
-         "quillmar-verify: cannot open file a: No such file or directory.\n"
-         "quillmar-verify: cannot open file b: No such file or directory.\n"},
+         "quillmar-verify: cannot read a: No such file or directory.\n"
+         "quillmar-verify: cannot read b: No such file or directory.\n"},
         {{"--keyring", "k", "--homedir", "h", "plain"}, 2, "", misuse("--homedir and --keyring exclude each other")},
         {{"--keyring"}, 2, "", misuse("--keyring needs a value")},
         {{"--keyring=", "plain"}, 2, "", misuse("--keyring needs a value that is not empty")},
@@ -197,8 +197,8 @@ TEST_F(GnuPG, VerifierCommandLine) {
         {{"--inn", "-x", "plain"}, 255, "", misuse("unknown option -x")},
         {{"--inn", "plain", "plain"}, 255, "", misuse("--inn takes one article")},
         {{"plain"}, 1, "quillmar-verify: no X-PGP-Sig header\n", ""},
-        {{"absent"}, 1, "", "quillmar-verify: cannot open file absent: No such file or directory.\n"},
-        {{"."}, 1, "", "quillmar-verify: cannot open file .: it is a directory.\n"},
+        {{"absent"}, 1, "", "quillmar-verify: cannot read absent: No such file or directory.\n"},
+        {{"."}, 1, "", "quillmar-verify: cannot read .: it is a directory.\n"},
         {{"--keyring", "absent.pub", "plain"}, 1, "quillmar-verify: no X-PGP-Sig header\n", ""},
     };
     for (const row& r : rows) {
@@ -221,7 +221,7 @@ TEST_F(GnuPG, VerifierCommandLine) {
     sign(box, admin);
     run_result missing_keyring = verify(box, {"--keyring", "absent.pub", "signed"});
     EXPECT_EQ(missing_keyring.out, "");
-    EXPECT_EQ(missing_keyring.err, "quillmar-verify: cannot open keyring absent.pub: No such file or directory.\n");
+    EXPECT_EQ(missing_keyring.err, "quillmar-verify: cannot read the keyring absent.pub: No such file or directory.\n");
     EXPECT_EQ(missing_keyring.status, 1);
     run_result home_not_directory = verify(box, {"--homedir", "plain", "signed"});
     EXPECT_EQ(home_not_directory.err, "quillmar-verify: the GnuPG home directory plain is not a directory.\n");
@@ -510,7 +510,7 @@ TEST_F(GnuPG, SeveralArticlesEachGetALineByName) {
     run_result run = verify_input(box, {"--keyring", keyring_, "signed", "-", "changed", "absent"}, "signed");
     const std::string good = "good signature by key " + fingerprint(admin) + ", \"Hierarchy Admin <" + admin + ">\"";
     EXPECT_EQ(run.out, "signed: " + good + "\n-: " + good + "\nchanged: bad" + good.substr(4) + "\n");
-    EXPECT_EQ(run.err, "quillmar-verify: cannot open file absent: No such file or directory.\n");
+    EXPECT_EQ(run.err, "quillmar-verify: cannot read absent: No such file or directory.\n");
     EXPECT_EQ(run.status, 1);
     run_result good_ones = verify_input(box, {"--keyring", keyring_, "-", "signed"}, "signed");
     EXPECT_EQ(good_ones.status, 0);
@@ -619,7 +619,7 @@ TEST_F(GnuPG, JsonVerdictsParseAndStayUtf8) {
     EXPECT_EQ(run.status, 1);
     // The article's From is not the Latin key's.
     EXPECT_EQ(run.err, "quillmar-verify: warning: signed: From's address admin@example.org is none of the signing "
-                       "key's user ids\nquillmar-verify: cannot open file absent: No such file or directory.\n");
+                       "key's user ids\nquillmar-verify: cannot read absent: No such file or directory.\n");
     std::vector<nlohmann::json> objects;
     for (std::size_t pos = 0, end; (end = run.out.find('\n', pos)) != std::string::npos; pos = end + 1)
         objects.push_back(nlohmann::json::parse(run.out.substr(pos, end - pos)));

@@ -305,7 +305,7 @@ TEST(GpgChain, VerifierNamesAMissingArticleAsGiven) {
         run_result r = box.run({n.article}, options);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, written("quillmar-verify: cannot open file " + n.article +
+        EXPECT_EQ(r.err, written("quillmar-verify: cannot read " + n.article +
                                  ": No such file or directory.\n"));
     }
 }

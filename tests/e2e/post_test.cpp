@@ -282,8 +282,8 @@ TEST_F(Post, ASignatureNotGoodIsRefusedBeforeAnyConnection) {
         {"a home without the key", {"good"}, "other-home",
          "good: not sent: quillmar-verify says: unknown key ", ""},
         {"a keyring that is not there", {"--keyring", "missing.pub", "good", "edited"}, "",
-         "good" + cannot + "cannot open keyring missing.pub: No such file or directory\n"
-         "edited" + cannot + "cannot open keyring missing.pub: No such file or directory\n",
+         "good" + cannot + "cannot read the keyring missing.pub: No such file or directory\n"
+         "edited" + cannot + "cannot read the keyring missing.pub: No such file or directory\n",
          "quillmar-post: give --keyring a keyring file with the signers' public keys (gpg --export KEY > FILE)\n"},
         {"a home that holds no key", {"good"}, "empty-home", "good" + cannot, "give --keyring FILE"},
         {"a home that is not there", {"good"}, "empty-home/none", "good" + cannot, "give --keyring FILE"},

@@ -42,7 +42,7 @@ TEST(ArticleVerdict, JsonOfAFingerprintThatIsNotUtf8StillParses) {
 
 TEST(ArticleVerdict, AFailureHasNullsAndItsCauseAsTheReason) {
     article_verdict v;
-    v.cause = "cannot open file x: No such file or directory.";
+    v.cause = "cannot read x: No such file or directory.";
     v.allowed = false;
     const nlohmann::json j = nlohmann::json::parse(json_line(v, "x"));
     EXPECT_EQ(j["verdict"], "failed");

@@ -81,7 +81,8 @@ result<std::string> read_keyring(const std::string& path) {
     const platform::checked_file opened = platform::open_checked(path, platform::entry_rule::own_file);
     file_text read = read_opened_file(opened.opened, opened.error);
     if (!read.ok())
-        return failure{fill(verify_messages::cannot_open_keyring, {name, report::file_failure(path, read.error)})};
+        return failure{fill(verify_messages::cannot_read,
+                            {fill(verify_messages::keyring_named, {name}), report::file_failure(path, read.error)})};
     if (opened.check.fault)
         return failure{in_one_sentence(path_refusal(fill(verify_messages::keyring_named, {name}), *opened.check.fault,
                                                        {"another user could choose the keys that sign for your server"})) +

@@ -97,8 +97,8 @@ struct run_context {
 result<std::string> read_article(const std::string& name) {
     input_text read = read_input(name);
     if (read.ok()) return std::move(read.text);
-    if (name == "-") return failure{verify_messages::fill(verify_messages::cannot_read, {"standard input", read.reason})};
-    return failure{verify_messages::fill(verify_messages::cannot_open_article, {report::visible(name), read.reason})};
+    const std::string file = name == "-" ? "standard input" : report::visible(name);
+    return failure{verify_messages::fill(verify_messages::cannot_read, {file, read.reason})};
 }
 
 // The hierarchy file's rules, read before any article is judged, through

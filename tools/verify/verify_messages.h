@@ -29,10 +29,9 @@ inline constexpr std::string_view inn_one_article = "--inn takes one article";
 inline constexpr std::string_view standard_input_twice = "standard input (-) is named more than once";
 inline constexpr std::string_view empty_article_name = "an article name is empty";
 
-// Files read before or for each article. {file} of cannot_read is
-// "standard input" or hierarchy_file.
+// Files read before or for each article. {file} of cannot_read is an
+// article's name, "standard input", hierarchy_file or keyring_named.
 inline constexpr std::string_view cannot_read = messages::cannot_read;
-inline constexpr std::string_view cannot_open_article = "cannot open file {article}: {reason}.";
 inline constexpr std::string_view hierarchy_file = "the hierarchy file {file}";
 // {problem}: what another user could change, and how to mend it.
 inline constexpr std::string_view hierarchy_file_refused = "the hierarchy file {file} {problem}.";
@@ -54,7 +53,6 @@ inline constexpr std::string_view cannot_write = "cannot write {file}.";
 inline constexpr std::string_view keyring_named = "the keyring {file}";
 inline constexpr std::string_view home_named = "the GnuPG home {dir}";
 inline constexpr std::string_view no_public_key = "{keys} holds no public key.";
-inline constexpr std::string_view cannot_open_keyring = "cannot open keyring {file}: {reason}.";
 inline constexpr std::string_view home_not_a_directory = "the GnuPG home directory {dir} is not a directory.";
 inline constexpr std::string_view cannot_dearmor = "cannot read the armored keyring {file}: gpg {ended}.";
 inline constexpr std::string_view cannot_list_keys = "cannot list the keys of {keys}: gpg {ended}.";
@@ -74,10 +72,10 @@ inline constexpr std::string_view from_not_user_id = "From's address {address} i
 
 inline constexpr std::array all = {
     usage, usage_continued, value_empty, homedir_and_keyring, inn_and_json, findid_with_inn, test_with_inn,
-    inn_one_article, standard_input_twice, empty_article_name, cannot_read, cannot_open_article, hierarchy_file,
+    inn_one_article, standard_input_twice, empty_article_name, cannot_read, hierarchy_file,
     hierarchy_file_refused, hierarchy_line, not_a_pattern, not_hex, not_whole_fingerprint, grouped_digits,
     no_fingerprint, cannot_make_export, cannot_write, keyring_named, home_named, no_public_key,
-    cannot_open_keyring, home_not_a_directory, cannot_dearmor, cannot_list_keys, cannot_run_gpg, cannot_run_gpgv,
+    home_not_a_directory, cannot_dearmor, cannot_list_keys, cannot_run_gpg, cannot_run_gpgv,
     gpg_ended, gpg_exit_status, no_temporary_directory, no_temporary_file, warning, article_warning,
     from_not_user_id,
 };
