@@ -34,7 +34,7 @@ std::vector<std::string_view> words(std::string_view text) {
     }
 }
 
-failure malformed(const std::string& problem) {
+failure malformed(std::string_view problem) {
     return {verify_messages::fill(verify_messages::malformed_signature, {problem}), {}};
 }
 
@@ -44,18 +44,18 @@ result<pgp_sig> read_pgp_sig(const server_reading& reading) {
     static constexpr std::string_view name = "X-PGP-Sig";
     const std::vector<const header_field*> found = fields_named(reading, name);
     if (found.empty()) return failure{std::string(verify_messages::no_signature), {}};
-    if (found.size() > 1) return malformed("it appears more than once");
+    if (found.size() > 1) return malformed(verify_messages::sig_twice);
 
     std::size_t pos = 0;
     const std::string_view value = found.front()->value;
     std::vector<std::string_view> parts = words(without_line_end(next_line(value, pos)));
-    if (parts.size() < 2) return malformed("it needs a version and the signed header names");
+    if (parts.size() < 2) return malformed(verify_messages::sig_too_short);
     pgp_sig sig;
     sig.version = parts[0];
     for (std::size_t at = 0; at <= parts[1].size();) {
         std::size_t comma = parts[1].find(',', at);
         if (comma == std::string_view::npos) comma = parts[1].size();
-        if (comma == at) return malformed("it names an empty signed header");
+        if (comma == at) return malformed(verify_messages::sig_empty_name);
         sig.names.emplace_back(parts[1].substr(at, comma - at));
         at = comma + 1;
     }
@@ -66,10 +66,10 @@ result<pgp_sig> read_pgp_sig(const server_reading& reading) {
     // A server that joins folded headers onto one line leaves the armor lines
     // as words after the names; the signed text is the same.
     if (parts.size() > 2) {
-        if (!sig.armor_lines.empty()) return malformed("it has words after the signed header names");
+        if (!sig.armor_lines.empty()) return malformed(verify_messages::sig_words_after_names);
         sig.armor_lines.assign(parts.begin() + 2, parts.end());
     }
-    if (sig.armor_lines.empty()) return malformed("it has no signature lines");
+    if (sig.armor_lines.empty()) return malformed(verify_messages::sig_no_lines);
     return sig;
 }
 

@@ -97,6 +97,12 @@ inline constexpr std::string_view findid_not_found =
     "key {fingerprint} has no user id that holds \"{text}\", \"{userid}\"";
 inline constexpr std::string_view no_signature = "no X-PGP-Sig header";
 inline constexpr std::string_view malformed_signature = "malformed X-PGP-Sig header: {reason}";
+// The reasons of malformed_signature.
+inline constexpr std::string_view sig_twice = "it appears more than once";
+inline constexpr std::string_view sig_too_short = "it needs a version and the signed header names";
+inline constexpr std::string_view sig_empty_name = "it names an empty signed header";
+inline constexpr std::string_view sig_words_after_names = "it has words after the signed header names";
+inline constexpr std::string_view sig_no_lines = "it has no signature lines";
 inline constexpr std::string_view signed_message =
     "X-PGP-Sig holds a signed message, not a detached signature: news servers reject it";
 inline constexpr std::string_view leaves_unsigned = "X-PGP-Sig leaves {names} unsigned";
@@ -104,7 +110,8 @@ inline constexpr std::string_view header_missing = "signed header {name} is miss
 
 inline constexpr std::array verdicts = {
     good, good_expired_key, bad, unknown_key, revoked_key, expired_signature, unusable, gpg_failed, not_allowed,
-    findid_not_found, no_signature, malformed_signature, signed_message, leaves_unsigned, header_missing,
+    findid_not_found, no_signature, malformed_signature, sig_twice, sig_too_short, sig_empty_name,
+    sig_words_after_names, sig_no_lines, signed_message, leaves_unsigned, header_missing,
 };
 
 }  // namespace quillmar::verify_messages
