@@ -1,5 +1,7 @@
 #include "common/command_line.h"
 
+#include "common/messages.h"
+
 #include <algorithm>
 
 namespace quillmar::command_line {
@@ -12,11 +14,12 @@ standard_option standard_option_of(const std::vector<std::string>& args) {
 }
 
 std::string misuse_words(const misuse& m) {
+    namespace words = messages::options;
     switch (m.what) {
-    case misuse::unknown_option: return "unknown option " + m.option;
-    case misuse::missing_value: return m.option + " needs a value";
-    case misuse::given_twice: return m.option + " given twice";
-    case misuse::value_not_taken: return m.option + " takes no value";
+    case misuse::unknown_option: return messages::fill(words::unknown_option, {m.option});
+    case misuse::missing_value: return messages::fill(words::missing_value, {m.option});
+    case misuse::given_twice: return messages::fill(words::given_twice, {m.option});
+    case misuse::value_not_taken: return messages::fill(words::value_not_taken, {m.option});
     }
     return {};
 }

@@ -332,6 +332,19 @@ inline constexpr std::string_view no_job = "no job object could be made to end i
 inline constexpr std::string_view no_inputs = "a program here opens no inherited handle by a name";
 }  // namespace program
 
+// A command line's misuse, as every program words it (command_line.h);
+// {option} as it was written.
+namespace options {
+inline constexpr std::string_view unknown_option = "unknown option {option}";
+inline constexpr std::string_view missing_value = "{option} needs a value";
+inline constexpr std::string_view given_twice = "{option} given twice";
+inline constexpr std::string_view value_not_taken = "{option} takes no value";
+// The misuses the shared reader finds.
+inline constexpr std::array misuses = {unknown_option, missing_value, given_twice, value_not_taken};
+// A value that a program does not take empty.
+inline constexpr std::string_view value_empty = "{option} needs a value that is not empty";
+}  // namespace options
+
 // quillmar-post's: what failed on the connection to {server} ("HOST:PORT",
 // "[IPV6]:PORT"), one for each platform::network_fault_kind; {reason} is
 // the system's words or one of the reasons below.

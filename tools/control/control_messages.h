@@ -36,7 +36,7 @@ inline constexpr std::string_view changes_needs_newsgroups = "changes needs --ne
 inline constexpr std::string_view changes_takes_output = "changes takes either -o DIR or --dry-run";
 
 // The other failures and remarks.
-inline constexpr std::string_view cannot_read = "cannot read {file}: {reason}.";
+inline constexpr std::string_view cannot_read = messages::cannot_read;
 inline constexpr std::string_view refused = "refused: {why}.";
 // Why, after "refused: ", and in a batch after the article's file name.
 inline constexpr std::string_view would_not_pass = "the article would not pass check; nothing written";

@@ -20,6 +20,11 @@ TEST(ControlMessages, EveryOneIsInTheManualPage) {
             << "quillmar-control(1) DIAGNOSTICS lacks the message \"" << test_support::as_documented(message) << "\"";
     for (std::string_view shared : {messages::cannot_open_output, messages::cannot_write_output})
         EXPECT_TRUE(test_support::documented(diagnostics, shared)) << shared;
+    // An option misused, as every program words it; an unknown one names
+    // the command (unknown_option_for).
+    for (std::string_view shared : {messages::options::missing_value, messages::options::given_twice,
+                                    messages::options::value_not_taken})
+        EXPECT_TRUE(test_support::documented(diagnostics, shared)) << shared;
 }
 
 }  // namespace

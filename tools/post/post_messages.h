@@ -19,7 +19,7 @@ namespace quillmar::post_messages {
 using quillmar::messages::fill;
 
 // Usage errors, each followed by the usage.
-inline constexpr std::string_view value_empty = "{option} needs a value that is not empty";
+inline constexpr std::string_view value_empty = messages::options::value_empty;
 inline constexpr std::string_view starttls_and_plain = "--starttls and --plain exclude each other";
 inline constexpr std::string_view no_server = "no server: give --server or set NNTPSERVER";
 inline constexpr std::string_view server_not_address = "the server {server} is not HOST, HOST:PORT or [IPv6]:PORT";

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "common/command_line.h"
 #include "support/manual_page.h"
 
 namespace quillmar {
@@ -29,10 +28,7 @@ TEST(PostMessages, EveryOneIsInTheManualPage) {
     for (std::string_view refusal : {messages::program::not_found, messages::program::not_exe,
                                      messages::program::no_job, messages::program::no_inputs})
         listed.emplace_back(refusal);
-    using command_line::misuse;
-    for (misuse::kind kind : {misuse::unknown_option, misuse::missing_value, misuse::given_twice,
-                              misuse::value_not_taken})
-        listed.push_back(command_line::misuse_words({kind, "{option}"}));
+    listed.insert(listed.end(), messages::options::misuses.begin(), messages::options::misuses.end());
     for (const std::string& message : listed)
         EXPECT_TRUE(test_support::documented(diagnostics, message))
             << "quillmar-post(1) DIAGNOSTICS lacks the message \"" << test_support::as_documented(message) << "\"";

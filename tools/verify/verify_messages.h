@@ -20,7 +20,7 @@ inline constexpr std::string_view usage =
     "usage: quillmar-verify [--inn [--findid TEXT] [--test] | --json] [--homedir DIR | --keyring FILE]";
 inline constexpr std::string_view usage_continued = "[--hierarchies FILE] [--export DIR] [ARTICLE...]";
 // Usage errors, each followed by the usage.
-inline constexpr std::string_view value_empty = "{option} needs a value that is not empty";
+inline constexpr std::string_view value_empty = messages::options::value_empty;
 inline constexpr std::string_view homedir_and_keyring = "--homedir and --keyring exclude each other";
 inline constexpr std::string_view inn_and_json = "--inn and --json exclude each other";
 inline constexpr std::string_view findid_with_inn = "--findid goes with --inn";
