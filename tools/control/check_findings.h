@@ -68,19 +68,19 @@ inline constexpr std::string_view message_id_left =
 inline constexpr std::string_view message_id_right =
     "the Message-ID's part after \"@\" is neither a domain nor a bracketed literal";
 
-// Date.
+// Date; the form a Date takes, after what is not in it.
+inline constexpr char date_form[] = " (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
 inline constexpr std::string_view date_not_date_time =
-    "the Date is not an RFC 5322 date-time (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
+    messages::joined<"the Date is not an RFC 5322 date-time", date_form>;
 inline constexpr std::string_view date_day_month_year =
-    "the Date's day, month or year is not in RFC 5322 form (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
-inline constexpr std::string_view date_time_form =
-    "the Date's time is not HH:MM:SS (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
+    messages::joined<"the Date's day, month or year is not in RFC 5322 form", date_form>;
+inline constexpr std::string_view date_time_form = messages::joined<"the Date's time is not HH:MM:SS", date_form>;
 inline constexpr std::string_view date_time_range = "the Date's time is out of range";
 inline constexpr std::string_view date_zone = "the Date's zone \"{zone}\" is not a numeric zone such as +0000 (or GMT)";
 inline constexpr std::string_view date_year_range = "the Date's year is out of range";
 inline constexpr std::string_view date_no_such_day = "the Date names a day that does not exist";
 inline constexpr std::string_view date_weekday_form =
-    "the Date's day of the week is not one of Mon ... Sun (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
+    messages::joined<"the Date's day of the week is not one of Mon ... Sun", date_form>;
 inline constexpr std::string_view date_weekday_wrong = "the Date names a {named}, but {day} {month} {year} is a {weekday}";
 inline constexpr std::string_view date_ahead =
     "the Date is more than 24 hours ahead of the clock (the clock says {now}); news servers refuse an article "
