@@ -1,9 +1,10 @@
-// A manual page as it reads: its DIAGNOSTICS, for the tests that every
-// message a program prints is documented there word for word, and the
-// titles of its sections, for the test of their order.
+// A manual page as it reads: its sections (DIAGNOSTICS, OUTPUT ...), for
+// the tests that every message a program prints is documented there word
+// for word, and the titles of its sections, for the test of their order.
 #pragma once
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,36 +67,49 @@ inline std::string as_read(const std::string& line) {
     return read;
 }
 
+// The title of a section or subsection line (.SH or .SS `macro`), or
+// nothing for any other line.
+inline std::optional<std::string> heading(const std::string& line, std::string_view macro) {
+    if (!line.starts_with(macro) || line.size() <= macro.size() || line[macro.size()] != ' ') return std::nullopt;
+    std::string title;
+    for (const std::string& word : arguments(std::string_view(line).substr(macro.size() + 1)))
+        title += (title.empty() ? "" : " ") + word;
+    return title;
+}
+
+// The lines of the page's section `title`, as they read, or, given a
+// `subsection`, of that subsection (.SS) of it; empty when the page cannot
+// be read or has none.
+inline std::vector<std::string> section_of(const char* page_path, std::string_view title,
+                                           std::string_view subsection = {}) {
+    std::ifstream page(page_path);
+    std::vector<std::string> lines;
+    bool in_section = false, inside = false;
+    for (std::string line; std::getline(page, line);) {
+        if (const std::optional<std::string> section = heading(line, ".SH")) {
+            in_section = *section == title;
+            inside = in_section && subsection.empty();
+        } else if (const std::optional<std::string> part = heading(line, ".SS"); part && in_section) {
+            inside = subsection.empty() || *part == subsection;
+        } else if (inside) {
+            lines.push_back(as_read(line));
+        }
+    }
+    return lines;
+}
+
+// The lines of the page's DIAGNOSTICS section, as they read.
+inline std::vector<std::string> diagnostics_of(const char* page_path) { return section_of(page_path, "DIAGNOSTICS"); }
+
 // The titles of the page's sections (its .SH lines), in the page's order;
 // empty when the page cannot be read.
 inline std::vector<std::string> section_titles(const char* page_path) {
     std::ifstream page(page_path);
     std::vector<std::string> titles;
-    for (std::string line; std::getline(page, line);) {
-        if (!line.starts_with(".SH ")) continue;
-        std::string title;
-        for (const std::string& word : arguments(std::string_view(line).substr(4)))
-            title += (title.empty() ? "" : " ") + word;
-        titles.push_back(title);
-    }
+    for (std::string line; std::getline(page, line);)
+        if (std::optional<std::string> title = heading(line, ".SH")) titles.push_back(std::move(*title));
     return titles;
 }
-
-// The lines of the page's section `name`, as they read; empty when the page
-// cannot be read or has none.
-inline std::vector<std::string> section_of(const char* page_path, std::string_view name) {
-    std::ifstream page(page_path);
-    std::vector<std::string> lines;
-    bool inside = false;
-    for (std::string line; std::getline(page, line);) {
-        if (line.starts_with(".SH")) inside = line == ".SH " + std::string(name);
-        else if (inside) lines.push_back(as_read(line));
-    }
-    return lines;
-}
-
-// The lines of the page's DIAGNOSTICS section (see section_of).
-inline std::vector<std::string> diagnostics_of(const char* page_path) { return section_of(page_path, "DIAGNOSTICS"); }
 
 // A message as its page shows it: the words in braces are set in italics,
 // without the braces.

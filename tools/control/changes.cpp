@@ -4,6 +4,7 @@
 
 #include "article/server_reading.h"
 #include "common/lines.h"
+#include "control/check_findings.h"
 
 namespace quillmar::control {
 
@@ -50,7 +51,7 @@ read_group_list read_groups(std::string_view text, const std::vector<std::string
     std::size_t pos = 0;
     if (next_word(value, pos) != "checkgroups") {
         read.findings.push_back({control.front()->line, problem::level::error,
-                                 "the article is a control article but not a checkgroups"});
+                                 std::string(check_findings::not_checkgroups)});
         return read;
     }
     for (std::string_view word; !(word = next_word(value, pos)).empty();)

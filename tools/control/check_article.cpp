@@ -11,9 +11,17 @@
 #include "common/ascii.h"
 #include "common/lines.h"
 #include "article/signed_header_set.h"
+#include "control/check_findings.h"
 #include "control/message_fields.h"
 
 namespace quillmar::control {
+
+namespace findings = check_findings;
+using findings::fill;
+
+static_assert(findings::says(findings::body_line_unsignable, gpg_text_line_limit));
+static_assert(findings::says(findings::header_line_long, message_line_limit) &&
+              findings::says(findings::body_line_long, message_line_limit));
 
 namespace {
 
@@ -51,6 +59,9 @@ std::string unfolded(std::string_view value) {
 constexpr auto date_ahead_limit = std::chrono::hours(24);
 constexpr auto date_age_limit = std::chrono::days(10);
 constexpr auto date_age_warning = std::chrono::days(3);
+static_assert(findings::says(findings::date_ahead, date_ahead_limit.count()) &&
+              findings::says(findings::date_too_old, date_age_limit.count()) &&
+              findings::says(findings::date_old, date_age_warning.count()));
 
 class checker {
 public:
@@ -79,6 +90,9 @@ private:
         found_.push_back({line, problem::level::warning, std::move(text)});
     }
     void note(std::size_t line, std::string text) { found_.push_back({line, problem::level::note, std::move(text)}); }
+    // A finding that has nothing filled in.
+    void error(std::size_t line, std::string_view text) { error(line, std::string(text)); }
+    void warning(std::size_t line, std::string_view text) { warning(line, std::string(text)); }
     void add(std::size_t line, std::vector<problem> problems) {
         for (problem& p : problems) found_.push_back({line, p.severity, std::move(p.text)});
     }
@@ -105,21 +119,17 @@ private:
             ++number;
             const bool in_body = reading_.end_line != 0 && number >= reading_.body_line;
             const std::string_view content = without_line_end(line);
-            if (in_body && content.find('\0') != std::string_view::npos) error(number, "NUL byte");
-            if (in_body && content.size() > gpg_text_line_limit) {
-                error(number, "body line of " + std::to_string(content.size()) + " octets: gpg cannot sign a line "
-                              "longer than " + std::to_string(gpg_text_line_limit) + " in a text signature");
-            } else if (content.size() > message_line_limit) {
-                const std::string text = (in_body ? "body" : "header") + std::string(" line of ") +
-                                         std::to_string(content.size()) + " octets, over " +
-                                         std::to_string(message_line_limit);
-                in_body ? warning(number, text) : error(number, text);
-            }
+            if (in_body && content.find('\0') != std::string_view::npos) error(number, findings::nul_byte);
+            if (in_body && content.size() > gpg_text_line_limit)
+                error(number, fill(findings::body_line_unsignable, {std::to_string(content.size())}));
+            else if (content.size() > message_line_limit)
+                in_body ? warning(number, fill(findings::body_line_long, {std::to_string(content.size())}))
+                        : error(number, fill(findings::header_line_long, {std::to_string(content.size())}));
         }
         if (reading_.end_line == 0)
-            error(std::max<std::size_t>(number, 1), "no empty line ends the header block");
+            error(std::max<std::size_t>(number, 1), findings::no_header_end);
         else if (!missing_line_end(reading_.body).empty())
-            warning(number, "the body does not end with a line end; quillmar adds it");
+            warning(number, findings::body_without_line_end);
         check_utf8();
     }
 
@@ -129,7 +139,7 @@ private:
     void check_utf8() {
         for (const header_field& f : reading_.fields)
             if (!is_utf8(f.text)) {
-                warning(f.line, "the header holds bytes that are not UTF-8; readers may show other characters");
+                warning(f.line, findings::header_not_utf8);
                 break;
             }
         const header_field* type = field("Content-Type");
@@ -137,8 +147,7 @@ private:
         std::size_t pos = 0, index = 0;
         for (std::string_view line; !(line = next_line(reading_.body, pos)).empty(); ++index)
             if (!is_utf8(line)) {
-                warning(body_line(index), "the body holds bytes that are not UTF-8, and no Content-Type names "
-                                          "its charset; readers may show other characters");
+                warning(body_line(index), findings::body_not_utf8);
                 return;
             }
     }
@@ -147,7 +156,7 @@ private:
         std::unordered_map<std::string, const header_field*> first;
         for (const header_field& f : reading_.fields) {
             if (!f.has_colon) {
-                error(f.line, "header line without a colon");
+                error(f.line, findings::no_colon);
                 continue;
             }
             const bool signed_field = is_signed(f);
@@ -155,15 +164,15 @@ private:
             if (!signed_field && unprintable_in_name(f.name) == std::string_view::npos &&
                 (f.name.empty() || std::any_of(f.name.begin(), f.name.end(),
                                                [](char c) { return c <= ' ' || c >= 0x7f; }))) {
-                error(f.line, "header name " + quoted(f.name) + " is not a field name (printable characters, no blank)");
+                error(f.line, fill(findings::not_a_field_name, {shown(f.name)}));
                 continue;
             }
             const std::string value = unfolded(f.value);
             if (!signed_field) {
                 if (value.empty())
-                    error(f.line, "empty " + std::string(f.name) + " header");
+                    error(f.line, fill(findings::empty_header, {f.name}));
                 else if (f.text[f.name.size() + 1] != ' ' && !written_by_quillmar(f))
-                    error(f.line, "no space after the colon of " + std::string(f.name));
+                    error(f.line, fill(findings::no_space_after_colon, {f.name}));
             }
             if (f.lines > 1) check_folded_lines(f);
 
@@ -177,11 +186,11 @@ private:
             if (once != once_only.end() && !signed_field && !refused_twice) {
                 auto [seen, fresh] = first.emplace(lower, &f);
                 if (!fresh)
-                    error(f.line, "second " + std::string(*once) + " header (" + std::string(f.name) +
-                                      "), the first is on line " + std::to_string(seen->second->line));
+                    error(f.line, fill(findings::second_header,
+                                       {*once, f.name, std::to_string(seen->second->line)}));
             }
             if (equal_ignoring_case(f.name, "X-PGP-Sig") && kind_ == article_kind::control_to_sign)
-                note(f.line, "the article is signed (X-PGP-Sig); quillmar does not sign it again");
+                note(f.line, std::string(findings::already_signed));
             if (value.empty()) continue;
             if (equal_ignoring_case(f.name, "Message-ID")) {
                 if (auto p = message_id_problem(value)) error(f.line, *p);
@@ -196,9 +205,8 @@ private:
         }
         for (std::string_view name : required)
             if (!field(name) && (kind_ != article_kind::general || name != "Sender"))
-                error(1, "no " + std::string(name) + " header");
-        if (kind_ == article_kind::signed_control && !field("X-PGP-Sig"))
-            error(1, "no X-PGP-Sig header: the control article is not signed");
+                error(1, fill(findings::no_header, {name}));
+        if (kind_ == article_kind::signed_control && !field("X-PGP-Sig")) error(1, findings::not_signed);
     }
 
     // X-Info as quillmar writes it: a tab after the colon.
@@ -209,29 +217,26 @@ private:
     void check_date_age(std::size_t line, std::chrono::sys_seconds date) {
         using namespace std::chrono;
         const auto now = floor<seconds>(now_);
-        const std::string clock = " (the clock says " + format_date(now) + ")";
+        const std::string clock = format_date(now);
         if (date > now + date_ahead_limit)
-            error(line, "the Date is more than 24 hours ahead of the clock" + clock +
-                            "; news servers refuse an article from the future");
+            error(line, fill(findings::date_ahead, {clock}));
         else if (date < now - date_age_limit)
-            error(line, "the Date is more than 10 days old" + clock +
-                            "; news servers drop an article older than their history keeps (INN: 10 days)");
+            error(line, fill(findings::date_too_old, {clock}));
         else if (date < now - date_age_warning)
-            warning(line, "the Date is more than 3 days old" + clock +
-                              "; news servers that keep a shorter history than INN's 10 days drop it");
+            warning(line, fill(findings::date_old, {clock}));
     }
 
     void check_folded_lines(const header_field& f) {
         std::size_t pos = 0, number = f.line;
         for (std::string_view line; !(line = next_line(f.text, pos)).empty(); ++number)
             if (number > f.line && without_line_end(line).find_first_not_of(" \t") == std::string_view::npos)
-                error(number, "a folded line of " + std::string(f.name) + " holds only blanks");
+                error(number, fill(findings::blank_folded_line, {f.name}));
     }
 
     void check_newsgroups(const header_field& f, const std::string& value) {
         for (std::string_view name : newsgroups_names(value)) {
             if (name.empty())
-                error(f.line, "Newsgroups has an empty name between commas");
+                error(f.line, findings::empty_group);
             else
                 add(f.line, group_name_problems(name));
             newsgroups_.emplace_back(name);
@@ -241,7 +246,7 @@ private:
     void check_control() {
         const header_field* control = field("Control");
         if (!control) {
-            error(1, "no Control header: this is not a control message");
+            error(1, findings::no_control);
             return;
         }
         // A byte beyond printable ASCII and the tab is a refusal of the signing already.
@@ -252,11 +257,11 @@ private:
         const std::size_t line = control->line;
         const std::string_view verb = words[0];
         if (verb != "newgroup" && verb != "rmgroup" && verb != "checkgroups") {
-            warning(line, "the control verb " + quoted(verb) + " is not checked");
+            warning(line, fill(findings::verb_not_checked, {shown(verb)}));
             return;
         }
         if (!field("Approved"))
-            error(line, "no Approved header; servers do not honour a " + std::string(verb) + " without it");
+            error(line, fill(findings::no_approved, {verb}));
         const std::vector<std::string_view> args(words.begin() + 1, words.end());
         if (verb == "checkgroups") {
             check_checkgroups(line, args);
@@ -264,19 +269,16 @@ private:
         }
         const bool newgroup = verb == "newgroup";
         if (args.empty() || args.size() > (newgroup ? 2u : 1u)) {
-            error(line, newgroup ? "Control newgroup takes a group name and perhaps the word \"moderated\""
-                                 : "Control rmgroup takes one group name");
+            error(line, newgroup ? findings::newgroup_arguments : findings::rmgroup_arguments);
             if (args.empty()) return;
         }
         const std::string_view group = args[0];
         add(line, group_name_problems(group));
         const bool moderated = args.size() > 1 && args[1] == "moderated";
         if (newgroup && args.size() == 2 && !moderated)
-            error(line, "the newgroup flag " + quoted(args[1]) +
-                            " is not \"moderated\"; servers ignore a newgroup with any other flag");
+            error(line, fill(findings::newgroup_flag, {shown(args[1])}));
         if (field("Newsgroups") && std::find(newsgroups_.begin(), newsgroups_.end(), group) == newsgroups_.end())
-            warning(field("Newsgroups")->line, "Newsgroups does not name " + quoted(group) + ", the group of the " +
-                                                   std::string(verb));
+            warning(field("Newsgroups")->line, fill(findings::group_not_in_newsgroups, {shown(group), verb}));
         if (newgroup) check_newgroup_body(line, group, moderated);
     }
 
@@ -284,7 +286,7 @@ private:
         if (const header_field* type = field("Content-Type");
             type && unfolded(type->value).size() >= 9 &&
             equal_ignoring_case(unfolded(type->value).substr(0, 9), "multipart")) {
-            warning(type->line, "the body is MIME; its application/news-groupinfo part is not checked");
+            warning(type->line, findings::mime_body);
             return;
         }
         constexpr std::string_view tag = "For your newsgroups file:";
@@ -302,21 +304,16 @@ private:
             const std::size_t number = body_line(index);
             add(number, std::move(problems));
             if (read.name != group) {
-                error(number, "the newsgroups line names " + quoted(read.name) + ", not " + quoted(group) +
-                                  " of the Control header");
+                error(number, fill(findings::other_group, {shown(read.name), shown(group)}));
             } else if (read.moderated != moderated) {
-                error(number, moderated ? "the Control header says moderated, but the newsgroups line does not "
-                                          "end with \" (Moderated)\""
-                                        : "the newsgroups line ends with \" (Moderated)\", but the Control header "
-                                          "has no \"moderated\"");
+                error(number, moderated ? findings::moderated_unmarked : findings::marked_unmoderated);
             }
             return;
         }
         if (tag_line)
-            error(*tag_line, "no newsgroups line after \"For your newsgroups file:\"");
+            error(*tag_line, findings::no_newsgroups_line);
         else
-            error(control_line, "the body has no line \"For your newsgroups file:\" followed by the group's "
-                                "newsgroups line");
+            error(control_line, findings::no_newsgroups_tag);
     }
 
     void check_checkgroups(std::size_t line, const std::vector<std::string_view>& args) {
@@ -327,9 +324,9 @@ private:
             if (word.starts_with('#')) {
                 const std::string_view digits = word.substr(1);
                 if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                    error(line, "the serial " + quoted(word) + " is not \"#\" and digits");
+                    error(line, fill(findings::serial_not_digits, {shown(word)}));
                 else if (i + 1 != args.size())
-                    error(line, "the serial " + quoted(word) + " is not the last word of the Control header");
+                    error(line, fill(findings::serial_not_last, {shown(word)}));
                 serial = true;
                 continue;
             }
@@ -339,8 +336,7 @@ private:
             if (!exclusion) scope.push_back(name);
         }
         if (!serial)
-            warning(line, "no serial (\"#\" and digits) after the scope; servers refuse a later list with a "
-                          "smaller serial or none");
+            warning(line, findings::no_serial);
 
         group_list_reader list(std::move(scope));
         std::size_t pos = 0, index = 0;
@@ -348,7 +344,7 @@ private:
             const std::string_view content = without_line_end(body_text);
             const std::size_t number = body_line(index);
             if (content.empty())
-                error(number, "empty line in the list of groups");
+                error(number, findings::empty_list_line);
             else
                 list.read(content, number, found_);
         }

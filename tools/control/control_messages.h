@@ -1,5 +1,5 @@
 // What quillmar-control says on standard error, besides the problems check
-// finds (check_article.h): every text here is in quillmar-control(1),
+// finds (check_findings.h): every text here is in quillmar-control(1),
 // under DIAGNOSTICS, word for word; a word in braces is filled in.
 #pragma once
 

@@ -2,6 +2,7 @@
 
 #include "common/lines.h"
 
+#include "control/check_findings.h"
 #include "control/newsgroup_names.h"
 
 #include <algorithm>
@@ -10,6 +11,11 @@
 #include <vector>
 
 namespace quillmar::control {
+
+namespace findings = check_findings;
+using findings::fill;
+
+static_assert(findings::says(findings::message_id_long, message_id_limit));
 
 namespace {
 
@@ -70,19 +76,14 @@ std::string two(unsigned n) {
 
 std::optional<std::string> message_id_problem(std::string_view id) {
     if (id.size() > message_id_limit)
-        return "the Message-ID has " + std::to_string(id.size()) + " octets, over " +
-               std::to_string(message_id_limit);
-    if (id.size() < 2 || id.front() != '<' || id.back() != '>')
-        return "the Message-ID is not enclosed in \"<\" and \">\"";
+        return fill(findings::message_id_long, {std::to_string(id.size())});
+    if (id.size() < 2 || id.front() != '<' || id.back() != '>') return std::string(findings::message_id_not_enclosed);
     std::string_view inner = id.substr(1, id.size() - 2);
     const std::size_t at = inner.rfind('@');
-    if (at == std::string_view::npos) return "the Message-ID has no \"@\"";
-    if (!is_dot_atom(inner.substr(0, at)))
-        return "the Message-ID's part before \"@\" is not a dot-atom (letters, digits and !#$%&'*+-/=?^_`{|}~, "
-               "dots between them)";
+    if (at == std::string_view::npos) return std::string(findings::message_id_no_at);
+    if (!is_dot_atom(inner.substr(0, at))) return std::string(findings::message_id_left);
     std::string_view right = inner.substr(at + 1);
-    if (!is_dot_atom(right) && !is_domain_literal(right))
-        return "the Message-ID's part after \"@\" is neither a domain nor a bracketed literal";
+    if (!is_dot_atom(right) && !is_domain_literal(right)) return std::string(findings::message_id_right);
     return std::nullopt;
 }
 
@@ -103,7 +104,6 @@ std::optional<std::string> read_date(std::string_view date, std::chrono::sys_sec
         if (open != std::string_view::npos) date = date.substr(0, open);
     }
     std::vector<std::string_view> words = words_of(date, " \t");
-    const std::string form = " (as in \"Wed, 16 Dec 2026 12:00:00 +0000\")";
     std::string_view named_day;
     if (!words.empty() && words.front().ends_with(',')) {
         named_day = words.front().substr(0, words.front().size() - 1);
@@ -112,37 +112,36 @@ std::optional<std::string> read_date(std::string_view date, std::chrono::sys_sec
         named_day = words.front();
         words.erase(words.begin(), words.begin() + 2);
     }
-    if (words.size() != 5) return "the Date is not an RFC 5322 date-time" + form;
+    if (words.size() != 5) return std::string(findings::date_not_date_time);
     const std::string_view day = words[0], month = words[1], year = words[2], time = words[3], zone = words[4];
     std::size_t m = 0;
     while (m < months.size() && months[m] != month) ++m;
     if (!all_digits(day) || day.size() > 2 || m == months.size() || !all_digits(year) || year.size() < 4)
-        return "the Date's day, month or year is not in RFC 5322 form" + form;
+        return std::string(findings::date_day_month_year);
     const bool with_seconds = time.size() == 8;
     if ((time.size() != 5 && !with_seconds) || !all_digits(time.substr(0, 2)) || time[2] != ':' ||
         !all_digits(time.substr(3, 2)) || (with_seconds && (time[5] != ':' || !all_digits(time.substr(6, 2)))))
-        return "the Date's time is not HH:MM:SS" + form;
+        return std::string(findings::date_time_form);
     if (number(time.substr(0, 2)) > 23 || number(time.substr(3, 2)) > 59 ||
         (with_seconds && number(time.substr(6, 2)) > 60))
-        return "the Date's time is out of range";
+        return std::string(findings::date_time_range);
     const bool numeric_zone = zone.size() == 5 && (zone[0] == '+' || zone[0] == '-') && all_digits(zone.substr(1)) &&
                               number(zone.substr(3, 2)) <= 59;
     if (!numeric_zone && zone != "GMT" && zone != "UT")
-        return "the Date's zone " + quoted(zone) + " is not a numeric zone such as +0000 (or GMT)";
+        return fill(findings::date_zone, {shown(zone)});
 
-    if (number(year) > last_year) return "the Date's year is out of range";
+    if (number(year) > last_year) return std::string(findings::date_year_range);
     using namespace std::chrono;
     const year_month_day ymd{std::chrono::year(number(year)), std::chrono::month(static_cast<unsigned>(m + 1)),
                              std::chrono::day(static_cast<unsigned>(number(day)))};
-    if (!ymd.ok()) return "the Date names a day that does not exist";
+    if (!ymd.ok()) return std::string(findings::date_no_such_day);
     if (!named_day.empty()) {
         const std::size_t named = static_cast<std::size_t>(
             std::find(weekdays.begin(), weekdays.end(), named_day) - weekdays.begin());
-        if (named == weekdays.size()) return "the Date's day of the week is not one of Mon ... Sun" + form;
+        if (named == weekdays.size()) return std::string(findings::date_weekday_form);
         const unsigned actual = std::chrono::weekday(sys_days(ymd)).c_encoding();
         if (named != actual)
-            return "the Date names a " + std::string(named_day) + ", but " + std::string(day) + " " +
-                   std::string(month) + " " + std::string(year) + " is a " + std::string(weekdays[actual]);
+            return fill(findings::date_weekday_wrong, {named_day, day, month, year, weekdays[actual]});
     }
     if (when) {
         const int sign = zone[0] == '-' ? -1 : 1;

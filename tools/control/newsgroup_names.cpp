@@ -1,8 +1,14 @@
 #include "control/newsgroup_names.h"
 
 #include <algorithm>
+#include <initializer_list>
+
+#include "control/check_findings.h"
 
 namespace quillmar::control {
+
+namespace findings = check_findings;
+using findings::fill;
 
 namespace {
 
@@ -35,26 +41,31 @@ problem warning(std::string text) { return {problem::level::warning, std::move(t
 
 }  // namespace
 
-std::string quoted(std::string_view text) {
-    std::string q;
-    q.reserve(text.size() + 2);
-    q += '"';
-    for (char c : text) append_shown(q, c);
-    q += '"';
-    return q;
+std::string shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) append_shown(out, c);
+    return out;
 }
+
+std::string quoted(std::string_view text) { return '"' + shown(text) + '"'; }
 
 std::vector<problem> group_name_problems(std::string_view name, std::string_view what) {
     std::vector<problem> found;
-    if (name.empty()) return {error("empty " + std::string(what))};
-    // The words that begin a problem's text, made only for a name that has one.
-    const auto named = [&] { return std::string(what) + " " + quoted(name); };
+    if (name.empty()) return {error(fill(findings::empty_name, {what}))};
+    // A problem of the name: `text` filled with what it is, the name and
+    // `more`; the name is shown only for a name that has one.
+    const auto named = [&](std::string_view text, std::initializer_list<std::string_view> more = {}) {
+        const std::string name_shown = shown(name);
+        std::vector<std::string_view> values = {what, name_shown};
+        values.insert(values.end(), more);
+        return fill(text, values.begin(), values.end());
+    };
     if (auto bad = std::find_if(name.begin(), name.end(), [](char c) { return c != '.' && !is_component_char(c); });
         bad != name.end())
-        found.push_back(error(named() + " has the character \"" + shown(*bad) +
-                              "\"; a component holds only letters, digits, \"+\", \"-\" and \"_\""));
-    if (name == "poster") found.push_back(error("\"poster\" is never a group name"));
-    if (name == "junk") found.push_back(error("\"junk\" is reserved for servers' own use"));
+        found.push_back(error(named(findings::name_character, {shown(*bad)})));
+    if (name == "poster") found.push_back(error(std::string(findings::poster)));
+    if (name == "junk") found.push_back(error(std::string(findings::junk)));
 
     bool upper = false, empty_component = false;
     for (std::size_t pos = 0, i = 0; pos <= name.size(); ++i) {
@@ -65,22 +76,19 @@ std::vector<problem> group_name_problems(std::string_view name, std::string_view
             empty_component = true;
             continue;
         }
-        if (i == 0 && c == "example")
-            found.push_back(error(named() + " begins with \"example\", which no group name may"));
-        if (i == 0 && (c == "to" || c == "control"))
-            found.push_back(error(named() + " begins with \"" + std::string(c) + "\", reserved for special purposes"));
-        if (c == "all" || c == "ctl")
-            found.push_back(error(named() + " has the component \"" + std::string(c) + "\", reserved for special purposes"));
+        if (i == 0 && c == "example") found.push_back(error(named(findings::begins_with_example)));
+        if (i == 0 && (c == "to" || c == "control")) found.push_back(error(named(findings::begins_reserved, {c})));
+        if (c == "all" || c == "ctl") found.push_back(error(named(findings::component_reserved, {c})));
         if (std::all_of(c.begin(), c.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-            found.push_back(warning(named() + " has the all-digit component \"" + std::string(c) + "\""));
-        else if (c.front() == '_' || c.front() == '+' || c.front() == '-')
-            found.push_back(warning(named() + " has the component \"" + std::string(c) + "\", beginning with \"" +
-                                    std::string(1, c.front()) + "\" (" +
-                                    (c.front() == '_' ? "reserved" : "for private use") + ")"));
+            found.push_back(warning(named(findings::all_digit_component, {c})));
+        else if (c.front() == '_')
+            found.push_back(warning(named(findings::component_underscore, {c})));
+        else if (c.front() == '+' || c.front() == '-')
+            found.push_back(warning(named(findings::component_private, {c, c.substr(0, 1)})));
         upper = upper || std::any_of(c.begin(), c.end(), [](char ch) { return ch >= 'A' && ch <= 'Z'; });
     }
-    if (empty_component) found.push_back(error(named() + " has an empty component"));
-    if (upper) found.push_back(warning(named() + " has upper-case letters"));
+    if (empty_component) found.push_back(error(named(findings::empty_component)));
+    if (upper) found.push_back(warning(named(findings::upper_case)));
     return found;
 }
 
@@ -109,10 +117,8 @@ newsgroups_line read_newsgroups_line(std::string_view line, std::vector<problem>
     if (tab == std::string_view::npos) {
         const std::size_t space = line.find(' ');
         read.name = line.substr(0, space);
-        found.push_back(error(space == std::string_view::npos
-                                  ? "newsgroups line " + quoted(line) + " has no tab and no description"
-                                  : "newsgroups line for " + quoted(read.name) +
-                                        " separates the name from the description with spaces; a tab is needed"));
+        found.push_back(error(space == std::string_view::npos ? fill(findings::no_tab_no_description, {shown(line)})
+                                                              : fill(findings::spaces_not_tab, {shown(read.name)})));
     }
     for (problem& p : group_name_problems(read.name)) found.push_back(std::move(p));
     if (tab == std::string_view::npos) return read;
@@ -124,16 +130,15 @@ newsgroups_line read_newsgroups_line(std::string_view line, std::vector<problem>
         description.remove_suffix(moderated_marker.size());
     }
     read.description = description;
-    const auto of = [&] { return " of " + quoted(read.name); };
+    const auto name = [&] { return shown(read.name); };
     if (description.find_first_not_of(' ') == std::string_view::npos)
-        found.push_back(error("newsgroups line for " + quoted(read.name) + " has no description"));
+        found.push_back(error(fill(findings::no_description, {name()})));
     if (description.find(moderated_marker.substr(1)) != std::string_view::npos)
-        found.push_back(error("the description" + of() +
-                              " has \"(Moderated)\" inside it; it may only end the line, after one space"));
+        found.push_back(error(fill(findings::moderated_inside, {name()})));
     if (auto bad = std::find_if(description.begin(), description.end(),
                                 [](char c) { return (c >= 0 && c < ' ' && c != '\t') || c == 0x7f; });
         bad != description.end())
-        found.push_back(error("the description" + of() + " has the control character " + shown(*bad)));
+        found.push_back(error(fill(findings::description_control, {name(), shown(*bad)})));
     return read;
 }
 

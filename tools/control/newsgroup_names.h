@@ -15,9 +15,12 @@ struct problem {
     std::string text;
 };
 
-// `text` in double quotes, each byte that is not printable ASCII written as
-// \xNN: messages quote what the article holds, and a terminal would act on a
-// control character instead of showing it.
+// `text` as a message shows what the article holds: each byte that is not
+// printable ASCII written as \xNN, since a terminal would act on a control
+// character instead of showing it. The findings put it in double quotes.
+std::string shown(std::string_view text);
+
+// `text` shown, in double quotes.
 std::string quoted(std::string_view text);
 
 // The problems of `name` as a newsgroup name: its syntax and the reserved

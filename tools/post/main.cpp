@@ -77,14 +77,21 @@ struct article {
     bool already = false;                // --in-order: the server had it, and it was not sent again
 };
 
-// "posted", or "already posted" for an article the server had.
-std::string posted_word(const article& a) { return a.already ? "already posted" : "posted"; }
+// The line of `a`, posted (or, already posted, found on the server) and,
+// with --fetch, fetched back: `posted` or `already` filled with the reply and
+// `more`.
+std::string posted_line(const article& a, std::string_view posted, std::string_view already,
+                        std::string_view more = {}) {
+    return fill(a.already ? already : posted, {escaped(a.reply), more});
+}
+
+std::string not_sent(std::string_view why) { return fill(output::not_sent, {why}); }
 
 // --in-order: the articles after `stopped` that nothing has stopped yet are
 // not sent.
 void hold_back_after(std::vector<article>& articles, const article& stopped) {
     for (auto a = articles.begin() + (&stopped - articles.data()) + 1; a != articles.end(); ++a)
-        if (!a->outcome) a->outcome = "not sent: " + report::visible(stopped.name) + ", before it, was not posted";
+        if (!a->outcome) a->outcome = fill(output::held_back, {report::visible(stopped.name)});
 }
 
 // --in-order: whether the server has `a` already; a failure when the
@@ -104,7 +111,7 @@ void note(const std::string& text) { report::line(stderr, prefix, text); }
 void fail_all(std::vector<article>& articles, const failure& why) {
     if (!why.cause.empty()) note(why.cause);
     for (article& a : articles)
-        if (!a.outcome) a.outcome = "not sent: " + why.line;
+        if (!a.outcome) a.outcome = not_sent(why.line);
 }
 
 // The credentials for the server, from the netrc file when it has an entry
@@ -165,7 +172,7 @@ void post_all(std::vector<article>& articles, const session_settings& settings, 
         if (!posted.cause.empty()) note(report::visible(a->name) + ": " + posted.cause);
         if (posted.what == post_outcome::lost) return fail_all(articles, {posted.reply, {}});
         if (posted.what == post_outcome::refused) {
-            a->outcome = "refused by the server: " + escaped(posted.reply);
+            a->outcome = fill(output::refused, {escaped(posted.reply)});
             if (in_order) hold_back_after(articles, *a);
         } else
             a->reply = posted.reply;
@@ -181,38 +188,40 @@ void fetch_all(std::vector<article>& articles, const session_settings& settings,
     if (posted.empty()) return;
     result<std::unique_ptr<nntp_session>> session = nntp_session::open(settings, false);
     for (article* a : posted) {
-        const std::string was = posted_word(*a) + " (" + escaped(a->reply) + "), but ";
+        const auto but = [&](std::string_view what) {
+            return posted_line(*a, output::posted_but, output::already_posted_but, what);
+        };
         if (!session) {
-            a->outcome = was + fill(not_fetched_back, {session.error().line});
+            a->outcome = but(fill(not_fetched_back, {session.error().line}));
             continue;
         }
         // The copy may be longer than what was sent (a server adds headers),
         // but not without end.
         const result<std::string> fetched = (*session)->fetch(a->message_id, 2 * a->text.size() + (1 << 20));
         if (!fetched) {
-            a->outcome = was + fill(not_fetched_back, {fetched.error().line});
+            a->outcome = but(fill(not_fetched_back, {fetched.error().line}));
             continue;
         }
         if (kept_in)
             if (const result<void> kept = keep_copy(*kept_in, keep, a->name, *fetched); !kept) {
-                a->outcome = was + kept.error().line;
+                a->outcome = but(kept.error().line);
                 continue;
             }
         const fetched_comparison compared = compare_fetched(a->text, *fetched);
         if (!compared.difference.empty()) {
-            a->outcome = was + compared.difference;
+            a->outcome = but(compared.difference);
             continue;
         }
         if (wants_verification(*fetched)) {
             const result<verifier_verdict> verdict = run_verifier(*fetched, keyring);
             if (!verdict || !verdict->good) {
-                a->outcome = was + (verdict ? fill(verifier_on_copy, {verdict->line}) : verdict.error().line);
+                a->outcome = but(verdict ? fill(verifier_on_copy, {verdict->line}) : verdict.error().line);
                 continue;
             }
         }
         if (compared.signature_unfolded)
             note(report::visible(a->name) + ": " + std::string(signature_unfolded));
-        a->outcome = posted_word(*a) + " and fetched back intact (" + escaped(a->reply) + ")";
+        a->outcome = posted_line(*a, output::posted_intact, output::already_posted_intact);
         a->delivered = true;
     }
     if (session) (*session)->quit();
@@ -240,7 +249,7 @@ int post_articles(const post_arguments& given) {
         // regular file, up to their limit.
         input_text read = read_input(a.name == "-" ? "./-" : a.name);
         if (!read.ok()) {
-            a.outcome = "not sent: " + fill(cannot_read_article, {read.reason});
+            a.outcome = not_sent(fill(cannot_read_article, {read.reason}));
             continue;
         }
         a.text = std::move(read.text);
@@ -256,7 +265,7 @@ int post_articles(const post_arguments& given) {
             break;
         }
         if (!checked || *verified) {
-            a.outcome = "not sent: " + (checked ? **verified : checked.error().line);
+            a.outcome = not_sent(checked ? **verified : checked.error().line);
             continue;
         }
         a.message_id = message_id_of(a.text);
@@ -277,7 +286,7 @@ int post_articles(const post_arguments& given) {
     bool all_posted = true;
     for (article& a : articles) {
         if (!a.outcome) {
-            a.outcome = posted_word(a) + " (" + escaped(a.reply) + ")";
+            a.outcome = posted_line(a, output::posted, output::already_posted);
             a.delivered = true;
         }
         all_posted = all_posted && a.delivered;

@@ -1,6 +1,7 @@
-// What quillmar-post says besides the form of its line for each article:
-// every text here is in quillmar-post(1), under DIAGNOSTICS, word for word;
-// a word in braces is filled in. Most say why an article was not sent, or
+// What quillmar-post says: the forms of its line for each article on
+// standard output (output, below), in quillmar-post(1) under OUTPUT, and
+// every other text here, under DIAGNOSTICS, word for word; a word in
+// braces is filled in. Most say why an article was not sent, or
 // not fetched back, in that article's line on standard output ("ARTICLE:
 // not sent: WHY"); the usage errors, the causes and the remarks are lines
 // on standard error, after "quillmar-post: ". What failed on the
@@ -115,5 +116,27 @@ inline constexpr std::array all = {
     verifier_on_copy, nothing_answers, speaks_no_tls, clear_after_go_ahead, keys_of_home, keys_of_keyring, wants_login,
     signature_unfolded,
 };
+
+// The line for each article on standard output, after its name and ": ";
+// {reply} is the server's reply to the post (or, already posted, to STAT).
+// Scripts read these lines.
+namespace output {
+inline constexpr std::string_view posted = "posted ({reply})";
+inline constexpr std::string_view posted_intact = "posted and fetched back intact ({reply})";
+// {what}: one of the texts after "With --fetch" above.
+inline constexpr std::string_view posted_but = "posted ({reply}), but {what}";
+inline constexpr std::string_view refused = "refused by the server: {reply}";
+inline constexpr std::string_view not_sent = "not sent: {why}";
+// --in-order: the articles after one not posted.
+inline constexpr std::string_view held_back = "not sent: {earlier}, before it, was not posted";
+inline constexpr std::string_view already_posted = "already posted ({reply})";
+inline constexpr std::string_view already_posted_intact = "already posted and fetched back intact ({reply})";
+inline constexpr std::string_view already_posted_but = "already posted ({reply}), but {what}";
+
+inline constexpr std::array all = {
+    posted, posted_intact, posted_but, refused, not_sent, held_back, already_posted, already_posted_intact,
+    already_posted_but,
+};
+}  // namespace output
 
 }  // namespace quillmar::post_messages

@@ -34,5 +34,15 @@ TEST(PostMessages, EveryOneIsInTheManualPage) {
             << "quillmar-post(1) DIAGNOSTICS lacks the message \"" << test_support::as_documented(message) << "\"";
 }
 
+// Every form of an article's line on standard output is in quillmar-post(1)
+// under OUTPUT, word for word, after the article's name.
+TEST(PostMessages, EveryLineOnStandardOutputIsInTheManualPage) {
+    const std::vector<std::string> output = test_support::section_of(POST_MANUAL_PAGE, "OUTPUT");
+    ASSERT_FALSE(output.empty()) << "no OUTPUT section in " << POST_MANUAL_PAGE;
+    for (std::string_view form : post_messages::output::all)
+        EXPECT_TRUE(test_support::documented(output, "{article}: " + std::string(form)))
+            << "quillmar-post(1) OUTPUT lacks the line \"article: " << test_support::as_documented(form) << "\"";
+}
+
 }  // namespace
 }  // namespace quillmar
