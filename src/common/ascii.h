@@ -3,6 +3,7 @@
 // pass through whatever they are.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace quillmar {
@@ -31,6 +32,24 @@ inline bool all_hex_digits(std::string_view text) {
     for (char c : text)
         if (hex_value(c) < 0) return false;
     return true;
+}
+
+// `text` with every `mark` that two hexadecimal digits follow, and the
+// digits, made the byte they give ("%41" or "\x41": "A"); a mark without
+// two digits after it, and every other byte, is as written.
+inline std::string hex_escapes_undone(std::string_view text, std::string_view mark) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t digits = i + mark.size();
+        if (text.substr(i, mark.size()) == mark && digits + 1 < text.size() && hex_value(text[digits]) >= 0 &&
+            hex_value(text[digits + 1]) >= 0) {
+            out += static_cast<char>(hex_value(text[digits]) * 16 + hex_value(text[digits + 1]));
+            i = digits + 1;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
 }
 
 }  // namespace quillmar

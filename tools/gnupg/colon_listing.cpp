@@ -42,18 +42,6 @@ std::vector<colon_record> read_colon_listing(std::string_view listing) {
     return records;
 }
 
-std::string unescaped_colon_field(std::string_view field) {
-    std::string out;
-    for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field.substr(i, 2) == "\\x" && i + 3 < field.size() && hex_value(field[i + 2]) >= 0 &&
-            hex_value(field[i + 3]) >= 0) {
-            out += static_cast<char>(hex_value(field[i + 2]) * 16 + hex_value(field[i + 3]));
-            i += 3;
-            continue;
-        }
-        out += field[i];
-    }
-    return out;
-}
+std::string unescaped_colon_field(std::string_view field) { return hex_escapes_undone(field, "\\x"); }
 
 }  // namespace quillmar::gnupg

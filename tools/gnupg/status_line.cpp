@@ -40,17 +40,6 @@ std::string_view arguments_after(std::string_view args, int skip) {
     return pos == std::string_view::npos ? std::string_view() : args.substr(pos);
 }
 
-std::string unescaped_status_text(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
+std::string unescaped_status_text(std::string_view text) { return hex_escapes_undone(text, "%"); }
 
 }  // namespace quillmar::gnupg
