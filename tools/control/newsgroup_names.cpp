@@ -48,8 +48,6 @@ std::string shown(std::string_view text) {
     return out;
 }
 
-std::string quoted(std::string_view text) { return '"' + shown(text) + '"'; }
-
 std::vector<problem> group_name_problems(std::string_view name, std::string_view what) {
     std::vector<problem> found;
     if (name.empty()) return {error(fill(findings::empty_name, {what}))};

@@ -20,9 +20,6 @@ struct problem {
 // character instead of showing it. The findings put it in double quotes.
 std::string shown(std::string_view text);
 
-// `text` shown, in double quotes.
-std::string quoted(std::string_view text);
-
 // The problems of `name` as a newsgroup name: its syntax and the reserved
 // names and components are errors, upper-case letters, all-digit
 // components and components beginning with "_", "+" or "-" warnings.

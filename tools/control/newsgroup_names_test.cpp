@@ -152,10 +152,10 @@ TEST(NewsgroupNames, ANewsgroupsLineIsANameTabsAndADescription) {
     }
 }
 
-TEST(NewsgroupNames, AQuotedTextShowsEveryByteThatIsNotPrintableAscii) {
-    EXPECT_EQ(control::quoted("larkspur.talk"), "\"larkspur.talk\"");
-    EXPECT_EQ(control::quoted(std::string("a\0b\x7f\xff ~", 7)), "\"a\\x00b\\x7F\\xFF ~\"");
-    EXPECT_EQ(control::quoted(""), "\"\"");
+TEST(NewsgroupNames, AShownTextShowsEveryByteThatIsNotPrintableAscii) {
+    EXPECT_EQ(control::shown("larkspur.talk"), "larkspur.talk");
+    EXPECT_EQ(control::shown(std::string("a\0b\x7f\xff ~", 7)), "a\\x00b\\x7F\\xFF ~");
+    EXPECT_EQ(control::shown(""), "");
 }
 
 }  // namespace
