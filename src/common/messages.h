@@ -264,6 +264,12 @@ inline constexpr std::array all = {not_a_file, cannot_be_locked, owned_by_anothe
 // report::file_failure or the reader words it.
 inline constexpr std::string_view cannot_read = "cannot read {file}: {reason}.";
 
+// The tools' scratch space for a program they run: quillmar-verify says
+// these as lines of their own, with a full stop, quillmar-post inside an
+// article's line.
+inline constexpr char no_temporary_directory[] = "cannot create a temporary directory";
+inline constexpr char cannot_write_temporary_file[] = "cannot write a temporary file";
+
 // `message` with its words in braces replaced, in order, by the values
 // from `first` to `last`.
 template <class Iterator>

@@ -61,8 +61,8 @@ inline constexpr std::string_view verifier_not_found =
     "cannot find quillmar-verify: the system does not tell where this program is";
 inline constexpr std::string_view verifier_program = "quillmar-verify {file}";
 inline constexpr std::string_view verifier_risk = "another user could change the program that runs as you";
-inline constexpr std::string_view no_temporary_directory = "cannot create a temporary directory";
-inline constexpr std::string_view cannot_write_temporary = "cannot write a temporary file";
+inline constexpr std::string_view no_temporary_directory = messages::no_temporary_directory;
+inline constexpr std::string_view cannot_write_temporary = messages::cannot_write_temporary_file;
 inline constexpr std::string_view cannot_run = "cannot run {program}: {reason}";
 
 // What the server answered that ends the session (besides the faults of

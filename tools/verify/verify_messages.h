@@ -62,8 +62,8 @@ inline constexpr std::string_view cannot_run_gpg = messages::gnupg::cannot_run_g
 inline constexpr std::string_view cannot_run_gpgv = "cannot run gpgv: {reason}.";
 inline constexpr std::string_view gpg_ended = messages::gnupg::gpg_ended;
 inline constexpr std::string_view gpg_exit_status = "gpg ended with exit status {N}.";
-inline constexpr std::string_view no_temporary_directory = "cannot create a temporary directory.";
-inline constexpr std::string_view no_temporary_file = "cannot write a temporary file.";
+inline constexpr std::string_view no_temporary_directory = messages::joined<messages::no_temporary_directory, ".">;
+inline constexpr std::string_view no_temporary_file = messages::joined<messages::cannot_write_temporary_file, ".">;
 
 // A warning beside a verdict, named by its article where there are several.
 inline constexpr std::string_view warning = "warning: {warning}";
