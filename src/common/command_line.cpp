@@ -51,6 +51,13 @@ const option* option_named(std::string_view name, const syntax& rules) {
 
 }  // namespace
 
+std::optional<std::string> first_empty_value(const arguments& given, const syntax& rules) {
+    for (const given_option& o : given.options)
+        if (const option* rule = option_named(o.name, rules); o.value.empty() && rule && rule->takes_value)
+            return o.name;
+    return std::nullopt;
+}
+
 parsed parse(const std::vector<std::string>& args, const syntax& rules) {
     parsed result;
     arguments& read = result.args;

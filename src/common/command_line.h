@@ -71,6 +71,11 @@ struct parsed {
 // Reads `args` (without the program's name) by `rules`.
 parsed parse(const std::vector<std::string>& args, const syntax& rules);
 
+// The first option given with an empty value among those of `rules` that
+// take one, by its name; nothing when every value holds something. For a
+// program none of whose values may be empty (messages::options::value_empty).
+std::optional<std::string> first_empty_value(const arguments& given, const syntax& rules);
+
 // What is wrong, for a usage error: "unknown option -x", "-o needs a
 // value", "--from given twice", "--help takes no value".
 std::string misuse_words(const misuse& m);

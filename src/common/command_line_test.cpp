@@ -143,5 +143,25 @@ TEST(Parse, ARepeatableOptionGivesEveryValueInOrder) {
     EXPECT_EQ(p.args.values_of("--from"), (args_t{}));
 }
 
+// An option that takes no value is never an empty one; the first option
+// whose value is empty is named, in the order given.
+TEST(FirstEmptyValue, NamesTheFirstOptionGivenAnEmptyValue) {
+    struct row {
+        args_t args;
+        std::optional<std::string> empty;
+    };
+    const row rows[] = {
+        {{"--dry-run", "--from", "a", "-o", "x"}, std::nullopt},
+        {{"--dry-run", "--from=", "-o", ""}, "--from"},
+        {{"-o", "", "--from="}, "-o"},
+        {{"operand", ""}, std::nullopt},
+    };
+    for (const row& r : rows) {
+        const parsed p = parse(r.args, gnu_style);
+        ASSERT_FALSE(p.fault);
+        EXPECT_EQ(first_empty_value(p.args, gnu_style), r.empty);
+    }
+}
+
 }  // namespace
 }  // namespace quillmar::command_line

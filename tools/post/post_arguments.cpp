@@ -55,10 +55,8 @@ result<post_arguments> parse_post_arguments(const std::vector<std::string>& args
     if (line.fault) return failure{report::visible(command_line::misuse_words(*line.fault)), {}};
     const command_line::arguments& given = line.args;
     post_arguments read;
-    for (const command_line::given_option& option : given.options)
-        if (option.value.empty() && option.name != "--starttls" && option.name != "--plain" &&
-            option.name != "--fetch" && option.name != "--in-order")
-            return failure{fill(value_empty, {option.name}), {}};
+    if (const std::optional<std::string> empty = command_line::first_empty_value(given, rules))
+        return failure{fill(value_empty, {*empty}), {}};
     const bool starttls = given.value_of("--starttls").has_value(), plain = given.value_of("--plain").has_value();
     if (starttls && plain) return failure{std::string(starttls_and_plain), {}};
     read.tls = starttls ? tls_mode::starttls : plain ? tls_mode::plain : tls_mode::implicit;

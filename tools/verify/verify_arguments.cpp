@@ -21,10 +21,9 @@ std::vector<std::string> with_inn_spellings(std::vector<std::string> args) {
 }
 
 // What is wrong with options that each read well, or nothing.
-std::string conflict(const command_line::arguments& o, const verify_arguments& read) {
-    for (const command_line::given_option& given : o.options)
-        if (given.value.empty() && given.name != "--inn" && given.name != "--test" && given.name != "--json")
-            return verify_messages::fill(verify_messages::value_empty, {given.name});
+std::string conflict(const command_line::parsed& line, const command_line::syntax& rules, const verify_arguments& read) {
+    if (const std::optional<std::string> empty = command_line::first_empty_value(line.args, rules))
+        return verify_messages::fill(verify_messages::value_empty, {*empty});
     if (!read.homedir.empty() && !read.keyring.empty()) return std::string(verify_messages::homedir_and_keyring);
     if (read.inn && read.json) return std::string(verify_messages::inn_and_json);
     if (!read.inn && read.findid) return std::string(verify_messages::findid_with_inn);
@@ -65,7 +64,7 @@ read_arguments parse_verify_arguments(const std::vector<std::string>& args) {
     read.test = o.value_of("--test").has_value();
     read.json = o.value_of("--json").has_value();
     read.articles = o.operands.empty() ? std::vector<std::string>{"-"} : o.operands;
-    result.fault = conflict(o, read);
+    result.fault = conflict(line, rules, read);
     if (result.fault.empty()) result.given = std::move(read);
     return result;
 }
