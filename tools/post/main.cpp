@@ -246,7 +246,8 @@ int post_articles(const post_arguments& given) {
     for (article& a : articles) {
         if (a.outcome) continue;
         // Read as quillmar-control and quillmar-verify read an article: a
-        // regular file, up to their limit.
+        // regular file, up to their limit; one named "-" is a file too, not
+        // standard input.
         input_text read = read_input(a.name == "-" ? "./-" : a.name);
         if (!read.ok()) {
             a.outcome = not_sent(fill(cannot_read_article, {read.reason}));
